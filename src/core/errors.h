@@ -31,10 +31,13 @@ namespace qb {
 using ErrorCode = std::uint16_t;
 
 // The exception object.  `target` is the depth (1-based) of the frame that
-// catches it; the code and text are also stored in that frame.
+// catches it; the code and text are also stored in that frame.  Each frame
+// keeps its own copy of the text (at most 79 characters), so the text stays
+// valid while the frame lives even if its handler raises and catches other
+// errors before it re-raises.
 struct Raised {
     ErrorCode code;
-    const char* text;   // the shared error-text buffer, or nullptr
+    const char* text;   // the catching frame's copy of the text, or nullptr
     int target;
 };
 
@@ -73,11 +76,14 @@ private:
 // Re-raises the error a frame has caught, with its code and text.
 [[noreturn]] void reraise(const CatchFrame& frame);
 
-// The operating-system error number the next raiseOsError uses; set from
-// errno by osErrorFromErrno(), or directly (writeExact sets 28).
+// The operating-system error number the next raiseOsError/raiseFileError
+// uses; set from errno by osErrorFromErrno(), or directly (writeExact sets
+// 28).  When nothing was set since the last such raise, the raise maps the
+// current errno itself, so callers may simply raise after a failed call.
 void setOsError(int number);
 int osError();
-// Maps a Linux errno value onto the interpreter's operating-system numbers.
+// Maps a Linux errno value onto the interpreter's operating-system numbers
+// (table in errors.cpp), sets that number for the next raise and returns it.
 int osErrorFromErrno(int err);
 
 // The composed message of a code; a static 64-byte buffer overwritten by the
@@ -87,7 +93,9 @@ const char* messageText(ErrorCode code);
 // Number of frames currently pushed (for tests and panic recovery).
 int catchFrameDepth();
 
-// The last-resort report: prints and exits with status 1.
+// The last-resort report: runs the hook (once), prints "Error: %s\n" and,
+// with a text, "Message: %s\n" on standard output, flushes it and exits with
+// status 1.
 [[noreturn]] void lastResortReport(ErrorCode code, const char* text);
 
 // Optional hook run by the last-resort report before the process ends

@@ -24,7 +24,13 @@ enum MemTag : std::uint16_t {
 const char* memTagName(unsigned tag);
 
 // --- arena -----------------------------------------------------------------
-// Creates (or re-creates) the arena; returns the size obtained (0 = none).
+// The raw calls serve the tagged layer (and tests).  The tagged layer only
+// asks for block sizes of 4 modulo 8, which keeps every pointer it returns
+// 8-byte aligned; raw allocations of other sizes would break that, so the
+// rest of the interpreter uses memAlloc.
+// Creates (or re-creates, dropping everything) the arena; returns the size
+// obtained (0 = none).  Re-creating also resets the tag counters and the
+// reserve.
 std::uint32_t arenaCreate(std::uint32_t size);
 void arenaDestroy();
 void* arenaAlloc(std::uint16_t n);
@@ -37,18 +43,33 @@ std::uint32_t arenaSize();
 bool arenaContains(const void* p);
 
 // --- tagged layer ------------------------------------------------------------
+// Pointers are 8-byte aligned.  A tagged block of n bytes is an arena block of
+// n + 2 bytes rounded up to 4 modulo 8 (storage counts that size).  The
+// emergency reserve is two untagged blocks of 2052 bytes (2048 rounded the
+// same way).  Sizes the 16-bit arena cannot hold raise 0x1008.
 void* memAlloc(std::size_t n, MemTag tag);                 // raises 0x1008
 void* memAllocZero(std::size_t count, std::size_t size, MemTag tag);
 char* memDup(const char* text, MemTag tag);
-void* memResize(void* p, std::size_t n);                   // raises 0x1009
+// Keeps the tag; may move.  0x1009 when no block can be had (p stays valid);
+// p must be a live tagged block (as for memFree).
+void* memResize(void* p, std::size_t n);
+// nullptr is ignored; a pointer that is not a live tagged block (freed twice,
+// not from the arena) raises 0x1000 "Source file xfree, Line 52".
 void memFree(void* p);
 struct MemUsage { std::uint16_t count; std::int32_t storage; };
 MemUsage memUsage(unsigned tag);                           // 0x100A outside 0..24
 // The SHOW MEMORY USAGE listing: `print` writes a text, `newLine` is called
-// before each line (the caller consults its pager there, then writes "\n").
+// before each line of entries (13 times: before tags 0, 2, ..., 24); the
+// caller consults its pager there, then writes "\n" itself.  The header goes
+// through `print` and carries its own leading "\n".
 void memoryUsageListing(void (*print)(const char* text), void (*newLine)());
 
 // --- LRU block cache ----------------------------------------------------------
+// A callback that raises passes its error through the cache and leaves the
+// cache sound: a block whose write-back failed stays dirty and cached, a
+// block whose read failed is owned by no one.  detachClient, removeClient,
+// destroyPool and resizePool stop at a failing write-back with everything
+// still valid, so they may be called again.  Null callbacks are skipped.
 struct LruPool;
 struct LruClient;
 using LruCallback = void (*)(void* owner, std::uint8_t* data, std::uint32_t key);

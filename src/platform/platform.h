@@ -6,6 +6,10 @@
 //     a back end (virtual, terminal) shows it when screenFlush() is called;
 //   - keys: 16-bit key codes (character, or 128 + PC scan code) decoded from
 //     terminal bytes, with the PC hot-key word (shift nibble << 8 | scan);
+//     the scan code of the word is the physical key's make code (Alt-F10 is
+//     0x0844, Ctrl-Left 0x044B) and the nibble holds 4 Ctrl, 8 Alt and, for
+//     Shift, 3: a terminal cannot tell left from right Shift, so a hot-key
+//     matcher accepts table words whose shift bits are 1, 2 or 3 for it;
 //   - the transcript: in headless runs every character the output
 //     primitives process is mirrored to stdout;
 //   - the clock (QB_CLOCK fixes it), sound, and the run mode.
@@ -37,9 +41,13 @@ Cell* videoMemory();                 // kScreenRows * kScreenCols cells, row-maj
 int videoMode();                     // 3 (colour text) on this platform
 void screenSetCursor(int row, int col);
 void screenGetCursor(int& row, int& col);
-void screenSetCursorShape(int start, int end);   // start 15, end 0 hides it
+// start above end (the usual form is start 15, end 0) or start bit 5 hides
+// the cursor; a shape of 4 or more lines shows as a block, else underline.
+void screenSetCursorShape(int start, int end);
 void screenGetCursorShape(int& start, int& end);
-// BIOS-style scroll: lines > 0 up, < 0 down; vacated lines get attr.
+// BIOS-style scroll: lines > 0 up, < 0 down; vacated lines get attr.  As in
+// the BIOS, lines == 0 or |lines| >= height blanks the whole rectangle.  The
+// rectangle is clipped to the screen; width or height <= 0 does nothing.
 void screenScroll(int lines, std::uint8_t attr, int left, int top, int width, int height);
 void screenFlush();                  // shows changed cells (no-op when virtual)
 
@@ -57,7 +65,10 @@ KeyEvent platformReadKey();
 // (never blocks; at end of headless input returns code 0).
 KeyEvent platformPeekKey();
 bool platformKeyWaiting();
-void platformFlushKeys();            // drop keys typed ahead
+// Drops keys typed ahead: the terminal's pending input, and the key already
+// looked at by platformPeekKey.  Headless, the unread rest of stdin is kept
+// (it is the rest of the key script, not keys typed during the run).
+void platformFlushKeys();
 bool platformInputExhausted();       // headless stdin at its end
 
 // --- transcript (headless) ----------------------------------------------------
@@ -80,5 +91,19 @@ void platformTone(int frequency, int ticks);
 void setTerminationHandler(void (*handler)(int signal));
 // Polled by long loops: true once a termination signal was received.
 bool terminationPending();
+// If a termination signal arrived: restores the terminal and runs the handler
+// (once).  With no handler, the process ends by that signal.  The key
+// functions and platformTone call this; long loops may call it too.
+void platformCheckTermination();
+
+// --- test hooks ---------------------------------------------------------------
+// Route the transcript to `sink` instead of stdout (nullptr restores stdout);
+// the sink sees exactly the bytes stdout would get.
+void setTranscriptSink(void (*sink)(const char* text, std::size_t n));
+// Feed keys from these bytes (decoded like headless stdin), then end of
+// input.  The bytes are copied.
+void platformSetKeyInput(const char* bytes, std::size_t n);
+// Blanks the screen (attribute 07h), cursor to 0,0, default shape 6..7.
+void platformResetScreen();
 
 }  // namespace qb

@@ -1,0 +1,192 @@
+// errors: the catch-frame stack, raising, re-raising, the operating-system
+// error number and the last-resort report.  Message composition lives in
+// messages.cpp.
+//
+// Invariants:
+//   - g_depth frames are pushed; frame records 1..g_depth (1-based) are live.
+//   - A raise picks its target at once and truncates the stack to it, so the
+//     frames above are already gone while C++ unwinds through their owners;
+//     their destructors find depth_ > g_depth and do nothing.
+//   - Each frame record keeps its own copy of the caught text, so the text
+//     a handler reads or re-raises stays intact even when its clean-up code
+//     raises and catches other errors with texts.
+#include "core/errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qb {
+
+namespace {
+
+struct FrameRecord {
+    int filter;                       // 0 all, -1 caught, else one code
+    ErrorCode code;
+    bool hasText;
+    char text[kErrorTextMax + 1];
+};
+
+FrameRecord g_frames[kMaxCatchFrames + 1];   // index 0 unused
+int g_depth = 0;
+
+char g_errorText[kErrorTextMax + 1];         // the shared error-text buffer
+char g_checkText[kErrorTextMax + 1];         // internalCheck's text
+
+int g_osError = 0;
+bool g_osErrorPending = false;   // set explicitly since the last raise
+
+void (*g_lastResortHook)() = nullptr;
+
+// Copies at most kErrorTextMax characters; source and target may be equal.
+void copyText(char* to, const char* from) {
+    std::size_t n = std::strlen(from);
+    if (n > kErrorTextMax) n = kErrorTextMax;
+    std::memmove(to, from, n);
+    to[n] = '\0';
+}
+
+int findTarget(ErrorCode code) {
+    for (int d = g_depth; d >= 1; --d) {
+        int f = g_frames[d].filter;
+        if (f == 0 || f == static_cast<int>(code)) return d;
+    }
+    return 0;
+}
+
+// errno -> interpreter number.  The targets are the numbers whose texts the
+// message table knows; the second block sends the remaining common Linux
+// conditions to their nearest meaning:
+//   EISDIR, EROFS, ETXTBSY, EBUSY, ENOTEMPTY, EAGAIN, EIO -> 13 (refused)
+//   ENOTDIR, ENAMETOOLONG, ELOOP, ENXIO, ENODEV          -> 2  (not found)
+//   EFBIG, EDQUOT                                        -> 28 (disk full)
+//   EOVERFLOW                                            -> 34 (too large)
+//   ESPIPE and anything else unknown                     -> 22 (invalid)
+struct ErrnoMap { int err; int number; };
+constexpr ErrnoMap kErrnoMap[] = {
+    {0, 0},           {ENOENT, 2},     {E2BIG, 7},      {ENOEXEC, 8},
+    {EBADF, 9},       {ENOMEM, 12},    {EACCES, 13},    {EPERM, 13},
+    {EEXIST, 17},     {EXDEV, 18},     {EINVAL, 22},    {EMFILE, 24},
+    {ENFILE, 24},     {ENOSPC, 28},    {EDOM, 33},      {ERANGE, 34},
+    {EDEADLK, 36},
+    {EISDIR, 13},     {EROFS, 13},     {ETXTBSY, 13},   {EBUSY, 13},
+    {ENOTEMPTY, 13},  {EAGAIN, 13},    {EIO, 13},       {ENOTDIR, 2},
+    {ENAMETOOLONG, 2}, {ELOOP, 2},     {ENXIO, 2},      {ENODEV, 2},
+    {EFBIG, 28},      {EDQUOT, 28},    {EOVERFLOW, 34}, {ESPIPE, 22},
+};
+
+}  // namespace
+
+// --- frames ------------------------------------------------------------------
+
+CatchFrame::CatchFrame() : depth_(0), pushed_(false) {
+    if (g_depth >= kMaxCatchFrames) raiseError(0x100C);
+    depth_ = ++g_depth;
+    pushed_ = true;
+    FrameRecord& f = g_frames[depth_];
+    f.filter = 0;
+    f.code = 0;
+    f.hasText = false;
+    f.text[0] = '\0';
+}
+
+CatchFrame::~CatchFrame() { pop(); }
+
+void CatchFrame::pop() {
+    if (!pushed_) return;
+    pushed_ = false;
+    if (depth_ <= g_depth) g_depth = depth_ - 1;
+}
+
+void CatchFrame::setFilter(int filter) {
+    if (pushed_ && depth_ <= g_depth) g_frames[depth_].filter = filter;
+}
+
+ErrorCode CatchFrame::code() const { return g_frames[depth_].code; }
+
+const char* CatchFrame::text() const {
+    const FrameRecord& f = g_frames[depth_];
+    return f.hasText ? f.text : nullptr;
+}
+
+int catchFrameDepth() { return g_depth; }
+
+// --- raising -----------------------------------------------------------------
+
+void raiseErrorText(const char* text, ErrorCode code) {
+    if (text) {
+        copyText(g_errorText, text);
+        text = g_errorText;
+    }
+    int target = findTarget(code);
+    if (target == 0) lastResortReport(code, text);
+
+    FrameRecord& f = g_frames[target];
+    f.filter = -1;
+    f.code = code;
+    f.hasText = text != nullptr;
+    if (text) copyText(f.text, text);
+    g_depth = target;
+    throw Raised{code, f.hasText ? f.text : nullptr, target};
+}
+
+void raiseError(ErrorCode code) { raiseErrorText(nullptr, code); }
+
+void reraise(const CatchFrame& frame) {
+    raiseErrorText(frame.text(), frame.code());
+}
+
+void internalCheck(ErrorCode code, const char* module, int line) {
+    std::snprintf(g_checkText, sizeof g_checkText, "Source file %s, Line %d", module, line);
+    raiseErrorText(g_checkText, code);
+}
+
+// --- operating-system errors -------------------------------------------------
+
+int osErrorFromErrno(int err) {
+    int number = 22;
+    for (const ErrnoMap& m : kErrnoMap) {
+        if (m.err == err) {
+            number = m.number;
+            break;
+        }
+    }
+    setOsError(number);
+    return number;
+}
+
+void setOsError(int number) {
+    g_osError = number;
+    g_osErrorPending = true;
+}
+
+int osError() { return g_osError; }
+
+// The number set since the last raise, else the mapped current errno.
+static ErrorCode takeOsError() {
+    if (!g_osErrorPending) osErrorFromErrno(errno);
+    g_osErrorPending = false;
+    return static_cast<ErrorCode>(g_osError);
+}
+
+void raiseFileError(const char* name) { raiseErrorText(name, takeOsError()); }
+
+void raiseOsError() { raiseError(takeOsError()); }
+
+// --- last resort ---------------------------------------------------------------
+
+void setLastResortHook(void (*hook)()) { g_lastResortHook = hook; }
+
+void lastResortReport(ErrorCode code, const char* text) {
+    if (auto hook = g_lastResortHook) {
+        g_lastResortHook = nullptr;   // a hook that raises must not loop
+        hook();
+    }
+    std::printf("Error: %s\n", messageText(code));
+    if (text) std::printf("Message: %s\n", text);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+}  // namespace qb

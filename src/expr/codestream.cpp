@@ -1,0 +1,472 @@
+// codestream: memory, file-kind and swap-kind DCODE streams and the
+// program-code block cache they page through.
+//
+// Invariants:
+//   - length < limit after every reserve: an instruction never ends on the
+//     last byte of a block, so an EOB always fits after it;
+//   - the writer never moves the reader's current block (blockBase,
+//     blockPtr); positionForPatch does not either;
+//   - a paged stream's cache key is its block number; block n of a file
+//     stream lies at base + 512 n, of a swap stream in the slot its block
+//     table names (-1 = never written, reads as zeros);
+//   - a shared view owns nothing but its object; it reads its origin's
+//     buffer, client and length.
+#include "expr/codestream.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/settings.h"
+#include "core/xfree.h"
+#include "expr/swapfile.h"
+#include "expr/term.h"
+#include "platform/fs.h"
+
+namespace qb {
+
+struct SwapBlockTable {
+    std::uint16_t count;        // entries, a multiple of 10
+    std::int32_t* slots;        // swap-file offset per block, -1 = not written
+};
+
+namespace {
+
+// The few opcodes this module must know: it writes END and EOB and walks
+// instructions to copy a stream.
+constexpr std::uint8_t kOpPush = 10;
+constexpr std::uint8_t kOpCall = 9;
+constexpr std::uint8_t kOpEnd = 12;
+constexpr std::uint8_t kOpCmd = 13;
+constexpr std::uint8_t kOpEob = 14;
+constexpr std::uint8_t kOpXseg = 16;
+constexpr std::uint8_t kOpBlock = 17;
+
+constexpr ErrorCode kErrNoMemory = 0x1008;
+constexpr ErrorCode kErrSignature = 0x4021;
+constexpr ErrorCode kErrEobInMemory = 0x4023;
+constexpr ErrorCode kErrNotCode = 0x4024;
+constexpr ErrorCode kErrValidateMemory = 0x4025;
+constexpr ErrorCode kErrTooComplex = 0x404C;
+
+constexpr std::uint16_t kMemoryInitial = 32;
+constexpr std::uint16_t kMemoryGrowth = 32;
+constexpr std::uint16_t kTableGrowth = 10;
+constexpr std::uint16_t kCacheMinBlocks = 2;
+
+LruPool* g_pool = nullptr;
+std::uint32_t g_cacheBytes = 0;   // 0: not set, use SET PROGBUFFERS
+
+std::uint32_t budget() { return g_cacheBytes ? g_cacheBytes : settings().progBuffers; }
+
+const CodeStream* ownerOf(const CodeStream* s) { return s->origin ? s->origin : s; }
+std::uint8_t* bufferOf(const CodeStream* s) { return ownerOf(s)->buffer; }
+LruClient* clientOf(const CodeStream* s) { return ownerOf(s)->client; }
+std::uint16_t blockStart(std::uint32_t offset) {
+    return static_cast<std::uint16_t>(offset & ~std::uint32_t(kCodeBlockSize - 1));
+}
+std::uint32_t blockNumber(std::uint32_t offset) { return offset / kCodeBlockSize; }
+
+// --- file input/output -------------------------------------------------------------
+
+[[noreturn]] void raiseFromErrno() {
+    setOsError(osErrorFromErrno(errno));
+    raiseOsError();
+}
+
+void seekFile(int fd, long long offset) {
+    if (fsSeek(fd, offset, SEEK_SET) < 0) raiseFromErrno();
+}
+
+void writeFile(int fd, long long offset, const void* data, std::size_t n) {
+    seekFile(fd, offset);
+    long long done = fsWrite(fd, data, n);
+    if (done < 0) raiseFromErrno();
+    if (static_cast<std::size_t>(done) != n) {
+        setOsError(28);
+        raiseOsError();
+    }
+}
+
+// Reads up to n bytes at offset; the rest of the buffer becomes zeros.
+void readFileZeroFilled(int fd, long long offset, std::uint8_t* data, std::size_t n) {
+    seekFile(fd, offset);
+    long long done = fsRead(fd, data, n);
+    if (done < 0) raiseFromErrno();
+    std::memset(data + done, 0, n - static_cast<std::size_t>(done));
+}
+
+void putHeader(std::uint8_t* header, std::uint16_t length) {
+    header[0] = kDcodeSignature & 0xFF;
+    header[1] = kDcodeSignature >> 8;
+    header[2] = length & 0xFF;
+    header[3] = length >> 8;
+}
+
+// --- block callbacks -------------------------------------------------------------------
+
+void readFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
+    auto* s = static_cast<CodeStream*>(owner);
+    readFileZeroFilled(s->handle, static_cast<long long>(s->base) + 512LL * key, data, kCodeBlockSize);
+}
+
+void writeFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
+    auto* s = static_cast<CodeStream*>(owner);
+    writeFile(s->handle, static_cast<long long>(s->base) + 512LL * key, data, kCodeBlockSize);
+}
+
+void growTable(SwapBlockTable* table, std::uint32_t block) {
+    if (block < table->count) return;
+    std::uint32_t wanted = (block / kTableGrowth + 1) * kTableGrowth;
+    if (wanted > 0xFFFF) raiseError(kErrNoMemory);
+    auto* slots = static_cast<std::int32_t*>(memResize(table->slots, wanted * sizeof(std::int32_t)));
+    for (std::uint32_t i = table->count; i < wanted; ++i) slots[i] = -1;
+    table->slots = slots;
+    table->count = static_cast<std::uint16_t>(wanted);
+}
+
+void readSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
+    auto* s = static_cast<CodeStream*>(owner);
+    if (key < s->blocks->count && s->blocks->slots[key] != -1) {
+        readSwapSlot(s->blocks->slots[key], data);
+        return;
+    }
+    std::memset(data, 0, kCodeBlockSize);
+}
+
+void writeSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
+    auto* s = static_cast<CodeStream*>(owner);
+    growTable(s->blocks, key);
+    if (s->blocks->slots[key] == -1) s->blocks->slots[key] = allocSwapSlot();
+    writeSwapSlot(s->blocks->slots[key], data);
+}
+
+// --- creation ---------------------------------------------------------------------------
+
+LruPool* codeCache() {
+    if (!g_pool) g_pool = createPool(kCodeBlockSize, budget(), kCacheMinBlocks);
+    return g_pool;
+}
+
+void openFileStream(CodeStream* s, int fd, bool create) {
+    long long here = fsSeek(fd, 0, SEEK_CUR);
+    if (here < 0) raiseFromErrno();
+    std::uint8_t header[4];
+    if (create) {
+        putHeader(header, 0);
+        writeFile(fd, here, header, sizeof header);
+        s->dirty = 1;
+        s->length = 0;
+    } else {
+        long long got = fsRead(fd, header, sizeof header);
+        if (got < 0) raiseFromErrno();
+        if (got != 4 || header[0] != (kDcodeSignature & 0xFF) || header[1] != (kDcodeSignature >> 8))
+            raiseError(kErrSignature);
+        s->length = static_cast<std::uint16_t>(header[2] | (header[3] << 8));
+    }
+    if (here + 4 > 0xFFFFFFFFLL) raiseError(kErrNoMemory);
+    s->base = static_cast<std::uint32_t>(here + 4);
+    s->client = addClient(codeCache(), s, readFileBlock, writeFileBlock);
+}
+
+void openSwapStream(CodeStream* s) {
+    auto* table = static_cast<SwapBlockTable*>(memAllocZero(1, sizeof(SwapBlockTable), TagDcInt));
+    s->blocks = table;
+    table->slots = static_cast<std::int32_t*>(memAlloc(kTableGrowth * sizeof(std::int32_t), TagDcInt));
+    table->count = kTableGrowth;
+    for (std::uint16_t i = 0; i < kTableGrowth; ++i) table->slots[i] = -1;
+    s->client = addClient(codeCache(), s, readSwapBlock, writeSwapBlock);
+}
+
+// Frees what a stream owns; the file of a file-kind stream is closed.  Used
+// by release and by a failed creation.  Runs every step even when one
+// raises, then raises the first error again.
+void freeStorage(CodeStream* s, bool writeHeader) {
+    CatchFrame frame;
+    bool failed = false;
+    try {
+        if (s->client) removeClient(s->client);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        failed = true;
+    }
+    s->client = nullptr;
+    if (s->blocks) {
+        for (std::uint16_t i = 0; i < s->blocks->count; ++i) {
+            if (s->blocks->slots[i] == -1 || !swapFileOpen()) continue;
+            if (!failed) {
+                try {
+                    freeSwapSlot(s->blocks->slots[i]);
+                } catch (Raised& r) {
+                    if (!frame.caught(r)) throw;
+                    failed = true;
+                }
+            }
+        }
+        memFree(s->blocks->slots);
+        memFree(s->blocks);
+        s->blocks = nullptr;
+    }
+    if (s->buffer) {
+        memFree(s->buffer);
+        s->buffer = nullptr;
+    }
+    if (s->handle >= 0) {
+        if (writeHeader && s->dirty && !failed) {
+            std::uint8_t header[4];
+            putHeader(header, s->length);
+            try {
+                writeFile(s->handle, static_cast<long long>(s->base) - 4, header, sizeof header);
+            } catch (Raised& r) {
+                if (!frame.caught(r)) throw;
+                failed = true;
+            }
+        }
+        fsClose(s->handle);
+        s->handle = kMemoryStreamHandle;
+    }
+    if (failed) reraise(frame);
+}
+
+// --- paged access -----------------------------------------------------------------------
+
+// Makes the block holding `offset` the reader's current block.
+void setCurrentBlock(CodeStream* s, std::uint32_t offset) {
+    s->blockBase = blockStart(offset);
+    s->blockPtr = getBlock(clientOf(s), blockNumber(offset));
+}
+
+}  // namespace
+
+CodeStream* createStream(int handle, bool create) {
+    auto* s = static_cast<CodeStream*>(memAllocZero(1, sizeof(CodeStream), TagDcode));
+    s->handle = handle;
+    CatchFrame frame;
+    try {
+        if (handle == kMemoryStreamHandle) {
+            s->buffer = static_cast<std::uint8_t*>(memAlloc(kMemoryInitial, TagDcInt));
+            s->limit = kMemoryInitial;
+        } else {
+            s->paged = 1;
+            if (handle == kSwapStreamHandle) openSwapStream(s);
+            else openFileStream(s, handle, create);
+            s->limit = blockStart(s->length) + std::uint32_t(kCodeBlockSize);
+        }
+        if (s->length == 0) emitOp(s, kOpEnd);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        if (s->handle >= 0) s->handle = kMemoryStreamHandle;   // the caller's file stays open
+        try {
+            freeStorage(s, false);
+        } catch (Raised& inner) {
+            if (!frame.caught(inner)) throw;   // the first error is the one reported
+        }
+        memFree(s);
+        reraise(frame);
+    }
+    return s;
+}
+
+void releaseStream(CodeStream* stream) {
+    if (!stream) return;
+    if (stream->shared) {
+        memFree(stream);
+        return;
+    }
+    CatchFrame frame;
+    try {
+        freeStorage(stream, true);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        memFree(stream);
+        reraise(frame);
+    }
+    memFree(stream);
+}
+
+// --- writing ---------------------------------------------------------------------------
+
+std::uint8_t* reserve(CodeStream* s, std::uint16_t n) {
+    std::uint32_t end = std::uint32_t(s->length) + n;
+    if (!s->paged) {
+        if (end > kMaxStreamLength) raiseError(kErrNoMemory);
+        if (end >= s->limit) {
+            std::uint32_t grown = s->limit + n + kMemoryGrowth;
+            s->buffer = static_cast<std::uint8_t*>(memResize(s->buffer, grown));
+            s->limit = grown;
+        }
+        std::uint8_t* p = s->buffer + s->length;
+        s->length = static_cast<std::uint16_t>(end);
+        return p;
+    }
+    if (n >= kCodeBlockSize) raiseError(kErrTooComplex);   // can never fit in one block
+    std::uint32_t at = s->length;
+    if (end >= s->limit) {
+        if (s->limit + n > kMaxStreamLength) raiseError(kErrNoMemory);
+        std::uint8_t* block = getBlockForWrite(clientOf(s), blockNumber(at));
+        block[at - blockStart(at)] = kOpEob;
+        at = s->limit;
+        s->length = static_cast<std::uint16_t>(at);
+        s->limit += kCodeBlockSize;
+        s->dirty = 1;
+    }
+    std::uint8_t* block = getBlockForWrite(clientOf(s), blockNumber(at));
+    s->length = static_cast<std::uint16_t>(at + n);
+    s->dirty = 1;
+    return block + (at - blockStart(at));
+}
+
+void unreserve(CodeStream* s, std::uint16_t n) {
+    if (n > s->length) internalCheck(0x1000, "codestream", __LINE__);
+    s->length = static_cast<std::uint16_t>(s->length - n);
+    if (s->paged) s->dirty = 1;
+}
+
+void emitOp(CodeStream* stream, std::uint8_t op) { *reserve(stream, 1) = op; }
+
+void emitOpBytes(CodeStream* stream, std::uint8_t op, const void* bytes, std::uint16_t n) {
+    std::uint8_t* p = reserve(stream, static_cast<std::uint16_t>(1 + n));
+    p[0] = op;
+    if (n) std::memcpy(p + 1, bytes, n);
+}
+
+void emitOpLiteral(CodeStream* stream, std::uint8_t op, const void* header, std::uint16_t nh,
+                   const void* data, std::uint16_t nd) {
+    if (std::uint32_t(nh) + nd + 1 > 0xFFFF) raiseError(kErrNoMemory);
+    std::uint8_t* p = reserve(stream, static_cast<std::uint16_t>(1 + nh + nd));
+    p[0] = op;
+    if (nh) std::memcpy(p + 1, header, nh);
+    if (nd) std::memcpy(p + 1 + nh, data, nd);
+}
+
+// --- reading ---------------------------------------------------------------------------
+
+CodePos beginRead(CodeStream* s) { return positionAt(s, s->start); }
+
+CodePos nextBlock(CodeStream* s) {
+    if (!s->paged) raiseError(kErrEobInMemory);
+    setCurrentBlock(s, std::uint32_t(s->blockBase) + kCodeBlockSize);
+    return s->blockPtr;
+}
+
+std::uint16_t offsetOf(const CodeStream* s, const std::uint8_t* position) {
+    if (!s->paged) return static_cast<std::uint16_t>(position - bufferOf(s));
+    return static_cast<std::uint16_t>(s->blockBase + (position - s->blockPtr));
+}
+
+CodePos positionAt(CodeStream* s, std::uint16_t offset) {
+    if (!s->paged) return bufferOf(s) + offset;
+    setCurrentBlock(s, offset);
+    return s->blockPtr + (offset - s->blockBase);
+}
+
+CodePos positionForPatch(CodeStream* s, std::uint16_t offset) {
+    if (!s->paged) return bufferOf(s) + offset;
+    std::uint8_t* block = getBlockForWrite(clientOf(s), blockNumber(offset));
+    CodeStream* owner = const_cast<CodeStream*>(ownerOf(s));
+    owner->dirty = 1;
+    return block + (offset - blockStart(offset));
+}
+
+void revalidate(CodeStream* s, CodePos& position) {
+    if (!s->paged) raiseError(kErrValidateMemory);
+    std::ptrdiff_t within = position - s->blockPtr;
+    s->blockPtr = getBlock(clientOf(s), blockNumber(s->blockBase));
+    position = s->blockPtr + within;
+}
+
+std::uint8_t byteAt(CodeStream* s, std::uint16_t offset) {
+    if (!s->paged) return bufferOf(s)[offset];
+    return getBlock(clientOf(s), blockNumber(offset))[offset - blockStart(offset)];
+}
+
+// --- views and copies ---------------------------------------------------------------------
+
+CodeStream* streamFromCodeTerm(const Term& term) {
+    if (term.type != TermType::Code || !term.stream) raiseError(kErrNotCode);
+    auto* view = static_cast<CodeStream*>(memAlloc(sizeof(CodeStream), TagDcode));
+    *view = *term.stream;
+    view->shared = 1;
+    view->origin = const_cast<CodeStream*>(ownerOf(term.stream));
+    view->start = term.offset;
+    return view;
+}
+
+namespace {
+
+// Size of the instruction whose bytes start at p (within one block).
+std::uint16_t instructionSize(const std::uint8_t* p) {
+    std::uint8_t op = p[0] & 0x1F;
+    switch (op) {
+    case kOpPush:
+        switch (p[1]) {
+        case 1:   // packed number
+            if (p[2] & 0x80) return static_cast<std::uint16_t>(2 + ((p[2] & 0x40) ? 5 : 3));
+            return 2 + 10;
+        case 2:
+        case 16:
+            return static_cast<std::uint16_t>(2 + 2 + (p[2] | (p[3] << 8)));
+        case 4: return 2 + 4;
+        case 8: return 2 + 1;
+        default: return 2;
+        }
+    case kOpCall: return 2;
+    case kOpCmd: return static_cast<std::uint16_t>(1 + (p[0] >> 5));
+    case kOpXseg: return 9;
+    default: return 1;
+    }
+}
+
+}  // namespace
+
+CodeStream* copyStream(CodeStream* source) {
+    CodeStream* dest = createStream(kMemoryStreamHandle, false);
+    CatchFrame frame;
+    try {
+        unreserve(dest, 1);   // the END of the new stream
+        std::uint32_t at = source->start;
+        std::uint32_t end = ownerOf(source)->length;
+        int depth = 0;
+        bool closed = false;
+        while (at < end && !closed) {
+            const std::uint8_t* p = source->paged
+                ? getBlock(clientOf(source), blockNumber(at)) + (at - blockStart(at))
+                : bufferOf(source) + at;
+            std::uint8_t op = p[0] & 0x1F;
+            if (op == kOpEob && source->paged) {
+                at = blockStart(at) + std::uint32_t(kCodeBlockSize);
+                continue;
+            }
+            std::uint16_t n = instructionSize(p);
+            std::uint32_t room = source->paged ? kCodeBlockSize - (at - blockStart(at)) : end - at;
+            if (n > room) raiseError(kErrSignature);   // an instruction cut off: damaged code
+            std::memcpy(reserve(dest, n), p, n);
+            at += n;
+            if (op == kOpBlock) ++depth;
+            if (op == kOpEnd) closed = depth-- == 0;
+        }
+        if (!closed) emitOp(dest, kOpEnd);   // code ran out before its END
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseStream(dest);
+        reraise(frame);
+    }
+    return dest;
+}
+
+// --- cache ---------------------------------------------------------------------------------
+
+void setCacheSize(std::uint32_t bytes) {
+    g_cacheBytes = bytes;
+    if (g_pool) resizePool(g_pool, bytes);
+}
+
+std::uint32_t cacheSize() { return budget(); }
+
+void destroyCodeCache() {
+    if (g_pool) destroyPool(g_pool);
+    g_pool = nullptr;
+}
+
+}  // namespace qb

@@ -1,0 +1,92 @@
+// codestream: the holder of one sequence of DCODE, in memory, in a binary
+// program file or in the swap file.
+//
+// Positions inside a stream are 16-bit offsets from its start; a "position"
+// (CodePos) is a pointer into the buffer (memory kind) or into the cache
+// buffer of the block currently addressed (paged kinds).  Paged streams are
+// read and written in 512-byte blocks through the program-code LRU cache,
+// which may evict a block whenever another block is fetched: after anything
+// that may have fetched blocks, a reader calls revalidate().  reserve() never
+// lets an instruction cross a block boundary: when the bytes do not fit
+// before the last byte of the current block, an EOB byte is written and the
+// bytes go to the start of the next block.
+//
+// File-kind streams begin at the file position where they were created with
+// the header 0xDCDE, length (16-bit little-endian each); block n is the 512
+// bytes at base + 512 n.  A stream object is allocated with "DCODE", its
+// buffers and tables with "DC int".
+#pragma once
+#include <cstdint>
+
+namespace qb {
+
+struct LruClient;
+struct Term;
+struct SwapBlockTable;
+
+using CodePos = std::uint8_t*;
+
+constexpr std::uint16_t kCodeBlockSize = 512;
+constexpr std::uint16_t kDcodeSignature = 0xDCDE;
+constexpr int kMemoryStreamHandle = -1;   // createStream: a memory stream
+constexpr int kSwapStreamHandle = -2;     // createStream: a swap-kind stream
+constexpr std::uint32_t kMaxStreamLength = 0xFFFF;
+
+struct CodeStream {
+    std::uint8_t paged;         // 0 memory, 1 file or swap kind
+    std::uint8_t shared;        // a view on another stream's storage
+    std::uint8_t* buffer;       // memory: the code bytes
+    LruClient* client;          // paged: the stream's client in the cache
+    int handle;                 // -1 memory, -2 swap, else the open file
+    std::uint32_t base;         // file kind: file offset of the first code byte
+    SwapBlockTable* blocks;     // swap kind: block table
+    std::uint16_t blockBase;    // paged: offset of the block addressed
+    std::uint8_t dirty;         // file kind: header to rewrite on release
+    std::uint16_t start;        // where execution begins
+    std::uint16_t length;       // write position = number of code bytes
+    std::uint32_t limit;        // memory: capacity; paged: end of last block
+    std::uint8_t* blockPtr;     // paged: cache buffer of the block at blockBase
+    CodeStream* origin;         // shared view: the stream it was made from
+};
+
+// handle -1: memory stream; -2: swap kind; otherwise an open file positioned
+// where the stream begins (create: writes the header; else reads it, 0x4021
+// on a wrong signature).  A stream of length 0 gets an END at once.
+CodeStream* createStream(int handle, bool create);
+void releaseStream(CodeStream* stream);
+
+// Space for n bytes at the write position; length advances by n.
+std::uint8_t* reserve(CodeStream* stream, std::uint16_t n);
+void emitOp(CodeStream* stream, std::uint8_t op);
+void emitOpBytes(CodeStream* stream, std::uint8_t op, const void* bytes, std::uint16_t n);
+void emitOpLiteral(CodeStream* stream, std::uint8_t op, const void* header, std::uint16_t nh,
+                   const void* data, std::uint16_t nd);
+// Drops the last n bytes written (used to remove a trailing END).  The bytes
+// must lie in the current last block.
+void unreserve(CodeStream* stream, std::uint16_t n);
+
+// Reading.
+CodePos beginRead(CodeStream* stream);
+CodePos nextBlock(CodeStream* stream);          // after an EOB; 0x4023 on memory
+std::uint16_t offsetOf(const CodeStream* stream, const std::uint8_t* position);
+CodePos positionAt(CodeStream* stream, std::uint16_t offset);
+CodePos positionForPatch(CodeStream* stream, std::uint16_t offset);
+void revalidate(CodeStream* stream, CodePos& position);   // 0x4025 on memory
+// The byte at `offset` (fetching its block); for walkers and tests.
+std::uint8_t byteAt(CodeStream* stream, std::uint16_t offset);
+
+// A shared view whose start is the code term's offset (0x4024 for a
+// standard term); released with releaseStream, which leaves the storage.
+CodeStream* streamFromCodeTerm(const Term& term);
+// A new memory stream holding a copy of the code from source's start to the
+// END that closes it (BLOCKs counted, EOBs followed and not copied).
+CodeStream* copyStream(CodeStream* source);
+
+// The program-code cache budget in bytes (resizes the cache if it exists).
+void setCacheSize(std::uint32_t bytes);
+std::uint32_t cacheSize();
+// Drops the program-code cache (tests and shutdown; no paged stream may be
+// alive).
+void destroyCodeCache();
+
+}  // namespace qb

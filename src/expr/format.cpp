@@ -1,0 +1,355 @@
+// format: the standard display text, the date text and PICTURE formatting.
+//
+// displayText writes into one static area (g_area) and returns a counted
+// text that stays valid until the next call; a Character value that needs
+// no padding is returned as its own characters.  The picture engine works
+// on plain texts (a starting text, a template, the function flags) and only
+// the final copy goes to TempSpace.  Every write into a fixed buffer is
+// bounded: texts that would not fit raise 0x401C "String too long".
+#include "expr/format.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/settings.h"
+#include "expr/term.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kStringTooLong = 0x401C;
+
+// The static result area of displayText; large enough for any double
+// printed with a sensible precision, checked on every write.
+char g_area[kDisplayAreaSize];
+char g_dateArea[16];
+bool g_dayFirst = false;
+
+// --- bounded text building ---------------------------------------------------
+
+struct TextBuf {
+    char* data;
+    int cap;      // usable characters (excluding the NUL)
+    int len;
+};
+
+void bufPut(TextBuf& b, char c) {
+    if (b.len >= b.cap) raiseError(kStringTooLong);
+    b.data[b.len++] = c;
+    b.data[b.len] = '\0';
+}
+
+void bufAppend(TextBuf& b, const char* s, int n) {
+    for (int i = 0; i < n; ++i) bufPut(b, s[i]);
+}
+
+void bufAppendC(TextBuf& b, const char* s) { bufAppend(b, s, (int)std::strlen(s)); }
+
+// Pads the area text on the right with blanks to `width` (no-op when
+// already as wide); a width above 256 raises 0x401C.
+CountedText padArea(int len, int width) {
+    if (width > len) {
+        if (width > kMaxPadWidth) raiseError(kStringTooLong);
+        std::memset(g_area + len, ' ', width - len);
+        len = width;
+    }
+    g_area[len] = '\0';
+    return {len, g_area};
+}
+
+// Copies `n` characters into the area and pads them.
+CountedText areaText(const char* s, int n, int width) {
+    if (n > kDisplayAreaSize - 1) raiseError(kStringTooLong);
+    std::memmove(g_area, s, n);
+    return padArea(n, width);
+}
+
+// --- standard display text, by type ----------------------------------------------
+
+CountedText numericText(const Term& t, int width, int precision) {
+    const Settings& s = settings();
+    if (setOn(SetFixed)) {
+        precision = s.decimals;
+        width += s.decimals - t.decimals;
+    } else if (precision < 0) {
+        precision = t.decimals;
+    }
+    if (width < 0) width = t.width;
+    if (precision < 0) precision = 0;
+    int n = std::snprintf(g_area, sizeof g_area, "%*.*f", width, precision, t.number);
+    if (n < 0 || n >= (int)sizeof g_area) raiseError(kStringTooLong);
+    return {n, g_area};
+}
+
+CountedText characterText(const Term& t, int width) {
+    int len = t.length;
+    if (len >= width) return {len, t.chars};
+    if (width > kMaxPadWidth) raiseError(kStringTooLong);
+    return areaText(t.chars, len, width);
+}
+
+CountedText symbolText(const Term& t, int width) {
+    TextBuf b{g_area, kDisplayAreaSize - 1, 0};
+    bufAppendC(b, "@ ");
+    if (t.subCount == 0) {
+        if (t.alias) {
+            bufAppendC(b, t.alias);
+            bufAppendC(b, "->");
+        }
+        bufAppendC(b, t.name);
+    } else {
+        bufAppendC(b, t.name);
+        char num[16];
+        for (int i = 0; i < t.subCount; ++i) {
+            std::snprintf(num, sizeof num, "%c%d", i == 0 ? '(' : ',', t.subscripts[i]);
+            bufAppendC(b, num);
+        }
+        bufPut(b, ')');
+    }
+    return padArea(b.len, width);
+}
+
+CountedText arrayText(const Term& t, int width) {
+    TextBuf b{g_area, kDisplayAreaSize - 1, 0};
+    const Term* a = &t;
+    char num[16];
+    bool first = true;
+    for (;;) {
+        std::snprintf(num, sizeof num, "%c%u", first ? '[' : ',', (unsigned)a->count);
+        bufAppendC(b, num);
+        first = false;
+        if (a->count == 0 || a->elements[0].type != TermType::Array) break;
+        a = &a->elements[0];
+    }
+    bufPut(b, ']');
+    return padArea(b.len, width);
+}
+
+// --- picture formatting ----------------------------------------------------------
+
+constexpr char kFunctionLetters[] = "!ARDE(BCXZ";
+
+bool isDigitPosition(char c) { return c == '#' || c == '9' || c == '*' || c == '$' || c == '.'; }
+
+// The character of the "%65.32f" text of a number at `index`: the point
+// sits at index 32.  Characters left of the printed text are blanks and
+// those right of it zeros, so no template can read outside the text.
+struct NumberSource {
+    char text[kDisplayAreaSize + 64];
+    int pointAt;   // index of the point in text
+    int length;
+
+    explicit NumberSource(double v) {
+        length = std::snprintf(text, sizeof text, "%65.32f", v);
+        if (length < 0 || length >= (int)sizeof text) raiseError(kStringTooLong);
+        const char* dot = std::strchr(text, '.');
+        pointAt = dot ? (int)(dot - text) : length;
+    }
+    char at(int index) const {
+        int i = index - 32 + pointAt;
+        if (i < 0) return ' ';
+        if (i >= length) return '0';
+        return text[i];
+    }
+};
+
+// Steps 2 and 3 of number pictures: the template filled right to left.
+void numberTemplate(TextBuf& out, double value, const char* tpl) {
+    int n = (int)std::strlen(tpl);
+    int last = -1, firstPoint = -1;
+    for (int i = 0; i < n; ++i) {
+        if (isDigitPosition(tpl[i])) last = i;
+        if (tpl[i] == '.' && firstPoint < 0) firstPoint = i;
+    }
+    if (last < 0) {
+        bufAppend(out, tpl, n);
+        return;
+    }
+    int dec = 0;
+    if (firstPoint >= 0)
+        for (int i = firstPoint; i < n; ++i) dec += isDigitPosition(tpl[i]);
+    if (last + 1 > out.cap) raiseError(kStringTooLong);
+    NumberSource src(value);
+    int s = 31 + dec;
+    for (int i = last; i >= 0; --i) {
+        char t = tpl[i], c = src.at(s), o;
+        switch (t) {
+        case '#': case '9': o = c; --s; break;
+        case '*': case '$':
+            if (c == ' ') o = t; else { o = c; --s; }
+            break;
+        case ',':
+            if (c == ' ' || c == '-') { o = c; --s; } else o = ',';
+            break;
+        case '.': o = '.'; --s; break;
+        default: o = t; break;
+        }
+        out.data[i] = o;
+    }
+    out.len = last + 1;
+    out.data[out.len] = '\0';
+    bufAppend(out, tpl + last + 1, n - last - 1);
+}
+
+// Step 4 of number pictures: the function flags, in their fixed order.
+void numberFlags(TextBuf& out, double value, unsigned flags) {
+    if ((flags & PicZeroBlank) && value == 0) {
+        std::memset(out.data, ' ', out.len);
+        return;
+    }
+    if (flags & (PicParens | PicDebit)) {
+        if (char* minus = std::strchr(out.data, '-')) *minus = ' ';
+    }
+    if (flags & PicLeft) {
+        int lead = 0;
+        while (lead < out.len && out.data[lead] == ' ') ++lead;
+        std::memmove(out.data, out.data + lead, out.len - lead);
+        std::memset(out.data + out.len - lead, ' ', lead);
+    }
+    if (value < 0) {
+        if (flags & PicParens) {
+            bufPut(out, ' ');
+            std::memmove(out.data + 1, out.data, out.len - 1);
+            out.data[0] = '(';
+            bufPut(out, ')');
+        }
+        if (flags & PicDebit) bufAppendC(out, " DB");
+    } else if (flags & PicCredit) {
+        bufAppendC(out, " CR");
+    }
+}
+
+void numberPicture(TextBuf& out, const Term& t, const char* tpl, unsigned flags) {
+    if (*tpl == '\0') {
+        CountedText d = displayText(t, -1, -1);
+        bufAppend(out, d.chars, d.length);
+    } else {
+        numberTemplate(out, t.number, tpl);
+    }
+    numberFlags(out, t.number, flags);
+}
+
+// Pictures of every type but Numeric: the template walked with the text.
+void otherPicture(TextBuf& out, const Term& t, const char* tpl, unsigned flags) {
+    const char* text;
+    int textLen;
+    char logical[2] = {0, 0};
+    bool isLogical = t.type == TermType::Logical;
+    if (t.type == TermType::Date) {
+        bool dayFirst = g_dayFirst;
+        if ((flags & PicDayFirst) && !g_dayFirst) dayFirst = true;
+        else if (flags & PicMonthFirst) dayFirst = false;
+        text = dateText(t.date, dayFirst);
+        textLen = (int)std::strlen(text);
+    } else if (isLogical) {
+        logical[0] = t.logical ? 'T' : 'F';
+        text = logical;
+        textLen = 1;
+    } else if (t.type == TermType::Character) {
+        text = t.chars;
+        textLen = t.length;
+    } else {
+        CountedText d = displayText(t, -1, -1);
+        text = d.chars;
+        textLen = d.length;
+    }
+    if (*tpl == '\0') {
+        bufAppend(out, text, textLen);
+    } else {
+        int pos = 0;
+        for (const char* p = tpl; *p && pos < textLen; ++p) {
+            char u = (char)std::toupper((unsigned char)*p);
+            bool value = isLogical && t.logical;
+            if (u == 'L') {
+                bufPut(out, isLogical ? (value ? 'T' : 'F') : 'T');
+            } else if (u == 'Y' && isLogical) {
+                bufPut(out, value ? 'Y' : 'N');
+            } else if (!isLogical && (u == '!' || u == 'Y')) {
+                bufPut(out, (char)std::toupper((unsigned char)text[pos++]));
+            } else if (!isLogical && std::strchr("#9ANX", u)) {
+                bufPut(out, text[pos++]);
+            } else {
+                bufPut(out, *p);
+                if (!isLogical && !(flags & PicInsert)) ++pos;
+            }
+        }
+    }
+    if (flags & PicUpper)
+        for (int i = 0; i < out.len; ++i) out.data[i] = (char)std::toupper((unsigned char)out.data[i]);
+}
+
+}  // namespace
+
+// --- public interface --------------------------------------------------------------
+
+bool dateDayFirst() { return g_dayFirst; }
+void setDateDayFirst(bool dayFirst) { g_dayFirst = dayFirst; }
+
+const char* dateText(DayNumber dayNumber, bool dayFirst) {
+    bool century = setOn(SetCentury);
+    if (dayNumber == 0) {
+        std::strcpy(g_dateArea, century ? "  /  /    " : "  /  /  ");
+        return g_dateArea;
+    }
+    Ymd ymd = ymdFromDate(dayNumber);
+    int y = ymd.year;
+    int a = dayFirst ? ymd.day : ymd.month, b = dayFirst ? ymd.month : ymd.day;
+    if (century)
+        std::snprintf(g_dateArea, sizeof g_dateArea, "%02d/%02d/%04d", a, b, y);
+    else
+        std::snprintf(g_dateArea, sizeof g_dateArea, "%02d/%02d/%02d", a, b, ((y % 100) + 100) % 100);
+    return g_dateArea;
+}
+
+CountedText displayText(const Term& term, int width, int precision) {
+    switch (term.type) {
+    case TermType::Numeric: return numericText(term, width, precision);
+    case TermType::Character: return characterText(term, width);
+    case TermType::Date: {
+        const char* d = dateText(term.date, g_dayFirst);
+        return areaText(d, (int)std::strlen(d), width);
+    }
+    case TermType::Logical: return areaText(term.logical ? ".T." : ".F.", 3, width);
+    case TermType::Memo: return areaText("Memo", 4, width);
+    case TermType::Symbol: return symbolText(term, width);
+    case TermType::Array: return arrayText(term, width);
+    default: return areaText("", 0, width);
+    }
+}
+
+unsigned parseFunctionLetters(const char*& picture) {
+    if (!picture || *picture != '@') return 0;
+    const char* p = picture + 1;
+    unsigned flags = 0;
+    while (*p) {
+        if (*p == ' ') {
+            ++p;
+            break;
+        }
+        const char* hit = std::strchr(kFunctionLetters, std::toupper((unsigned char)*p));
+        if (!hit) break;
+        flags |= 1u << (hit - kFunctionLetters);
+        ++p;
+    }
+    picture = p;
+    return flags;
+}
+
+char* pictureFormat(const Term& term, const char* picture) {
+    const char* tpl = picture ? picture : "";
+    unsigned flags = parseFunctionLetters(tpl);
+    char work[kDisplayAreaSize + 8];
+    TextBuf out{work, kDisplayAreaSize - 1, 0};
+    work[0] = '\0';
+    if (term.type == TermType::Numeric) numberPicture(out, term, tpl, flags);
+    else otherPicture(out, term, tpl, flags);
+    char* result = termTempAlloc((std::size_t)out.len + 1);
+    std::memcpy(result, work, out.len + 1);
+    return result;
+}
+
+}  // namespace qb

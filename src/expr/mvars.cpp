@@ -1,0 +1,563 @@
+// mvars: the levelled symbol table, variables and arrays, name resolution,
+// macro substitution and the memory listing (see mvars.h).
+//
+// Invariants:
+//   - g_current is the newest level, g_public the oldest; both are nullptr
+//     together when no level exists.
+//   - every entry of a level's table holds one Term that owns its storage;
+//     releaseTerm frees exactly what copyTermInto / createArray allocated.
+//   - a value is copied completely before the old value of its target is
+//     released, so storing a value that lives inside the target (a = a[1],
+//     x = x) is safe and a failed copy leaves the target as it was.
+#include "expr/mvars.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "expr/nametable.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kErrVarNotFound = 0x4001;
+constexpr ErrorCode kErrNoLevel = 0x4012;
+constexpr ErrorCode kErrNotSymbol = 0x4015;
+constexpr ErrorCode kErrFieldNotFound = 0x4016;
+constexpr ErrorCode kErrArrayRef = 0x4018;
+constexpr ErrorCode kErrStringTooLong = 0x401C;
+constexpr ErrorCode kErrIllegalPublic = 0x4020;
+constexpr ErrorCode kErrIndirect = 0x402A;
+constexpr ErrorCode kErrSubscript = 0x402E;
+constexpr ErrorCode kErrUndeclaredArray = 0x402F;
+constexpr ErrorCode kErrParamUsage = 0x4030;
+constexpr ErrorCode kErrArrayAssign = 0x4031;
+constexpr ErrorCode kErrNotArray = 0x4032;
+constexpr ErrorCode kErrTooManyDims = 0x4033;
+constexpr ErrorCode kErrPublicRedef = 0x4044;
+constexpr ErrorCode kErrNoArea = 0x7002;
+
+SymbolLevel* g_current = nullptr;
+SymbolLevel* g_public = nullptr;
+int g_levelCount = 0;
+
+// Enumeration state: the level being walked and the index in it.
+SymbolLevel* g_enumLevel = nullptr;
+std::uint16_t g_enumIndex = 0;
+
+Term* levelFind(const SymbolLevel* level, const char* name) {
+    return static_cast<Term*>(nameTableFind(level->table, name));
+}
+
+// --- default field hooks (no work areas yet) ---------------------------------
+
+TableHandle* noCurrentTable() { return nullptr; }
+
+TableHandle* noAliasTable(const char* alias) {
+    bool areaLetter = alias[0] >= 'A' && alias[0] <= 'J' && alias[1] == '\0';
+    if (!areaLetter) raiseErrorText(alias, kErrNoArea);
+    return nullptr;
+}
+
+const FieldDescriptor* noField(TableHandle*, const char*) { return nullptr; }
+const std::uint8_t* noRecord(TableHandle*) { return nullptr; }
+
+const FieldHooks kDefaultHooks = {noCurrentTable, noAliasTable, noField, noRecord};
+FieldHooks g_hooks = kDefaultHooks;
+
+// --- owning copies ---------------------------------------------------------------
+
+char* copyChars(const char* chars, std::size_t length, MemTag tag) {
+    auto* p = static_cast<char*>(memAlloc(length + 1, tag));
+    if (length) std::memcpy(p, chars, length);
+    p[length] = '\0';
+    return p;
+}
+
+void freeConst(const void* p) { memFree(const_cast<void*>(p)); }
+
+Term deepCopy(const Term& source, MemTag tag);
+
+// Releases elements [0, built) and the block of a partly built array.
+void releaseElements(Term* elements, std::uint16_t built) {
+    for (std::uint16_t i = 0; i < built; ++i) releaseTerm(&elements[i]);
+    if (elements) memFree(elements);
+}
+
+Term* allocElements(std::uint16_t count) {
+    if (count == 0) return nullptr;
+    return static_cast<Term*>(memAllocZero(count, sizeof(Term), TagArrays));
+}
+
+Term copyArray(const Term& source, MemTag tag) {
+    Term* elements = allocElements(source.count);
+    std::uint16_t built = 0;
+    CatchFrame frame;
+    try {
+        for (; built < source.count; ++built) elements[built] = deepCopy(source.elements[built], tag);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseElements(elements, built);
+        reraise(frame);
+    }
+    Term t;
+    setArray(t, elements, source.count);
+    return t;
+}
+
+Term copySymbol(const Term& source, MemTag tag) {
+    Term t = source;
+    t.name = copyChars(source.name, std::strlen(source.name), tag);
+    CatchFrame frame;
+    try {
+        if (source.subCount > 0) {
+            auto* subs = static_cast<std::int16_t*>(memAllocZero(source.subCount, sizeof(std::int16_t), TagArrays));
+            std::memcpy(subs, source.subscripts, source.subCount * sizeof(std::int16_t));
+            t.subscripts = subs;
+        } else if (source.alias) {
+            t.alias = copyChars(source.alias, std::strlen(source.alias), tag);
+        }
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        freeConst(t.name);
+        reraise(frame);
+    }
+    return t;
+}
+
+// A complete owning copy of `source`; on failure nothing is left allocated.
+Term deepCopy(const Term& source, MemTag tag) {
+    switch (source.type) {
+    case TermType::Character: {
+        Term t = source;
+        t.chars = copyChars(source.chars, source.length, tag);
+        return t;
+    }
+    case TermType::Symbol: return copySymbol(source, tag);
+    case TermType::Array: return copyArray(source, tag);
+    default: return source;
+    }
+}
+
+// --- arrays ---------------------------------------------------------------------------
+
+// An array of dims[0] x ... x dims[n-1]; on failure nothing is left allocated.
+Term buildArray(int n, const std::uint16_t* dims) {
+    Term* elements = allocElements(dims[0]);
+    std::uint16_t built = 0;
+    CatchFrame frame;
+    try {
+        for (; built < dims[0]; ++built) {
+            if (n > 1) elements[built] = buildArray(n - 1, dims + 1);
+            else setLogical(elements[built], false);
+        }
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseElements(elements, built);
+        reraise(frame);
+    }
+    Term t;
+    setArray(t, elements, dims[0]);
+    return t;
+}
+
+// Same shape as dims[0 .. n): plain when n is 0, else an array of dims[0]
+// elements each of the shape dims[1 .. n).
+bool sameShape(const Term& term, int n, const std::uint16_t* dims) {
+    if (n == 0) return term.type != TermType::Array;
+    if (term.type != TermType::Array || term.count != dims[0]) return false;
+    for (std::uint16_t i = 0; i < term.count; ++i)
+        if (!sameShape(term.elements[i], n - 1, dims + 1)) return false;
+    return true;
+}
+
+int dimsOf(const SymbolRef& ref, std::uint16_t* dims) {
+    if (ref.subCount > kMaxArrayDims) raiseError(kErrTooManyDims);
+    for (int i = 0; i < ref.subCount; ++i) dims[i] = static_cast<std::uint16_t>(ref.subs[i]);
+    return ref.subCount;
+}
+
+void initNewVariable(Term* v, const char* name, bool isPublic, int n, const std::uint16_t* dims) {
+    setLogical(*v, isPublic && std::strcmp(name, "QUILL") == 0);
+    if (n > 0) createArray(v, n, dims);
+}
+
+void requireLevel() {
+    if (!g_current) raiseError(kErrNoLevel);
+}
+
+// --- macro substitution -------------------------------------------------------------
+
+char g_macroArea[kMacroLineMax + 1];
+
+bool isNameChar(unsigned char c) { return std::isalnum(c) || c == '_'; }
+
+struct MacroOut {
+    char* buf;
+    std::size_t used;
+    void put(const char* s, std::size_t n) {
+        if (used + n > kMacroLineMax) raiseError(kErrStringTooLong);
+        std::memcpy(buf + used, s, n);
+        used += n;
+    }
+};
+
+// The Character variable named by the `n` name characters at `s`, or nullptr.
+const Term* macroVariable(const char* s, std::size_t n) {
+    char name[kMacroLineMax + 1];
+    if (n > kMacroLineMax) raiseError(kErrStringTooLong);
+    for (std::size_t i = 0; i < n; ++i) name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    name[n] = '\0';
+    const Term* v = g_current ? findVariable(plainName(name)) : nullptr;
+    return v && v->type == TermType::Character ? v : nullptr;
+}
+
+// --- memory listing -------------------------------------------------------------------
+
+const char* scopeText(const char* tag) {
+    if (!tag) return "Private";
+    if (tag[0] == '*') return "Public";
+    const char* part = std::strrchr(tag, '\\');
+    const char* slash = std::strrchr(tag, '/');
+    if (slash && (!part || slash > part)) part = slash;
+    if (!part) part = std::strrchr(tag, ':');
+    return part ? part + 1 : tag;
+}
+
+// The letter of the lowest set bit of the type code.
+const char* typeLetter(TermType type) {
+    static const char* const kLetters[] = {"N", "S", "D", "L", "C", "M", "A", " "};
+    unsigned code = static_cast<unsigned>(type);
+    int bit = 0;
+    while (bit < 7 && !(code & (1u << bit))) ++bit;
+    return kLetters[bit];
+}
+
+Term* enumSettle() {
+    while (g_enumLevel && g_enumIndex >= nameTableCount(g_enumLevel->table)) {
+        g_enumLevel = g_enumLevel->older;
+        g_enumIndex = 0;
+    }
+    return g_enumLevel ? static_cast<Term*>(nameTableDataAt(g_enumLevel->table, g_enumIndex)) : nullptr;
+}
+
+}  // namespace
+
+// --- symbol references ----------------------------------------------------------------
+
+SymbolRef symbolRefOf(const Term& symbol) {
+    SymbolRef r{symbol.name, symbol.subCount, nullptr, nullptr};
+    if (symbol.subCount > 0) r.subs = symbol.subscripts;
+    else r.alias = symbol.alias;
+    return r;
+}
+
+// --- levels ------------------------------------------------------------------------------
+
+void pushLevel(const char* tag) {
+    std::size_t tagLen = tag ? std::strlen(tag) + 1 : 0;
+    auto* level = static_cast<SymbolLevel*>(memAlloc(sizeof(SymbolLevel) + tagLen, TagMvData));
+    level->tag = nullptr;
+    if (tag) {
+        char* copy = reinterpret_cast<char*>(level + 1);
+        std::memcpy(copy, tag, tagLen);
+        level->tag = copy;
+    }
+    CatchFrame frame;
+    try {
+        level->table = nameTableCreate();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        memFree(level);
+        reraise(frame);
+    }
+    level->older = g_current;
+    g_current = level;
+    if (!g_public) g_public = level;
+    ++g_levelCount;
+}
+
+void popLevel() {
+    SymbolLevel* level = g_current;
+    if (!level) raiseError(kErrNoLevel);
+    if (g_enumLevel == level) g_enumLevel = nullptr;
+    for (std::uint16_t i = 0; i < nameTableCount(level->table); ++i)
+        releaseTerm(static_cast<Term*>(nameTableDataAt(level->table, i)));
+    nameTableDestroy(level->table, true);
+    g_current = level->older;
+    if (!g_current) g_public = nullptr;
+    --g_levelCount;
+    memFree(level);
+}
+
+SymbolLevel* currentLevel() { return g_current; }
+SymbolLevel* publicLevel() { return g_public; }
+int levelCount() { return g_levelCount; }
+
+void releaseAllLevels() {
+    while (g_current) popLevel();
+}
+
+// --- declaring, finding, storing, releasing -------------------------------------------
+
+Term* declareVariable(const SymbolRef& ref, bool isPublic) {
+    requireLevel();
+    std::uint16_t dims[kMaxArrayDims];
+    int n = dimsOf(ref, dims);
+    SymbolLevel* into = g_current;
+    if (isPublic) {
+        for (SymbolLevel* l = g_current; l != g_public; l = l->older)
+            if (levelFind(l, ref.name)) raiseErrorText(ref.name, kErrIllegalPublic);
+        into = g_public;
+    }
+    auto* v = static_cast<Term*>(nameTableInsert(into->table, ref.name, sizeof(Term), TagMvVars));
+    if (!v) {
+        if (isPublic && !sameShape(*levelFind(into, ref.name), n, dims))
+            raiseErrorText(ref.name, kErrPublicRedef);
+        return nullptr;
+    }
+    initNewVariable(v, ref.name, isPublic, n, dims);
+    return v;
+}
+
+Term* subscriptTerm(Term* term, int count, const std::int16_t* subs) {
+    for (int i = 0; i < count; ++i) {
+        if (term->type != TermType::Array) raiseError(kErrNotArray);
+        int s = subs[i];
+        if (s < 1 || s > term->count) raiseError(kErrSubscript);
+        term = &term->elements[s - 1];
+    }
+    return term;
+}
+
+Term* findVariable(const SymbolRef& ref, SymbolLevel* fromLevel, int* countOut) {
+    for (SymbolLevel* l = fromLevel ? fromLevel : g_current; l; l = l->older) {
+        Term* v = levelFind(l, ref.name);
+        if (!v) continue;
+        if (v->type != TermType::Symbol) {
+            if (countOut) *countOut = ref.subCount;
+            return subscriptTerm(v, ref.subCount, ref.subs);
+        }
+        SymbolRef target = symbolRefOf(*v);   // a reference variable
+        if (ref.subCount > 0) {
+            if (target.subCount > 0) raiseErrorText(ref.name, kErrParamUsage);
+            target.subCount = ref.subCount;
+            target.subs = ref.subs;
+        }
+        target.alias = nullptr;
+        Term* found = l->older ? findVariable(target, l->older, countOut) : nullptr;
+        if (!found) raiseErrorText(target.name, kErrIndirect);
+        return found;
+    }
+    return nullptr;
+}
+
+void storeInto(Term* target, const Term& value, int subscripted) {
+    if (subscripted > 0 && arrayDepth(*target) != arrayDepth(value)) raiseError(kErrArrayAssign);
+    copyTermInto(target, value, TagMvData);
+}
+
+void storeVariable(const SymbolRef& ref, const Term& value) {
+    requireLevel();
+    int count = 0;
+    Term* v = findVariable(ref, nullptr, &count);
+    if (!v) {
+        if (ref.subCount > 0) raiseErrorText(ref.name, kErrUndeclaredArray);
+        v = declareVariable(plainName(ref.name), false);
+        if (!v) internalCheck(0x1000, "mvars", __LINE__);
+        count = 0;
+    }
+    storeInto(v, value, count);
+}
+
+void releaseVariable(const SymbolRef& ref) {
+    if (ref.subCount > 0) raiseError(kErrArrayRef);
+    for (SymbolLevel* l = g_current; l; l = l->older) {
+        Term* v = levelFind(l, ref.name);
+        if (!v) continue;
+        if (g_enumLevel == l) g_enumLevel = nullptr;
+        releaseTerm(v);
+        nameTableRemove(l->table, ref.name);
+        return;
+    }
+    raiseErrorText(ref.name, kErrVarNotFound);
+}
+
+// --- owned terms ------------------------------------------------------------------------
+
+void copyTermInto(Term* target, const Term& source, MemTag tag) {
+    Term copy = deepCopy(source, tag);
+    releaseTerm(target);
+    *target = copy;
+    if (target->type == TermType::Numeric) normaliseStoredWidth(*target);
+}
+
+void releaseTerm(Term* term) {
+    switch (term->type) {
+    case TermType::Character:
+        freeConst(term->chars);
+        break;
+    case TermType::Symbol:
+        freeConst(term->name);
+        if (term->subCount > 0) freeConst(term->subscripts);
+        else if (term->alias) freeConst(term->alias);
+        break;
+    case TermType::Array:
+        releaseElements(term->elements, term->count);
+        break;
+    default:
+        break;
+    }
+    setEmpty(*term);
+}
+
+void createArray(Term* target, int n, const std::uint16_t* dims) {
+    if (n > kMaxArrayDims) raiseError(kErrTooManyDims);
+    if (n < 1) {
+        releaseTerm(target);
+        setLogical(*target, false);
+        return;
+    }
+    CatchFrame frame;
+    try {
+        Term built = buildArray(n, dims);
+        releaseTerm(target);
+        *target = built;
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseTerm(target);
+        setLogical(*target, false);
+        reraise(frame);
+    }
+}
+
+int arrayDepth(const Term& term) {
+    int depth = 0;
+    for (const Term* t = &term; t->type == TermType::Array; t = &t->elements[0]) {
+        ++depth;
+        if (t->count == 0) break;
+    }
+    return depth;
+}
+
+// --- enumeration ---------------------------------------------------------------------------
+
+Term* firstVariable() {
+    g_enumLevel = g_current;
+    g_enumIndex = 0;
+    return enumSettle();
+}
+
+Term* nextVariable() {
+    if (!g_enumLevel) return nullptr;
+    ++g_enumIndex;
+    return enumSettle();
+}
+
+const char* currentEnumLevelTag() { return g_enumLevel ? g_enumLevel->tag : nullptr; }
+
+const char* variableNameOf(const Term* variable) { return nameTableNameOfData(variable); }
+
+// --- name resolution -------------------------------------------------------------------------
+
+void setFieldHooks(const FieldHooks& hooks) {
+    g_hooks.currentTable = hooks.currentTable ? hooks.currentTable : kDefaultHooks.currentTable;
+    g_hooks.aliasTable = hooks.aliasTable ? hooks.aliasTable : kDefaultHooks.aliasTable;
+    g_hooks.findFieldIn = hooks.findFieldIn ? hooks.findFieldIn : kDefaultHooks.findFieldIn;
+    g_hooks.recordData = hooks.recordData ? hooks.recordData : kDefaultHooks.recordData;
+}
+
+bool findField(const SymbolRef& ref, VarRef& out) {
+    if (ref.subCount > 0) return false;
+    TableHandle* table;
+    if (ref.alias) {
+        if (std::strcmp(ref.alias, "M") == 0) return false;
+        table = g_hooks.aliasTable(ref.alias);
+    } else {
+        table = g_hooks.currentTable();
+    }
+    if (!table) return false;
+    const FieldDescriptor* field = g_hooks.findFieldIn(table, ref.name);
+    if (!field) {
+        if (ref.alias) raiseErrorText(ref.name, kErrFieldNotFound);
+        return false;
+    }
+    out = VarRef{VarRef::Field, table, field, nullptr};
+    return true;
+}
+
+VarRef resolveName(const Term& symbolTerm, bool allowMemvar) {
+    if (symbolTerm.type != TermType::Symbol) raiseError(kErrNotSymbol);
+    SymbolRef ref = symbolRefOf(symbolTerm);
+    VarRef out{};
+    if (findField(ref, out)) return out;
+    if (!allowMemvar) raiseErrorText(ref.name, kErrFieldNotFound);
+    Term* v = g_current ? findVariable(ref) : nullptr;
+    if (!v) raiseErrorText(ref.name, kErrVarNotFound);
+    return VarRef{VarRef::Memvar, nullptr, nullptr, v};
+}
+
+void resolveSymbolTerm(Term& symbol) {
+    VarRef r = resolveName(symbol, true);
+    if (r.kind == VarRef::Field) readField(g_hooks.recordData(r.table), *r.field, symbol);
+    else symbol = *r.var;
+}
+
+void mvarsInit() {
+    if (!g_public) pushLevel("*");
+    setNameResolver(resolveSymbolTerm);
+}
+
+// --- macro substitution -----------------------------------------------------------------------
+
+bool expandMacros(const char* text, char** resultOut, MemTag tag) {
+    MacroOut out{g_macroArea, 0};
+    bool substituted = false;
+    const char* p = text;
+    while (*p) {
+        if (p[0] == '&' && p[1] == '&') break;
+        if (p[0] != '&' || !isNameChar(static_cast<unsigned char>(p[1]))) {
+            out.put(p++, 1);
+            continue;
+        }
+        substituted = true;
+        const char* name = p + 1;
+        std::size_t n = 0;
+        while (isNameChar(static_cast<unsigned char>(name[n]))) ++n;
+        if (const Term* v = macroVariable(name, n)) {
+            out.put(v->chars, v->length);
+            p = name + n;
+            if (*p == '.') ++p;
+        } else {
+            out.put(p, 1 + n);
+            p = name + n;
+        }
+    }
+    g_macroArea[out.used] = '\0';
+    if (resultOut) *resultOut = copyChars(g_macroArea, out.used, tag);
+    return substituted;
+}
+
+const char* macroResult() { return g_macroArea; }
+
+// --- DISPLAY / LIST MEMORY -------------------------------------------------------------------
+
+void listMemory(const ListingOutput& out) {
+    int counter = 0;
+    char line[256];
+    for (Term* v = firstVariable(); v; v = nextVariable()) {
+        if (out.pause) out.pause(&counter);
+        const char* letter = typeLetter(v->type);
+        std::snprintf(line, sizeof line, "\n%-15s %-12s %s   ", variableNameOf(v),
+                      scopeText(currentEnumLevelTag()), letter);
+        out.print(line);
+        bool quoted = letter[0] == 'C';
+        if (quoted) out.writeChar('"');
+        out.printValue(*v);
+        if (quoted) out.writeChar('"');
+    }
+}
+
+}  // namespace qb

@@ -1,0 +1,167 @@
+// swapfile: slots of 512 bytes in the one swap file of a run.
+//
+// Invariants: g_fd is -1 exactly when no file is open, and then the free
+// list is empty (head -1), the end is 0 and no opened name is kept.  The
+// opened name is an absolute path, so closing deletes the file that was
+// opened even when the current directory or the SET SWAPFILE name changed.
+#include "expr/swapfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/settings.h"
+#include "core/xfree.h"
+#include "platform/fs.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kErrSwapNotOpen = 0x402C;
+constexpr ErrorCode kErrNoSwapFile = 0x402D;
+
+int g_fd = -1;
+char* g_openedName = nullptr;     // "Misc"
+std::int32_t g_freeHead = -1;
+std::int32_t g_end = 0;
+
+[[noreturn]] void raiseFromErrno() {
+    setOsError(osErrorFromErrno(errno));
+    raiseOsError();
+}
+
+void requireOpen() {
+    if (g_fd < 0) raiseError(kErrSwapNotOpen);
+}
+
+void seekTo(std::int32_t offset) {
+    if (fsSeek(g_fd, offset, SEEK_SET) < 0) raiseFromErrno();
+}
+
+void writeAt(std::int32_t offset, const void* data, std::size_t n) {
+    seekTo(offset);
+    long long done = fsWrite(g_fd, data, n);
+    if (done < 0) raiseFromErrno();
+    if (static_cast<std::size_t>(done) != n) {
+        setOsError(28);
+        raiseOsError();
+    }
+}
+
+// Reads n bytes; what lies beyond the end of the file reads as zeros.
+void readAt(std::int32_t offset, void* data, std::size_t n) {
+    seekTo(offset);
+    long long done = fsRead(g_fd, data, n);
+    if (done < 0) raiseFromErrno();
+    std::memset(static_cast<char*>(data) + done, 0, n - static_cast<std::size_t>(done));
+}
+
+// The absolute form of the name of the file just created.
+char* keepName(const char* name) {
+    char path[4096];
+    if (!fsResolveExisting(name, path, sizeof path)) return memDup(name, TagMisc);
+    if (path[0] == '/') return memDup(path, TagMisc);
+    char dir[4096];
+    if (!fsCurrentDirectory(dir, sizeof dir)) return memDup(path, TagMisc);
+    char full[8200];
+    std::snprintf(full, sizeof full, "%s/%s", dir, path);
+    return memDup(full, TagMisc);
+}
+
+void openSwapFile() {
+    const char* name = settings().swapFile;
+    if (!name || !*name) raiseError(kErrNoSwapFile);
+    int fd = fsCreate(name);
+    if (fd < 0) {
+        setOsError(osErrorFromErrno(errno));
+        raiseFileError(name);
+    }
+    g_fd = fd;
+    g_freeHead = -1;
+    g_end = 0;
+    CatchFrame frame;
+    try {
+        g_openedName = keepName(name);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        fsClose(g_fd);
+        fsRemove(name);
+        g_fd = -1;
+        reraise(frame);
+    }
+}
+
+}  // namespace
+
+std::int32_t allocSwapSlot() {
+    if (g_fd < 0) openSwapFile();
+    if (g_freeHead != -1) {
+        std::int32_t slot = g_freeHead;
+        std::uint8_t link[4];
+        readAt(slot, link, sizeof link);
+        std::int32_t next;
+        std::memcpy(&next, link, sizeof next);
+        g_freeHead = next;
+        return slot;
+    }
+    if (g_end > INT32_MAX - kSwapSlotSize) raiseError(0x1008);
+    std::int32_t slot = g_end;
+    g_end += kSwapSlotSize;
+    return slot;
+}
+
+void freeSwapSlot(std::int32_t offset) {
+    requireOpen();
+    std::uint8_t link[4];
+    std::memcpy(link, &g_freeHead, sizeof link);
+    writeAt(offset, link, sizeof link);
+    g_freeHead = offset;
+}
+
+void readSwapSlot(std::int32_t offset, std::uint8_t* data) {
+    requireOpen();
+    readAt(offset, data, kSwapSlotSize);
+}
+
+void writeSwapSlot(std::int32_t offset, const std::uint8_t* data) {
+    requireOpen();
+    writeAt(offset, data, kSwapSlotSize);
+}
+
+void closeSwapFile() {
+    if (g_fd < 0) return;
+    fsClose(g_fd);
+    g_fd = -1;
+    if (g_openedName) {
+        fsRemove(g_openedName);
+        memFree(g_openedName);
+        g_openedName = nullptr;
+    }
+    g_freeHead = -1;
+    g_end = 0;
+}
+
+void reopenSwapFile() {
+    if (g_fd < 0) return;
+    fsClose(g_fd);
+    g_fd = fsOpenExisting(g_openedName, true);
+    if (g_fd < 0) {
+        // The file is gone: forget it entirely, then report.
+        setOsError(osErrorFromErrno(errno));
+        char name[kErrorTextMax + 1];
+        std::snprintf(name, sizeof name, "%s", g_openedName);
+        memFree(g_openedName);
+        g_openedName = nullptr;
+        g_freeHead = -1;
+        g_end = 0;
+        raiseFileError(name);
+    }
+}
+
+bool swapFileOpen() { return g_fd >= 0; }
+const char* swapFileOpenedName() { return g_fd >= 0 ? g_openedName : nullptr; }
+std::int32_t swapFileEnd() { return g_end; }
+
+}  // namespace qb

@@ -1,0 +1,448 @@
+// term: type checks, accessors, constructors, day numbers, comparison,
+// array search and the field conversions of the Term.
+//
+// Invariants: a Character term's length is 0..32767; a code term (type 0x90)
+// never passes a data-type check, even though its code shares the Character
+// bit, so a stream pointer is never read as characters.
+#include "expr/term.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/settings.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kErrVarNotFound = 0x4001;
+constexpr ErrorCode kErrIncompatible = 0x4002;
+constexpr ErrorCode kErrComparison = 0x4003;
+constexpr ErrorCode kErrFieldType = 0x4017;
+constexpr ErrorCode kErrTempSpace = 0x401D;
+
+TempAllocator g_tempAlloc = nullptr;
+NameResolver g_resolver = nullptr;
+
+// Does a term of `type` satisfy `mask`?  Code terms need the code bit.
+bool typeMatches(TermType type, TypeMask mask) {
+    if (type == TermType::Code) return (mask & 0x80) != 0;
+    return (typeBit(type) & mask & 0x7F) != 0;
+}
+
+void checkLength(long length) {
+    if (length < 0 || length > kMaxStringLength) raiseError(kErrTempSpace);
+}
+
+std::int8_t clampInt8(int v) {
+    if (v > 127) return 127;
+    if (v < -128) return -128;
+    return static_cast<std::int8_t>(v);
+}
+
+}  // namespace
+
+// --- hooks -------------------------------------------------------------------------
+
+void setTempAllocator(TempAllocator alloc) { g_tempAlloc = alloc; }
+
+char* termTempAlloc(std::size_t n) {
+    if (!g_tempAlloc) raiseError(kErrTempSpace);
+    return g_tempAlloc(n);
+}
+
+void setNameResolver(NameResolver resolver) { g_resolver = resolver; }
+
+// --- type check and accessors ----------------------------------------------------
+
+Term& resolveTerm(Term& term, TypeMask mask) {
+    if (term.type == TermType::Code) {
+        if (mask & 0x80) return term;   // only a mask naming the code bit
+        raiseError(kErrIncompatible);
+    }
+    if (typeMatches(term.type, mask & kAnyDataType)) return term;
+    if (term.type == TermType::Symbol) {
+        if (!g_resolver) raiseErrorText(term.name, kErrVarNotFound);
+        g_resolver(term);
+        if (typeMatches(term.type, mask)) return term;
+    } else if (term.type == TermType::Array && (mask & typeBit(TermType::Array))) {
+        return term;   // an array already resolved on an earlier check
+    }
+    raiseError(kErrIncompatible);
+}
+
+TermText termString(Term& term) {
+    resolveTerm(term, TermType::Character);
+    return TermText{term.length, term.chars};
+}
+
+const char* termCString(Term& term) {
+    resolveTerm(term, TermType::Character);
+    if (term.chars[term.length] == '\0') return term.chars;
+    char* copy = termTempAlloc(static_cast<std::size_t>(term.length) + 1);
+    std::memcpy(copy, term.chars, term.length);
+    copy[term.length] = '\0';
+    return copy;
+}
+
+double termNumber(Term& term) { return resolveTerm(term, TermType::Numeric).number; }
+DayNumber termDate(Term& term) { return resolveTerm(term, TermType::Date).date; }
+bool termLogical(Term& term) { return resolveTerm(term, TermType::Logical).logical != 0; }
+const Term& termSymbol(Term& term) { return resolveTerm(term, TermType::Symbol); }
+const char* termSymbolName(Term& term) { return resolveTerm(term, TermType::Symbol).name; }
+
+// --- constructors --------------------------------------------------------------------
+
+void setEmpty(Term& t) {
+    t = Term{};
+    t.type = TermType::Empty;
+}
+
+void setMemo(Term& t) {
+    t = Term{};
+    t.type = TermType::Memo;
+}
+
+void setLogical(Term& t, bool b) {
+    t = Term{};
+    t.type = TermType::Logical;
+    t.logical = b ? 1 : 0;
+}
+
+void setNumber(Term& t, double value) { setNumberExact(t, value, 10, 0); }
+
+void setNumberExact(Term& t, double value, int width, int decimals) {
+    t = Term{};
+    t.type = TermType::Numeric;
+    t.number = value;
+    t.width = clampInt8(width);
+    t.decimals = clampInt8(decimals);
+}
+
+void setDate(Term& t, DayNumber day) {
+    t = Term{};
+    t.type = TermType::Date;
+    t.date = day;
+}
+
+char* setString(Term& t, int length) {
+    checkLength(length);
+    char* buffer = termTempAlloc(static_cast<std::size_t>(length) + 1);
+    buffer[length] = '\0';
+    setStringCounted(t, length, buffer);
+    return buffer;
+}
+
+void setStringCopy(Term& t, int length, const char* chars) {
+    char* buffer = setString(t, length);
+    if (length > 0) std::memcpy(buffer, chars, static_cast<std::size_t>(length));
+}
+
+void setStringFromC(Term& t, const char* text) {
+    std::size_t n = std::strlen(text);
+    checkLength(static_cast<long>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n));
+    setStringCopy(t, static_cast<int>(n), text);
+}
+
+void setStringRef(Term& t, const char* text) {
+    std::size_t n = std::strlen(text);
+    checkLength(static_cast<long>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n));
+    setStringCounted(t, static_cast<int>(n), text);
+}
+
+void setStringCounted(Term& t, int length, const char* chars) {
+    checkLength(length);
+    t = Term{};
+    t.type = TermType::Character;
+    t.length = static_cast<std::uint16_t>(length);
+    t.chars = chars;
+}
+
+void setSymbol(Term& t, const char* name, const char* alias) {
+    t = Term{};
+    t.type = TermType::Symbol;
+    t.name = name;
+    t.subCount = 0;
+    t.alias = alias;
+}
+
+void setArray(Term& t, Term* elements, std::uint16_t count) {
+    t = Term{};
+    t.type = TermType::Array;
+    t.count = count;
+    t.elements = elements;
+}
+
+void setCode(Term& t, CodeStream* stream, std::uint16_t offset) {
+    t = Term{};
+    t.type = TermType::Code;
+    t.offset = offset;
+    t.stream = stream;
+}
+
+// --- number width rules ------------------------------------------------------------
+
+void normaliseStoredWidth(Term& term) {
+    if (term.type != TermType::Numeric) return;
+    double x = std::fabs(term.number);
+    if (std::isnan(x)) return;
+    if (x < 1e10) {
+        term.width = clampInt8(10 + term.decimals);
+        return;
+    }
+    double digits = std::isinf(x) ? 1e9 : std::floor(std::log10(x)) + 1;
+    if (digits > 20) term.width = clampInt8(20 + term.decimals);
+}
+
+void applyDecimalsSetting(Term& term) {
+    int wanted = settings().decimals;
+    if (term.decimals < wanted) {
+        term.width = clampInt8(term.width + (wanted - term.decimals));
+        term.decimals = clampInt8(wanted);
+    }
+}
+
+// --- dates -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr long long dayNumberOf(long long year, long long month, long long day) {
+    if (month < 3) {
+        month += 12;
+        year -= 1;
+    }
+    return day + ((month + 1) * 153) / 5 - year / 100 + year / 400 + (year * 1461) / 4 + 2;
+}
+
+// Day number of 1 March 0000 in the shifted calendar: the epoch of the
+// inverse below (a year there runs from March to February).
+constexpr long long kMarchEpoch = dayNumberOf(0, 3, 1);
+static_assert(dayNumberOf(1, 1, 1) == 431);
+static_assert(dayNumberOf(2000, 1, 1) == 730550);
+
+}  // namespace
+
+DayNumber dateFromYMD(int year, int month, int day) {
+    if (year == 0 && month == 0 && day == 0) return kBlankDate;
+    return static_cast<DayNumber>(dayNumberOf(year, month, day));
+}
+
+Ymd ymdFromDate(DayNumber number) {
+    if (number == kBlankDate) return Ymd{0, 0, 0};
+    // Days since 1 March 0000, split into 400-year eras of 146097 days.
+    long long z = static_cast<long long>(number) - kMarchEpoch;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;                                   // 0..146096
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;   // 0..399
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // 0..365
+    long long mp = (5 * doy + 2) / 153;                                 // 0 = March
+    long long d = doy - (153 * mp + 2) / 5 + 1;
+    long long m = mp < 10 ? mp + 3 : mp - 9;
+    long long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    return Ymd{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+}
+
+// --- comparison ---------------------------------------------------------------------
+
+namespace {
+
+int compareNumbers(double left, double right) {
+    int le = 0, re = 0;
+    double lm = std::frexp(left, &le);
+    double rm = std::frexp(right, &re);
+    if (le != re) return left < right ? RelLess : RelGreater;
+    double d = lm - rm;
+    if (std::fabs(d) < kMantissaTolerance) return RelEqual;
+    return d <= 0 ? RelLess : RelGreater;
+}
+
+int compareDates(DayNumber left, DayNumber right) {
+    if (left == kBlankDate || right == kBlankDate)
+        return (left == kBlankDate && right == kBlankDate) ? RelAll : RelNone;
+    if (left < right) return RelLess;
+    return left == right ? RelEqual : RelGreater;
+}
+
+}  // namespace
+
+int compareCounted(const char* a, int aLength, const char* b, int bLength) {
+    int n = aLength < bLength ? aLength : bLength;
+    int c = n > 0 ? std::memcmp(a, b, static_cast<std::size_t>(n)) : 0;
+    if (c != 0) return c < 0 ? -1 : 1;
+    if (aLength == bLength) return 0;
+    return aLength < bLength ? -1 : 1;
+}
+
+int compareTerms(Term& left, Term& right, bool exact) {
+    switch (right.type) {
+    case TermType::Numeric:
+        return compareNumbers(left.number, right.number);
+    case TermType::Date:
+        return compareDates(left.date, right.date);
+    case TermType::Character: {
+        if (!exact && left.length > right.length) left.length = right.length;
+        int c = compareCounted(left.chars, left.length, right.chars, right.length);
+        return c < 0 ? RelLess : (c == 0 ? RelEqual : RelGreater);
+    }
+    default:
+        raiseError(kErrComparison);
+    }
+}
+
+int arraySearch(const Term* elements, std::uint16_t count, const Term& value) {
+    switch (value.type) {
+    case TermType::Numeric:
+    case TermType::Date:
+    case TermType::Character:
+    case TermType::Logical:
+        break;
+    default:
+        return 0;
+    }
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const Term& element = elements[i];
+        if (element.type != value.type) continue;
+        if (value.type == TermType::Logical) {
+            if ((element.logical != 0) == (value.logical != 0)) return i + 1;
+            continue;
+        }
+        Term left = value;
+        Term right = element;
+        if (compareTerms(left, right, true) == RelEqual) return i + 1;
+    }
+    return 0;
+}
+
+// --- table fields -----------------------------------------------------------------------
+
+namespace {
+
+char fieldType(const FieldDescriptor& field) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(field.type)));
+}
+
+// The longest prefix of `text` (after white space) that forms a decimal
+// number: sign, digits with at most one point, an exponent only when digits
+// follow it.  Only this prefix reaches strtod, so a field never reads as a
+// hexadecimal number, an infinity or a NaN.
+double scanDecimal(const char* text) {
+    const char* p = text;
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const char* begin = p;
+    if (*p == '+' || *p == '-') ++p;
+    bool digits = false;
+    while (std::isdigit(static_cast<unsigned char>(*p))) { ++p; digits = true; }
+    if (*p == '.') {
+        ++p;
+        while (std::isdigit(static_cast<unsigned char>(*p))) { ++p; digits = true; }
+    }
+    if (!digits) return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        if (std::isdigit(static_cast<unsigned char>(*q))) {
+            while (std::isdigit(static_cast<unsigned char>(*q))) ++q;
+            p = q;
+        }
+    }
+    char number[320];
+    std::size_t n = static_cast<std::size_t>(p - begin);
+    if (n >= sizeof number) n = sizeof number - 1;
+    std::memcpy(number, begin, n);
+    number[n] = '\0';
+    return std::strtod(number, nullptr);
+}
+
+void readDateField(const char* bytes, const FieldDescriptor& field, Term& out) {
+    char text[9];
+    std::size_t n = field.length < 8 ? field.length : 8;
+    std::memcpy(text, bytes, n);
+    text[n] = '\0';
+    int year = 0, month = 0, day = 0;
+    if (std::sscanf(text, "%4d%2d%2d", &year, &month, &day) != 3) {
+        setDate(out, kBlankDate);
+        return;
+    }
+    setDate(out, dateFromYMD(year, month, day));
+}
+
+void requireType(const Term& term, TermType type) {
+    if (term.type != type) raiseError(kErrIncompatible);
+}
+
+// Copies `text` into the field, cut to the field length, blank-filled.
+void putText(std::uint8_t* bytes, const FieldDescriptor& field, const char* text, std::size_t n) {
+    if (n > field.length) n = field.length;
+    std::memcpy(bytes, text, n);
+    std::memset(bytes + n, ' ', field.length - n);
+}
+
+}  // namespace
+
+void readField(const std::uint8_t* recordData, const FieldDescriptor& field, Term& out) {
+    const char* bytes = reinterpret_cast<const char*>(recordData + field.offset);
+    switch (fieldType(field)) {
+    case 'C':
+        setStringCounted(out, field.length, bytes);
+        return;
+    case 'D':
+        readDateField(bytes, field, out);
+        return;
+    case 'L':
+        setLogical(out, field.length > 0 && std::strchr("yYtT", bytes[0]) != nullptr && bytes[0] != '\0');
+        return;
+    case 'M':
+        setMemo(out);
+        return;
+    case 'N': {
+        char text[256];
+        std::memcpy(text, bytes, field.length);
+        text[field.length] = '\0';
+        setNumberExact(out, scanDecimal(text), field.length, field.decimals);
+        return;
+    }
+    default:
+        raiseError(kErrFieldType);
+    }
+}
+
+void writeField(std::uint8_t* recordData, const FieldDescriptor& field, Term& term) {
+    std::uint8_t* bytes = recordData + field.offset;
+    char text[320];
+    switch (fieldType(field)) {
+    case 'C':
+        requireType(term, TermType::Character);
+        putText(bytes, field, term.chars, term.length);
+        return;
+    case 'D': {
+        requireType(term, TermType::Date);
+        Ymd ymd = ymdFromDate(term.date);
+        int n = std::snprintf(text, sizeof text, "%04d%02d%02d", ymd.year, ymd.month, ymd.day);
+        putText(bytes, field, text, static_cast<std::size_t>(n));
+        return;
+    }
+    case 'L':
+        requireType(term, TermType::Logical);
+        if (field.length > 0) bytes[0] = term.logical ? 'T' : 'F';
+        return;
+    case 'M':
+        if (term.type == TermType::Memo) raiseError(kErrFieldType);
+        raiseError(kErrIncompatible);
+    case 'N': {
+        requireType(term, TermType::Numeric);
+        int n = std::snprintf(text, sizeof text, "%*.*f", field.length, field.decimals, term.number);
+        std::size_t got = n < 0 ? 0 : static_cast<std::size_t>(n);
+        if (got > sizeof text - 1) got = sizeof text - 1;
+        putText(bytes, field, text, got);
+        return;
+    }
+    default:
+        raiseError(kErrFieldType);
+    }
+}
+
+}  // namespace qb

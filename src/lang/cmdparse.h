@@ -1,0 +1,70 @@
+// cmdparse: turning a command line into compiled code, and running the
+// compiled command.
+//
+// compileCommandLine matches the line against the grammars (grammar.h),
+// compiles each argument into its slot with the expression compiler and
+// appends the slots' code and a CMD instruction to a stream.  A line that
+// does not compile becomes an error command (number 0, the ErrorCode as
+// option, the error text in slot 0), so compilation itself never fails on
+// bad input.  A program line that needed macro substitution is kept as its
+// raw text (command 0xFF, class 7) and compiled anew each time it runs.
+//
+// dispatchCommand is the evaluator's CMD operation: it builds the record
+// scope through the scope hook, calls the handler of cmdtable.h and keeps
+// the command depth, after which the trace hook runs at depth 0.
+#pragma once
+#include <cstdint>
+
+namespace qb {
+
+struct CodeStream;
+struct ArgSlots;
+struct Term;
+
+// Result: 0 nothing appended (blank or comment); 0x80 + class for a
+// command (class = flag bits 0-2, 0 for an error command); 0x87 for a
+// deferred line (only when `immediate` is false).
+std::uint16_t compileCommandLine(CodeStream* stream, const char* text, bool immediate);
+
+// Compiles `text` into a temporary stream and runs it when `mask` is 0 or
+// shares a bit with the compile result.  The command depth is 0 while it
+// runs and restored afterwards.
+void executeCommandText(const char* text, std::uint8_t mask);
+
+// The CMD operation: `record` holds `n` bytes (1 for a deferred line, else
+// 5: command, option low/high, flags low/high).
+void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots);
+
+// Commands in progress (0 at the command loop).
+int commandDepth();
+void resetCommandDepth();          // panic recovery
+
+// --- hooks filled by later subsystems ------------------------------------------
+// Record scopes.  build() is called for a command whose grammar reached its
+// scope clause; it returns an opaque token for the scope it installed (or
+// nullptr for none).  remove() undoes it after the handler; saveFlag() and
+// restoreFlag() keep the scope-in-use flag across the command.  The default
+// builder knows no tables: it raises 0x6009 unless the command works without
+// a table (flag bit 5).
+struct ScopeRequest {
+    const Term* next;              // slot 4 (NEXT n) or nullptr
+    const Term* recordNumber;      // slot 5 (RECORD n) or nullptr
+    const Term* forCond;           // slot 7 (a Code term) or nullptr
+    const Term* whileCond;         // slot 8 (a Code term) or nullptr
+    bool all, rest;                // flag bits 3, 4
+    bool allByDefault;             // flag bit 8
+    bool worksWithoutTable;        // flag bit 5
+    const std::uint8_t* command;   // the command's 5-byte record (scope owner)
+};
+struct ScopeHooks {
+    void* (*build)(const ScopeRequest& request);
+    void (*remove)(void* scope);
+    bool (*saveFlag)();
+    void (*restoreFlag)(bool saved);
+};
+void setScopeHooks(const ScopeHooks& hooks);
+
+// Runs after a command that was started at depth 0 (the _TRACE hook).
+void setTraceHook(void (*hook)());
+
+}  // namespace qb

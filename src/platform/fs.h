@@ -1,0 +1,59 @@
+// fs: the operating system's file services, for the file routines of core
+// (core/files.h) and the table, index and auxiliary file code.
+//
+// Names may be written the DOS way: a drive prefix "X:" is dropped and "\"
+// becomes "/".  Opening an existing file tries the name as written, then
+// matches each path component without regard to case (an exact match wins;
+// among several case variants the first in byte order).  Functions return
+// -1 / false on failure with errno set; they raise nothing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+namespace qb {
+
+// The Linux form of a DOS-style name.  False when it does not fit.
+bool fsNativeName(const char* name, char* out, std::size_t size);
+// The path of the existing file or directory `name` means (see above).
+bool fsResolveExisting(const char* name, char* out, std::size_t size);
+bool fsCurrentDirectory(char* out, std::size_t size);
+
+struct FsAttributes {
+    bool directory;
+    bool hidden;            // never set: dot-files are the only hidden kind
+    std::uint64_t size;
+    std::time_t modified;
+};
+bool fsAttributes(const char* name, FsAttributes& out);   // resolves the name
+
+int fsOpenExisting(const char* name, bool writable);   // file descriptor
+int fsCreate(const char* name);                         // O_TRUNC, 0666 & ~umask
+int fsClose(int fd);
+// Reads / writes until n bytes are done, end of file or an error; returns
+// the count done, or -1 when nothing was done and an error occurred.
+long long fsRead(int fd, void* buffer, std::size_t n);
+long long fsWrite(int fd, const void* buffer, std::size_t n);
+long long fsSeek(int fd, long long offset, int whence);  // SEEK_SET etc.
+bool fsTruncate(int fd, long long size);
+bool fsSync(int fd);
+bool fsRemove(const char* name);                  // resolves the name
+bool fsRename(const char* from, const char* to);  // resolves `from`
+
+// "*" any run, "?" one character, letters without regard to case; "*.*"
+// matches every name.
+bool fsWildcardMatch(const char* pattern, const char* name);
+
+// Directory search: the names in `dir` matching `pattern`, sorted without
+// regard to case (ties in byte order), names beginning with "." left out.
+struct FsDirSearch;
+FsDirSearch* fsDirOpen(const char* dir, const char* pattern);  // nullptr: errno
+// The next match; false at the end.
+bool fsDirNext(FsDirSearch* search, const char*& name, FsAttributes& attrs);
+void fsDirClose(FsDirSearch* search);
+
+// Local time broken into the DOS packed forms; years before 1980 give
+// 1980-01-01 00:00:00, years after 2107 the last day of 2107.
+void fsDosTimeDate(std::time_t t, std::uint16_t& time, std::uint16_t& date);
+
+}  // namespace qb

@@ -1,0 +1,170 @@
+// lineedit: editLine / readLine and the screen side of ACCEPT, INPUT, WAIT.
+//
+// The editor keeps a position table: pos[i] is the window cursor column at
+// which character i is drawn, pos[n] the column after the text.  Characters
+// are drawn with writeChar, so a TAB takes the columns writeChar gives it
+// and the table stays true to the screen.  Before every key the line is
+// cleared from pos[n] to the edge of the client area, which erases what a
+// longer earlier state left behind.  Only the text from the first changed
+// index is redrawn.  Nothing here raises on a bad key: keys that cannot act
+// are ignored.
+#include "screen/lineedit.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/settings.h"
+#include "resident/keyboard.h"
+#include "screen/output.h"
+#include "screen/window.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kSyntaxError = 0x6003;
+constexpr ErrorCode kInterrupt = 0x100B;
+constexpr int kMaxCapacity = 255;
+
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+struct LineEditor {
+    Window* w;
+    char* buf;
+    int n;       // length
+    int k;       // cursor index
+    int m;       // capacity
+    int pos[kMaxCapacity + 2];
+
+    void moveTo(int index) { setCursor(w, pos[index], w->cursorRow); }
+
+    // Draws characters from index `from` to the end, recording positions.
+    void redrawFrom(int from) {
+        moveTo(from);
+        for (int i = from; i < n; ++i) {
+            writeChar((unsigned char)buf[i]);
+            pos[i + 1] = w->cursorColumn;
+        }
+    }
+
+    void remove(int at) {
+        std::memmove(buf + at, buf + at + 1, n - at - 1);
+        --n;
+        redrawFrom(at);
+    }
+
+    void put(int ch) {
+        if (k >= m) return;
+        if (windowInsertMode(w)) {
+            if (n >= m) return;
+            std::memmove(buf + k + 1, buf + k, n - k);
+            ++n;
+        } else if (k == n) {
+            ++n;
+        }
+        buf[k] = (char)ch;
+        redrawFrom(k);
+        ++k;
+    }
+
+    void wordLeft() {
+        while (k > 0 && isWhite(buf[k - 1])) --k;
+        while (k > 0 && !isWhite(buf[k - 1])) --k;
+    }
+
+    void wordRight() {
+        while (k < n && isWhite(buf[k])) ++k;
+        while (k < n && !isWhite(buf[k])) ++k;
+        while (k < n && isWhite(buf[k])) ++k;
+    }
+
+    void act(int key) {
+        switch (key) {
+        case KeyBackspace:
+            if (k > 0) {
+                remove(k - 1);
+                --k;
+            }
+            break;
+        case KeyDel:
+            if (k < n) remove(k);
+            break;
+        case KeyHome: k = 0; break;
+        case KeyEnd: k = n; break;
+        case KeyLeft: if (k > 0) --k; break;
+        case KeyRight: if (k < n) ++k; break;
+        case KeyCtrlLeft: wordLeft(); break;
+        case KeyCtrlRight: wordRight(); break;
+        case KeyIns: setInsertMode(w, !windowInsertMode(w)); break;
+        default:
+            if (key > 0 && key < 128) put(key);
+            break;
+        }
+    }
+};
+
+}  // namespace
+
+char* editLine(char* buffer, int initialLength, int size) {
+    Window* w = currentWindow();
+    useWindow(w, true);
+    LineEditor e;
+    e.w = w;
+    e.buf = buffer;
+    e.m = size < kMaxCapacity + 2 ? size - 1 : kMaxCapacity;
+    if (e.m < 0) e.m = 0;
+    e.n = initialLength < 0 ? 0 : (initialLength > e.m ? e.m : initialLength);
+    e.k = 0;
+    e.pos[0] = w->cursorColumn;
+    e.redrawFrom(0);
+    e.k = e.n;
+    for (;;) {
+        e.moveTo(e.n);
+        clearToEndOfLine(w);
+        e.moveTo(e.k);
+        int key = readKey();
+        if (isTerminator(key)) {
+            w->lastKey = (std::uint16_t)key;
+            // Enter and LF leave the line: the cursor goes to the start of
+            // the next one.
+            if (key == KeyEnter || key == KeyLineFeed) writeChar('\n');
+            buffer[e.n] = '\0';
+            return buffer;
+        }
+        e.act(key);
+    }
+}
+
+char* readLine(char* buffer) { return editLine(buffer, 0, 256); }
+
+int lastLineKey() {
+    Window* w = currentWindow();
+    return w ? w->lastKey : 0;
+}
+
+int acceptLine(const char* prompt, bool hasVariable, char* buffer) {
+    useOutputWindow();
+    if (!hasVariable) raiseError(kSyntaxError);
+    if (prompt) printText("\n%s", prompt);
+    readLine(buffer);
+    if (lastLineKey() == KeyEsc && setOn(SetEscape)) raiseError(kInterrupt);
+    return (int)std::strlen(buffer);
+}
+
+int waitForKey(const char* prompt, int promptLength) {
+    useOutputWindow();
+    if (prompt) printText("\n%-.*s", promptLength, prompt);
+    else printText("\nPress any key to continue...");
+    int key = readKey();
+    if (key == KeyEsc && setOn(SetEscape)) raiseError(kInterrupt);
+    if (key < 128 && (std::isalnum(key) || std::ispunct(key) || key == ' ')) {
+        writeChar(key);
+        return key;
+    }
+    return 0;
+}
+
+}  // namespace qb

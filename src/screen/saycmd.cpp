@@ -1,0 +1,76 @@
+// saycmd: @ SAY, the @ box / clear / scroll forms and CLEAR.
+//
+// All positions are numbers already evaluated by the handler; they are
+// truncated toward zero here.  Every form works on the output window, made
+// current first; boxes are drawn with drawBox relative to its client area
+// and clipped to it.
+#include "screen/saycmd.h"
+
+#include "core/errors.h"
+#include "expr/format.h"
+#include "expr/term.h"
+#include "screen/output.h"
+#include "screen/window.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kIncompatible = 0x4002;
+constexpr ErrorCode kBadPosition = 0x6033;
+
+// A position number as an integer, clamped to a range no screen exceeds so
+// that huge values cannot overflow the conversion.
+int position(double v) {
+    if (v > 10000) return 10000;
+    if (v < -10000) return -10000;
+    return (int)v;
+}
+
+}  // namespace
+
+void atSay(double row, double col, const Term& value, const char* picture) {
+    useOutputWindow();
+    if (row < 0 || col < 0) raiseError(kBadPosition);
+    if (!typeIn(value, TermType::Numeric | TermType::Date | TermType::Logical |
+                           TermType::Character))
+        raiseError(kIncompatible);
+    Window* w = currentWindow();
+    setCursor(w, position(col), position(row));
+    if (picture) writeText(pictureFormat(value, picture));
+    else printValue(value);
+}
+
+void atBox(const AtBox& box) {
+    useOutputWindow();
+    Window* w = currentWindow();
+    int row = position(box.row), col = position(box.col);
+    int height, width;
+    unsigned style = 0;
+    if (box.hasTo) {
+        height = position(box.row2) - row + 1;
+        width = position(box.col2) - col + 1;
+        if (!box.clear) style = (box.doubleFrame ? FrameDouble : FrameSingle) | kBoxFrameOnly;
+    } else if (box.clear) {
+        height = w->height - row;
+        width = w->width - col;
+    } else {
+        height = 1;
+        width = w->width - col;
+    }
+    drawBox(row, col, height, width, style);
+}
+
+void atScroll(double row, double col, double row2, double col2, double lines) {
+    useOutputWindow();
+    int r = position(row), c = position(col);
+    scrollArea(r, c, position(row2) - r + 1, position(col2) - c + 1, position(lines));
+}
+
+void clearCommand() {
+    useOutputWindow();
+    Window* w = currentWindow();
+    drawBox(0, 0, w->height, w->width, 0);
+}
+
+}  // namespace qb

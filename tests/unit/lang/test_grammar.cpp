@@ -1,0 +1,178 @@
+// Grammar matcher on its own: which grammar a line reaches, commitment,
+// abbreviation, backtracking through groups and sub-grammars.  Arguments are
+// taken by a stand-in that reads one token (a run of letters, digits, "_",
+// "." or a quoted string), so these cases stay free of the expression
+// compiler; like the compiler, it leaves the text after trailing blanks.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "lang/grammar.h"
+
+namespace qb {
+namespace {
+
+struct TokenTaker final : ArgumentTaker {
+    std::string slot[kSlotCount];
+    const char* take(const GrammarArg& arg, const char* text) override {
+        const char* p = text;
+        if (arg.way == ArgWay::Rest) {
+            p += std::strlen(p);
+        } else {
+            for (;;) {
+                const char* start = p;
+                p = token(p);
+                if (p == start) return nullptr;
+                const char* q = skipBlanks(p);
+                if (!arg.list || *q != ',') break;
+                p = skipBlanks(q + 1);
+            }
+        }
+        slot[arg.slot].assign(text, p);
+        return skipBlanks(p);     // the compiler leaves the text after blanks
+    }
+    static const char* token(const char* p) {
+        if (*p == '"' || *p == '\'') {
+            const char* close = std::strchr(p + 1, *p);
+            return close ? close + 1 : p + std::strlen(p);
+        }
+        while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '.') ++p;
+        return p;
+    }
+    static const char* skipBlanks(const char* p) {
+        while (*p == ' ' || *p == '\t') ++p;
+        return p;
+    }
+};
+
+struct Outcome {
+    int command;        // 0: raised
+    ErrorCode error;
+};
+
+Outcome parse(const char* text, ParsedCommand& cmd, TokenTaker& taker) {
+    CatchFrame frame;
+    try {
+        if (!parseCommand(text, cmd, taker)) return {-1, 0};
+        return {cmd.command, 0};
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        return {0, frame.code()};
+    }
+}
+
+TEST(Grammar, EveryTableBuilds) {
+    for (int n = 1; n <= kCommandGrammars; ++n) ASSERT_NE(commandGrammar(n), nullptr) << n;
+    for (int s = kSubGrammarFirst; s <= kSubGrammarLast; ++s) ASSERT_NE(subGrammar(s), nullptr) << s;
+}
+
+TEST(Grammar, LengthFieldsOfTheByteLanguage) {
+    std::uint8_t out[64];
+    int n = buildGrammar(R"("A" [ "B" ] { "C" | "DE" } #2 +12 1:0 7:6P 9:1* <87>)", out, sizeof out);
+    const std::uint8_t expect[] = {
+        'A', '[', 4, 0, 'B', ']',                 // distance from first L to past ']'
+        '{', 9, 0, 3, 'C', '|', 0xFF, 'D', 'E', '}',
+        4, 3, 3, 'L', 1, '@', 7, 'P', 9, 'J', 0x87, 0};
+    ASSERT_EQ(n, static_cast<int>(sizeof expect));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(out[i], expect[i]) << "byte " << i;
+}
+
+TEST(Grammar, LinesReachTheirCommand) {
+    struct Case { const char* text; int command; ErrorCode error; };
+    const Case cases[] = {
+        {"use", CmdUse, 0},
+        {"USE", CmdUse, 0},
+        {"USE   ", CmdUse, 0},
+        {"USE x INDEX a, b", CmdUse, 0},
+        {"USEX", CmdName, 0},
+        {"DISP STRU", CmdDisplay, 0},
+        {"DIS STRU", CmdName, 0},
+        {"disp stru", CmdDisplay, 0},
+        {"GO TOP", CmdGo, 0},
+        {"GOTO 5", CmdGoto, 0},
+        {"??", CmdPrintSameLine, 0},
+        {"?", CmdPrint, 0},
+        {"?x", CmdPrint, 0},
+        {"?   ", 0, 0x6004},
+        {"IF", 0, 0x6003},
+        {"DO WHILE x", CmdDo, 0},
+        {"DO CASE", CmdDo, 0},
+        {"DO prog WITH a", CmdDo, 0},
+        {"COMP prog", CmdCompile, 0},
+        {"COMM", CmdCommand, 0},
+        {"ENDDO", CmdEnddo, 0},
+        {"x = 5", CmdName, 0},
+        {"SET TALK", 0, 0x6003},
+        {"SET NOSUCH ON", 0, 0x6003},
+        {"RESUME now", 0, 0x6004},
+        {"@ 1, 2 SAY a GET b", CmdAt, 0},
+    };
+    for (const Case& c : cases) {
+        ParsedCommand cmd{};
+        TokenTaker taker;
+        Outcome o = parse(c.text, cmd, taker);
+        EXPECT_EQ(o.command, c.command) << c.text;
+        EXPECT_EQ(o.error, c.error) << c.text;
+    }
+}
+
+TEST(Grammar, OptionsFlagsAndSlots) {
+    struct Case {
+        const char* text; int command; int option; unsigned flags;
+        int slot; const char* slotText;
+    };
+    const Case cases[] = {
+        {"SET TALK OFF", CmdSet, 25, 0, -1, nullptr},
+        {"SET TALK ON", CmdSet, 25, FlagOn, -1, nullptr},
+        {"SET DELE ON", CmdSet, 9, FlagOn, -1, nullptr},
+        {"SET KEYS OFF", CmdSet, 29, 0, -1, nullptr},
+        {"SET COLOR ON", CmdSet, 5, FlagOn, -1, nullptr},
+        {"SET COLOR TO W", CmdSet, 79, 0, 0, "W"},
+        {"SET DECIMALS TO 4", CmdSet, 64, 0, 0, "4"},
+        {"SET KEY 5 TO 'x'", CmdSet, 77, 0, 1, "'x'"},
+        {"SET HOTKEY ALT-59 TO 'c'", CmdSet, 71, FlagAlt, 0, "59"},
+        {"SET HOTKEY CTRL 30 TO", CmdSet, 71, FlagCtrl, 0, "30"},
+        {"SET HOTKEY SHIFT 30 TO", CmdSet, 71, FlagLShift | FlagRShift, 0, "30"},
+        {"SET WINDOW SIZE 5, 10", CmdSet, 72, 0, 2, "10"},
+        {"SET WINDOW SIZE", CmdSet, 72, FlagSwitch12, -1, nullptr},
+        {"SET WINDOW TO w POSITION 1, 2", CmdSet, 72, 0, 4, "2"},
+        {"SET SYNONYM a TO PROGRAM p RESIDENT", CmdSet, 76, FlagSwitch12, 1, "p"},
+        {"SET PATH TO a,b", CmdSet, 68, 0, 0, "a,b"},
+        {"SHOW MEMORY STATUS", CmdShow, 2, 0, -1, nullptr},
+        {"SHOW MEMO USAGE", CmdShow, 1, 0, -1, nullptr},
+        {"LIST MEMORY", CmdList, 0, FlagAllByDefault, -1, nullptr},
+        {"DISPLAY STATUS", CmdDisplay, 1, 0, -1, nullptr},
+        {"LIST", CmdList, 3, FlagAllByDefault | FlagScope, -1, nullptr},
+        {"LIST OFF NEXT 5 FOR a", CmdList, 3, FlagAllByDefault | FlagScope | FlagSwitch12, 7, "a"},
+        {"DELETE ALL", CmdDelete, 0, FlagScope | FlagAll, -1, nullptr},
+        {"CLEAR", CmdClear, 1, 0, -1, nullptr},
+        {"CLEAR TYPEAHEAD", CmdClear, 3, 0, -1, nullptr},
+        {"x = 5", CmdName, 1, 0, 0, "5"},
+        {"x WITH 1", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope, 2, "1"},
+        {"x first of all", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope, 0, "first of all"},
+        {"x rest", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope | FlagRest, -1, nullptr},
+        {"@ 1, 2 CLEAR TO 3, 4 DOUBLE", CmdAt, 2, FlagSwitch12 | FlagSwitch13, 3, "4"},
+        {"RETURN TO MASTER", CmdReturn, 0, FlagSwitch12, -1, nullptr},
+        {"QUIT WITH v", CmdQuit, 0, 0, 0, "v"},
+        {"STORE 1 TO ARRAY a", CmdStore, 0, FlagSwitch12, 1, "a"},
+        {"STORE 1 TO arrays", CmdStore, 0, 0, 1, "arrays"},
+        {"FILE #2 READ LINE WORD v", CmdFile, 3, FlagSwitch15 | FlagSwitch13, 0, "v"},
+    };
+    for (const Case& c : cases) {
+        ParsedCommand cmd{};
+        TokenTaker taker;
+        Outcome o = parse(c.text, cmd, taker);
+        ASSERT_EQ(o.command, c.command) << c.text << " error " << std::hex << o.error;
+        EXPECT_EQ(cmd.option, c.option) << c.text;
+        EXPECT_EQ(cmd.flags, c.flags) << c.text;
+        if (c.slot >= 0) {
+            EXPECT_EQ(taker.slot[c.slot], c.slotText) << c.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qb
