@@ -114,7 +114,7 @@ bool nextEntry(DirEntry* entry) {
         entry->flags = static_cast<std::uint16_t>((a.directory ? kDirFlagDirectory : 0) |
                                                   (a.hidden ? kDirFlagHidden : 0));
         fsDosTimeDate(a.modified, entry->time, entry->date);
-        entry->size = a.size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(a.size);
+        entry->setSize(a.size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(a.size));
         return true;
     }
     return false;

@@ -56,15 +56,19 @@ void writeExact(int file, const void* buffer, std::size_t n);
 // called the 136-byte entry): full name (the pattern's directory, resolved,
 // then the file name; NUL-terminated), flags (bit 0 directory, bit 1 hidden),
 // DOS packed time and date of the last change, size in bytes.
-#pragma pack(push, 2)
+// The size is kept as two 16-bit halves so the struct needs no packing.
 struct DirEntry {
     char name[128];
     std::uint16_t flags;
     std::uint16_t time;   // hours * 2048 + minutes * 32 + seconds / 2
     std::uint16_t date;   // (year - 1980) * 512 + month * 32 + day
-    std::uint32_t size;
+    std::uint16_t sizeHalves[2];   // low, high
+    std::uint32_t size() const { return sizeHalves[0] | (std::uint32_t{sizeHalves[1]} << 16); }
+    void setSize(std::uint32_t n) {
+        sizeHalves[0] = static_cast<std::uint16_t>(n);
+        sizeHalves[1] = static_cast<std::uint16_t>(n >> 16);
+    }
 };
-#pragma pack(pop)
 static_assert(sizeof(DirEntry) == 138, "directory entry layout");
 
 constexpr std::uint16_t kDirFlagDirectory = 1;
@@ -74,8 +78,9 @@ constexpr int kFindNoMoreFiles = 18; // find next: the search has ended
 
 // Starts a listing of the files matching `pattern` (a path whose last
 // component may hold "*" and "?", matched without regard to case; "*.*"
-// matches every name).  Names beginning with "." are passed over; matches
-// come in name order, case ignored.  0 = entry filled.  The kept directory
+// matches every name).  Names beginning with "." and names whose full form
+// would not fit the entry are passed over; matches come in name order, case
+// ignored.  0 = entry filled.  The kept directory
 // lives in the arena ("Temp") until the listing ends.
 int findFirstFile(const char* pattern, DirEntry* entry);
 // The next match; non-zero when no search is running or it has ended.

@@ -56,6 +56,9 @@ constexpr std::uint16_t kTableGrowth = 10;
 constexpr std::uint16_t kCacheMinBlocks = 2;
 
 LruPool* g_pool = nullptr;
+// A stream being released after a failed write-back: its blocks are dropped
+// instead of written, so that its client can leave the cache.
+const CodeStream* g_discarding = nullptr;
 std::uint32_t g_cacheBytes = 0;   // 0: not set, use SET PROGBUFFERS
 
 std::uint32_t budget() { return g_cacheBytes ? g_cacheBytes : settings().progBuffers; }
@@ -113,6 +116,7 @@ void readFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
 
 void writeFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
+    if (s == g_discarding) return;
     writeFile(s->handle, static_cast<long long>(s->base) + 512LL * key, data, kCodeBlockSize);
 }
 
@@ -137,6 +141,7 @@ void readSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
 
 void writeSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
+    if (s == g_discarding) return;
     growTable(s->blocks, key);
     if (s->blocks->slots[key] == -1) s->blocks->slots[key] = allocSwapSlot();
     writeSwapSlot(s->blocks->slots[key], data);
@@ -190,6 +195,11 @@ void freeStorage(CodeStream* s, bool writeHeader) {
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
         failed = true;
+        // The block that could not be written stays in the cache with this
+        // stream as owner: drop it, or the cache would call a freed stream.
+        g_discarding = s;
+        removeClient(s->client);
+        g_discarding = nullptr;
     }
     s->client = nullptr;
     if (s->blocks) {
@@ -257,11 +267,7 @@ CodeStream* createStream(int handle, bool create) {
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
         if (s->handle >= 0) s->handle = kMemoryStreamHandle;   // the caller's file stays open
-        try {
-            freeStorage(s, false);
-        } catch (Raised& inner) {
-            if (!frame.caught(inner)) throw;   // the first error is the one reported
-        }
+        freeStorage(s, false);   // nothing dirty yet: cannot fail
         memFree(s);
         reraise(frame);
     }

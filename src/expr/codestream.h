@@ -69,7 +69,11 @@ void unreserve(CodeStream* stream, std::uint16_t n);
 CodePos beginRead(CodeStream* stream);
 CodePos nextBlock(CodeStream* stream);          // after an EOB; 0x4023 on memory
 std::uint16_t offsetOf(const CodeStream* stream, const std::uint8_t* position);
+// Makes the block holding `offset` the current one (paged) and points at it.
 CodePos positionAt(CodeStream* stream, std::uint16_t offset);
+// A writable position for `offset` (block fetched for writing, dirty set);
+// leaves the reader's current block alone and is valid until the next
+// block fetch.
 CodePos positionForPatch(CodeStream* stream, std::uint16_t offset);
 void revalidate(CodeStream* stream, CodePos& position);   // 0x4025 on memory
 // The byte at `offset` (fetching its block); for walkers and tests.

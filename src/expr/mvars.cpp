@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "expr/nametable.h"
+#include "screen/output.h"
 
 namespace qb {
 
@@ -234,6 +235,9 @@ const char* typeLetter(TermType type) {
     while (bit < 7 && !(code & (1u << bit))) ++bit;
     return kLetters[bit];
 }
+
+void screenChar(char c) { writeChar(static_cast<unsigned char>(c)); }
+void screenPause(int* counter) { pause(*counter); }
 
 Term* enumSettle() {
     while (g_enumLevel && g_enumIndex >= nameTableCount(g_enumLevel->table)) {
@@ -558,6 +562,10 @@ void listMemory(const ListingOutput& out) {
         out.printValue(*v);
         if (quoted) out.writeChar('"');
     }
+}
+
+void listMemory(bool paging) {
+    listMemory(ListingOutput{writeText, screenChar, printValue, paging ? screenPause : nullptr});
 }
 
 }  // namespace qb

@@ -137,6 +137,9 @@ struct ListingOutput {
     void (*pause)(int* counter);   // the pager; nullptr for LIST
 };
 void listMemory(const ListingOutput& out);
+// The same on the current window through the output primitives (the
+// caller has made the output window current); `paging` for DISPLAY.
+void listMemory(bool paging);
 
 // Drops every level (shutdown and tests).
 void releaseAllLevels();

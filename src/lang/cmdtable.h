@@ -10,8 +10,10 @@
 // registerCommandHandler, replacing the placeholder.
 //
 // The slot helpers read what the compiled arguments left in the slots:
-// words and rest-of-line arguments arrive as Symbol or Character terms and
-// are read as text without being resolved as names.
+// words, names and rest-of-line arguments arrive as Symbol or Character
+// terms and are read by slotText without being resolved; expression
+// arguments are read by slotString / slotInteger / slotValue, which look
+// names up.
 #pragma once
 #include <cstdint>
 
@@ -41,6 +43,9 @@ bool slotGiven(ArgSlots& slots, int k);
 // their name as written); nullptr when the slot is empty.  The text lives in
 // the statement's temporary space.
 const char* slotText(ArgSlots& slots, int k);
+// Slot k as a Character value (a name is looked up first); raises 0x4002
+// for any other type; nullptr when the slot is empty.
+const char* slotString(ArgSlots& slots, int k);
 // Slot k resolved to a number and truncated toward zero (clamped to the
 // 32-bit range); raises 0x4002 when it is no number.
 std::int32_t slotInteger(ArgSlots& slots, int k);

@@ -136,10 +136,10 @@ void keySourceUseBytes(const char* bytes, std::size_t n) {
 KeyEvent platformReadKey() {
     platformCheckTermination();
     if (terminationPending()) return {kKeyEndOfInput, 0};
-    KeyEvent k;
-    if (takeAhead(k)) return k;
     screenFlush();
     std::fflush(stdout);
+    KeyEvent k;
+    if (takeAhead(k)) return k;
     return nextKey(true);
 }
 

@@ -16,6 +16,7 @@
 // Invariants: `shown` is what the terminal displays for every cell unless
 // `repaint` is set; every byte goes out through one write per draw; the
 // restore string is built at open so a signal handler can send it.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>

@@ -90,6 +90,7 @@ void screenScroll(int lines, std::uint8_t attr, int left, int top, int width, in
 
 void screenFlush() {
     if (!detail::terminalActive()) return;
+    if (detail::takeResizeFlag()) detail::terminalInvalidate();
     const VideoState& v = video();
     detail::terminalDraw(v.cells, v.row, v.col, v.shapeStart, v.shapeEnd);
 }

@@ -157,7 +157,7 @@ Window* makeOutputWindow() {
     if (g_window && std::strcmp(windowTitle(g_window), name) == 0) return g_window;
     if (Window* found = findWindow(name)) return g_window = found;
     g_window = nullptr;
-    Window* w = createWindow(unsigned{FrameDouble} | WinOptClosed);
+    Window* w = createWindow(FrameDouble | WinOptClosed);
     CatchFrame frame;
     try {
         setTitle(w, name);

@@ -47,10 +47,8 @@ enum FrameStyle : std::uint8_t {
 };
 
 // createWindow options.
-enum WindowOption : unsigned {
-    WinOptNoSave = 0x08,       // no background saving
-    WinOptClosed = 0x10,       // created closed
-};
+constexpr unsigned WinOptNoSave = 0x08;   // no background saving
+constexpr unsigned WinOptClosed = 0x10;   // created closed
 
 // drawBox style bit: frame only, interior untouched.
 constexpr unsigned kBoxFrameOnly = 0x20;

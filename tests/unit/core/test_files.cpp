@@ -206,7 +206,7 @@ TEST_F(FilesTest, ListingMatchesPatternsInNameOrder) {
     for (int st = findFirstFile("../../DATA/*.dbf", &e); st == 0; st = findNextFile(&e)) {
         names.push_back(e.name);
         if (names.back().ends_with("b.dbf")) {
-            EXPECT_EQ(e.size, 5u);
+            EXPECT_EQ(e.size(), 5u);
             EXPECT_EQ(e.flags, 0);
             EXPECT_EQ(e.time, 5 * 2048 + 6 * 32 + 4);
             EXPECT_EQ(e.date, 41 * 512 + 3 * 32 + 4);

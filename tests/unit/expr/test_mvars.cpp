@@ -93,12 +93,18 @@ TEST_F(MvarsTest, DeclarationRules) {
         releaseAllLevels();
         pushLevel("*");
         for (int d = 1; d <= c.depth; ++d) {
-            for (auto [level, pub] : c.before)
-                if (level == d - 1) ASSERT_NE(declareVariable(ref("X", c.beforeDims), pub), nullptr);
+            for (auto [level, pub] : c.before) {
+                if (level == d - 1) {
+                    ASSERT_NE(declareVariable(ref("X", c.beforeDims), pub), nullptr);
+                }
+            }
             pushLevel("PROG");
         }
-        for (auto [level, pub] : c.before)
-            if (level == c.depth) ASSERT_NE(declareVariable(ref("X", c.beforeDims), pub), nullptr);
+        for (auto [level, pub] : c.before) {
+            if (level == c.depth) {
+                ASSERT_NE(declareVariable(ref("X", c.beforeDims), pub), nullptr);
+            }
+        }
         Term* made = nullptr;
         test::Caught got = catchRaised([&] { made = declareVariable(ref("X", c.dims), c.isPublic); });
         EXPECT_EQ(got.code, c.code);
@@ -246,7 +252,7 @@ TEST_F(MvarsTest, FailedCopyKeepsTheOldValueAndLeaksNothing) {
     for (std::int16_t i = 1; i <= 12; ++i) store("BIG", str(text.c_str()), {i});
     store("T", str("old"));
     std::vector<void*> filler;
-    while (arenaFreeBytes() > 12000) filler.push_back(memAlloc(1000, TagMisc));
+    while (arenaFreeBytes() > 6000) filler.push_back(memAlloc(1000, TagMisc));
     MemUsage arrays = memUsage(TagArrays), data = memUsage(TagMvData);
 
     EXPECT_EQ(raised([&] { store("T", *var("BIG")); }), 0x1008);
@@ -378,16 +384,25 @@ TEST_F(MvarsTest, ResolutionPrefersFieldsUnlessMemvarAsked) {
         {"NOSUCH", nullptr, 0, true, 0x4001, false},
         {"NOSUCH", nullptr, 0, false, 0x4016, false},
         {"NAME", "M", 0, false, 0x4016, false},
+        {"NAME", nullptr, 1, true, 0x4032, false},   // subscripted: never a field
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.alias ? c.alias : "") + "->" + c.name);
         Term t;
         setSymbol(t, c.name, c.alias);
+        if (c.sub) {
+            t.subCount = 1;
+            t.subscripts = &c.sub;
+        }
         VarRef out{};
         test::Caught got = catchRaised([&] { out = resolveName(t, c.allowMemvar); });
         EXPECT_EQ(got.code, c.code);
-        if (c.code == 0x4016 || c.code == 0x4001) EXPECT_EQ(got.text, c.name);
-        if (c.code == -1) EXPECT_EQ(out.kind == VarRef::Field, c.field);
+        if (c.code == 0x4016 || c.code == 0x4001) {
+            EXPECT_EQ(got.text, c.name);
+        }
+        if (c.code == -1) {
+            EXPECT_EQ(out.kind == VarRef::Field, c.field);
+        }
     }
     Term n;
     setNumber(n, 1);

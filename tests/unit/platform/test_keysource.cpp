@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "platform/platform.h"
 
@@ -51,6 +52,31 @@ TEST(KeySource, UnknownSequencesAndNulsAreSkipped) {
     EXPECT_EQ(platformPeekKey().code, 'q');
     EXPECT_EQ(platformReadKey().code, 'q');
     EXPECT_EQ(platformReadKey().code, kKeyEndOfInput);
+}
+
+// The real headless path: stdin bytes through platformInit, in a child
+// process so this one keeps its stdin.  Exit code 0 = every check held.
+TEST(KeySource, HeadlessStdinDecodesUntilEnd) {
+    EXPECT_EXIT(
+        {
+            int p[2];
+            if (pipe(p) != 0) _exit(10);
+            const char bytes[] = "x\x1b[1;5D\x1b";
+            if (write(p[1], bytes, sizeof bytes - 1) != static_cast<ssize_t>(sizeof bytes - 1)) _exit(11);
+            close(p[1]);
+            dup2(p[0], 0);
+            PlatformOptions opts;
+            platformInit(opts);
+            if (!isHeadless()) _exit(12);
+            if (platformPeekKey().code != 'x') _exit(13);
+            if (platformReadKey().code != 'x') _exit(14);
+            if (platformReadKey().hotWord != 0x044B) _exit(15);
+            if (platformReadKey().code != 27) _exit(16);
+            if (platformPeekKey().code != kKeyNone) _exit(17);
+            if (platformReadKey().code != kKeyEndOfInput) _exit(18);
+            _exit(platformInputExhausted() ? 0 : 19);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
-#include "core/catch_helper.h"
+#include "unit/core/catch_helper.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/xfree.h"
@@ -72,7 +74,10 @@ void writeIn(Window* w, const char* text) {
     writeText(text);
 }
 
+void discardTranscript(const char*, std::size_t) {}
+
 void freshManager() {
+    setTranscriptSink(discardTranscript);
     arenaCreate(65535);
     resetSettings();
     platformResetScreen();
@@ -155,8 +160,8 @@ TEST_F(WindowTest, ResizeKeepsCellsOnScreenAndMoveCarriesThem) {
     EXPECT_EQ(rowText(6, 6, 2), "ab");
     EXPECT_EQ(rowText(6, 8, 1), "|");
     resizeWindow(w, 20, 6);
-    moveWindow(w, 8, 10);                 // contents travel with the window
-    EXPECT_EQ(rowText(11, 9, 2), "ab");
+    moveWindow(w, 6, 6);                  // contents travel with the window
+    EXPECT_EQ(rowText(7, 7, 3), "ab ");
     closeWindow(w);
     EXPECT_TRUE(sameScreen(before));
 }
@@ -225,11 +230,10 @@ TEST_F(WindowTest, BoxRoutineShapesAndLimits) {
     EXPECT_EQ(rowText(4, 0, 1) + rowText(5, 0, 1) + rowText(6, 0, 1), "|||");
     drawBox(8, 2, 1, 4, FrameSingle);    // one row: no corners
     EXPECT_EQ(rowText(8, 2, 4), "----");
-    writeText("\x1b[0m");
-    drawBox(0, 10, 3, 4, FrameShaded | kBoxFrameOnly);
-    EXPECT_EQ(rowText(1, 10, 4), "%ab%").size() ? void() : void();
-    EXPECT_EQ(rowText(1, 10, 1), "%");
-    EXPECT_EQ(rowText(1, 13, 1), "%");
+    setCursor(w, 11, 1);
+    writeText("xy");
+    drawBox(0, 10, 3, 4, FrameShaded | kBoxFrameOnly);   // the inside stays
+    EXPECT_EQ(rowText(1, 10, 4), "%xy%");
     for (auto [h, wd] : {std::pair{0, 5}, {26, 5}, {3, 0}, {3, 81}})
         EXPECT_EQ(catchRaised([&] { drawBox(0, 0, h, wd, 1); }).code, 0x5009) << h << "x" << wd;
 }
@@ -258,10 +262,13 @@ TEST_F(WindowTest, TitlesAreKeyedWithoutLetterCaseAndCutTo79) {
 
 TEST_F(WindowTest, TextIsClippedAtTheEdgeAndTheCursorHidesPastIt) {
     Window* w = makeWindow(0, 0, 10, 4);
-    writeIn(w, "0123456789AB");
+    writeIn(w, "01234567");              // the cursor is now just past the edge
+    int start, end;
+    screenGetCursorShape(start, end);
+    EXPECT_EQ(start, 15);
+    writeText("89AB");
     EXPECT_EQ(rowText(1, 0, 11), "|01234567| ");
     EXPECT_EQ(w->cursorColumn, 12);
-    int start, end;
     screenGetCursorShape(start, end);
     EXPECT_EQ(start, 15);
     EXPECT_EQ(end, 0);
