@@ -14,9 +14,8 @@ void resetInterpreterState();
 // Start-up step 4 and its undoing.
 void createScreenWindows();
 void deleteScreenWindows();
-// Tables (all work areas) and the FILE command's auxiliary files.
+// Tables of all work areas (the FILE command's files: closeAuxFiles).
 void closeAllTables();
-void closeAuxFiles();
 // Pop-down and pop-up: hide the output window and give the screen back;
 // take it over again.
 bool outputWindowShown();

@@ -45,7 +45,8 @@ void resetCommandDepth();          // panic recovery
 // nullptr for none).  remove() undoes it after the handler; saveFlag() and
 // restoreFlag() keep the scope-in-use flag across the command.  The default
 // builder knows no tables: it raises 0x6009 unless the command works without
-// a table (flag bit 5).
+// a table (flag bit 5).  A null member of the hooks given restores that
+// default.
 struct ScopeRequest {
     const Term* next;              // slot 4 (NEXT n) or nullptr
     const Term* recordNumber;      // slot 5 (RECORD n) or nullptr

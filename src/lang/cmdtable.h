@@ -28,6 +28,9 @@ constexpr int kHandlerCount = 62;
 
 CommandHandler commandHandler(int number);       // internalCheck outside 0..61
 void registerCommandHandler(int number, CommandHandler handler);
+// What CLOSE DATABASES (tables) and CLOSE ALL (auxiliary files, then
+// tables) close; nullptr restores the default, which closes nothing.
+void setCloseHooks(void (*closeTables)(), void (*closeFiles)());
 // The keyword of a command number ("USE", "?", "=" for 61), for messages.
 const char* commandKeyword(int number);
 

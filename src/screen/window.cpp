@@ -264,6 +264,7 @@ void redrawFrameIfShown(Window* w) {
 // --- names ------------------------------------------------------------------------
 // The key of a title: cut to 79 characters and lower-cased.
 void titleKey(const char* text, char* key) {
+    if (!text) text = "";
     int n = 0;
     for (; text[n] && n < kTitleKeyMax; ++n) {
         char c = text[n];
@@ -624,7 +625,7 @@ void setTitle(Window* w, const char* text) {
     Window* owner = windowOfKey(key);
     if (owner == w) return;
     if (owner) raiseError(kErrDuplicateTitle);
-    char* copy = memDup(text, TagWnAux);
+    char* copy = memDup(text ? text : "", TagWnAux);
     void* data = nullptr;
     CatchFrame frame;
     try {

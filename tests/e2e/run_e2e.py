@@ -22,7 +22,8 @@ A case file (*.t under the cases directory) holds one or more cases:
     --- after FILE          a file the run must leave behind, with this content
 
 Case files are UTF-8 standing for code page 437 bytes. In stdin and expect sections the last line break before the next marker is
-not part of the text, and these escapes apply: \\t TAB, \\r CR, \\n LF,
+not part of the text, blank lines at a section's end are dropped (write \\n
+for a final line break), and these escapes apply: \\t TAB, \\r CR, \\n LF,
 \\e ESC, \\xHH any byte, \\\\ backslash.  Lines starting with "#" before the
 first "===" are comments.
 """
@@ -92,6 +93,8 @@ def parse_cases(path):
         if case is None or section is None:
             return
         kind, arg = section
+        while lines and lines[-1] == "" and kind != "file":
+            lines.pop()   # blank lines that only separate cases
         text = "\n".join(lines)
         if kind == "file":
             case.files[arg] = cp437(text + "\n")
@@ -182,6 +185,8 @@ def run_case(quill, case, keep):
         env = dict(os.environ)
         env["PATH"] = "/usr/bin:/bin"
         env.setdefault("QB_CLOCK", "2026-12-23T10:20:30")
+        env["XDG_RUNTIME_DIR"] = scratch   # each case its own resident socket
+        env["TMPDIR"] = scratch
         env.update(case.env)
         try:
             p = subprocess.run(cmd, cwd=scratch, input=case.stdin, capture_output=True,
@@ -238,6 +243,7 @@ def main():
             if fn.endswith(".t"):
                 cases += parse_cases(os.path.join(root, fn))
     cases = [c for c in cases if opts.filter in c.name]
+    opts.quill = os.path.abspath(opts.quill)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         results = list(pool.map(lambda c: (c, run_case(opts.quill, c, opts.keep)), cases))

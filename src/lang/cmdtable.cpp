@@ -17,23 +17,24 @@
 //     ARRAY a sets every element to v.
 //   - RELEASE ALL at the public level (no program running) releases nothing:
 //     there are no private variables there.
-//   - CLOSE DATABASES / CLOSE ALL close through the application's
-//     closeAllTables / closeAuxFiles, which know what is open.
+//   - CLOSE DATABASES / CLOSE ALL close through the hooks of setCloseHooks;
+//     until tables and auxiliary files exist nothing can be open, so the
+//     defaults do nothing.
+//   - PASTE raises 0x6037 until the paste feed exists.
 //   - CLEAR GETS does nothing while the full-screen forms are not built (no
 //     GET can exist); @ ... GET raises 0x6037 after doing its SAY.
 #include "lang/cmdtable.h"
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
-#include "app/lifecycle.h"
-#include "app/startup.h"
 #include "core/errors.h"
 #include "core/xfree.h"
+#include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
-#include "expr/format.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
 #include "lang/grammar.h"
@@ -51,7 +52,6 @@ namespace {
 
 constexpr ErrorCode kErrSyntax = 0x6003;
 constexpr ErrorCode kErrNoTable = 0x6009;
-constexpr ErrorCode kErrPasteNotResident = 0x6011;
 constexpr ErrorCode kErrNoSynonym = 0x6013;
 constexpr ErrorCode kErrPrivate = 0x6015;
 constexpr ErrorCode kErrTooManyInitialisers = 0x6029;
@@ -77,14 +77,10 @@ constexpr const char* kKeywords[kHandlerCount] = {
 
 // --- names in slots ---------------------------------------------------------------
 
-SymbolRef symbolRefOf(const Term& t) {
+// A name argument: anything but a symbol term cannot be stored into.
+SymbolRef nameRefOf(const Term& t) {
     if (t.type != TermType::Symbol) raiseError(kErrSyntax);
-    SymbolRef ref{};
-    ref.name = t.name;
-    ref.subCount = t.subCount;
-    ref.alias = t.subCount == 0 ? t.alias : nullptr;
-    ref.subs = t.subCount > 0 ? t.subscripts : nullptr;
-    return ref;
+    return symbolRefOf(t);
 }
 
 // The first value of a list slot and the number of values in it.
@@ -134,7 +130,7 @@ Term& arrayVariable(const SymbolRef& ref) {
 
 void storeIntoArrays(bool all, Term* values, int nv, Term* names, int nn) {
     for (int i = 0; i < nn; ++i) {
-        Term& array = arrayVariable(symbolRefOf(names[i]));
+        Term& array = arrayVariable(nameRefOf(names[i]));
         if (!all && nv > elementCount(array)) raiseError(kErrTooManyInitialisers);
         int next = 0;
         forEachElement(array, [&](Term& e) {
@@ -154,20 +150,20 @@ void cmdStore(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
         storeIntoArrays((flags & FlagSwitch13) != 0, values, nv, names, nn);
         return;
     }
-    for (int i = 0; i < nn; ++i) storeVariable(symbolRefOf(names[i]), values[i < nv ? i : nv - 1]);
+    for (int i = 0; i < nn; ++i) storeVariable(nameRefOf(names[i]), values[i < nv ? i : nv - 1]);
 }
 
 void cmdPublic(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     int n;
     Term* names = listOf(slots, 0, n);
-    for (int i = 0; i < n; ++i) declareVariable(symbolRefOf(names[i]), true);
+    for (int i = 0; i < n; ++i) declareVariable(nameRefOf(names[i]), true);
 }
 
 void cmdPrivate(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     int n;
     Term* names = listOf(slots, 0, n);
     for (int i = 0; i < n; ++i) {
-        SymbolRef ref = symbolRefOf(names[i]);
+        SymbolRef ref = nameRefOf(names[i]);
         if (declareVariable(ref, false) == nullptr) raiseErrorText(ref.name, kErrPrivate);
     }
 }
@@ -197,14 +193,14 @@ void cmdRelease(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
     }
     int n;
     Term* names = listOf(slots, 0, n);
-    for (int i = 0; i < n; ++i) releaseVariable(symbolRefOf(names[i]));
+    for (int i = 0; i < n; ++i) releaseVariable(nameRefOf(names[i]));
 }
 
 // --- grammar 61: assignment and synonym calls ---------------------------------
 
 void cmdName(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
     if (option == 1) {
-        SymbolRef ref = symbolRefOf(*slotTerm(slots, 1));
+        SymbolRef ref = nameRefOf(*slotTerm(slots, 1));
         storeVariable(ref, slotValue(slots, 0));
         return;
     }
@@ -255,7 +251,11 @@ void cmdDisplay(std::uint16_t, std::uint16_t option, ArgSlots&) { listOrDisplay(
 
 // --- @ and CLEAR -------------------------------------------------------------------------
 
-double slotNumber(ArgSlots& slots, int k) { return termNumber(resolveTerm(*slotTerm(slots, k), TermType::Numeric)); }
+double slotNumber(ArgSlots& slots, int k) {
+    Term* t = slotTerm(slots, k);
+    if (t == nullptr) raiseError(kErrSyntax);
+    return termNumber(resolveTerm(*t, TermType::Numeric));
+}
 
 // Option 1: SAY (value slot 4, PICTURE slot 5) and GET (slot 2); option 2:
 // CLEAR (flag 12), TO row2, col2 (slots 2, 3), DOUBLE (flag 13), SCROLL n
@@ -293,11 +293,16 @@ void cmdClear(std::uint16_t, std::uint16_t option, ArgSlots&) {
     else if (option == 3) clearTypeahead();
 }
 
+void nothingOpen() {}
+void (*g_closeTables)() = nothingOpen;
+void (*g_closeFiles)() = nothingOpen;
+
+// Option 1 CLOSE WINDOW [name], 2 CLOSE DATABASES, 3 CLOSE ALL.
 void cmdClose(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
     switch (option) {
     case 1: closeWindowCommand(slotGiven(slots, 0) ? slotString(slots, 0) : nullptr); break;
-    case 2: closeAllTables(); break;
-    default: closeAuxFiles(); closeAllTables(); break;
+    case 2: g_closeTables(); break;
+    default: g_closeFiles(); g_closeTables(); break;
     }
 }
 
@@ -306,7 +311,7 @@ void cmdClose(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
 void storeText(ArgSlots& slots, int k, const char* chars, int length) {
     Term value;
     setStringCopy(value, length, chars);
-    storeVariable(symbolRefOf(*slotTerm(slots, k)), value);
+    storeVariable(nameRefOf(*slotTerm(slots, k)), value);
 }
 
 void cmdWait(std::uint16_t, std::uint16_t, ArgSlots& slots) {
@@ -324,12 +329,11 @@ void cmdAcceptInput(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
         storeText(slots, 0, line, length);
         return;
     }
-    SymbolRef ref = symbolRefOf(*slotTerm(slots, 0));
+    SymbolRef ref = nameRefOf(*slotTerm(slots, 0));
     CodeStream* code = compileExpression(line, nullptr, 0);
     CatchFrame frame;
     try {
-        Term& value = evaluate(code);
-        resolveTerm(value, kValueTypes);
+        Term& value = resolveTerm(*evaluate(code), kValueTypes);
         storeVariable(ref, value);
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
@@ -340,11 +344,10 @@ void cmdAcceptInput(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
 }
 
 void cmdKeyboard(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    CountedText text = displayText(slotValue(slots, 0), -1, -1);
-    keyboardCommand(text.chars, static_cast<std::size_t>(text.length));
+    keyboardCommand(slotValue(slots, 0));
 }
 
-// --- SOUND and PASTE -------------------------------------------------------------------
+// --- SOUND -------------------------------------------------------------------
 
 // SOUND frequency, seconds: 1..1092 ticks of 1/18.2 s; frequency 0 (a pause)
 // or at least 19 Hz.
@@ -354,13 +357,6 @@ void cmdSound(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     if (!(ticks >= 1 && ticks <= 1092)) raiseError(kErrSound);
     if (!(frequency == 0 || (frequency >= 19 && frequency <= INT_MAX))) raiseError(kErrSound);
     platformTone(static_cast<int>(frequency), static_cast<int>(ticks));
-}
-
-void cmdPaste(std::uint16_t, std::uint16_t, ArgSlots&) {
-    ProgramMode mode = programMode();
-    if (mode != ProgramMode::Resident && mode != ProgramMode::ResidentCommand)
-        raiseError(kErrPasteNotResident);
-    raiseNotSupported("PASTE");
 }
 
 // APPEND BLANK needs a table; APPEND text needs the _APPEND hook, which only
@@ -393,7 +389,7 @@ CommandHandler g_handlers[kHandlerCount] = {
     cmdMissing<20>,    // 20 QUIT (application)
     cmdPublic,         // 21 PUBLIC
     cmdPrivate,        // 22 PRIVATE
-    cmdPaste,          // 23 PASTE
+    cmdMissing<23>,    // 23 PASTE
     cmdMissing<24>,    // 24 PARAMETERS
     cmdMissing<25>,    // 25 OTHERWISE
     cmdMissing<26>,    // 26 ON ERROR
@@ -447,10 +443,63 @@ void registerCommandHandler(int number, CommandHandler handler) {
     g_handlers[number] = handler;
 }
 
+void setCloseHooks(void (*closeTables)(), void (*closeFiles)()) {
+    g_closeTables = closeTables ? closeTables : nothingOpen;
+    g_closeFiles = closeFiles ? closeFiles : nothingOpen;
+}
+
 const char* commandKeyword(int number) {
     return number >= 0 && number < kHandlerCount ? kKeywords[number] : "";
 }
 
 void raiseNotSupported(const char* what) { raiseErrorText(what, kErrNotSupported); }
+
+// --- slot helpers --------------------------------------------------------------------
+
+Term* slotTerm(ArgSlots& slots, int k) {
+    if (k < 0 || k >= static_cast<int>(sizeof slots.slot / sizeof slots.slot[0]))
+        internalCheck(0x1000, "cmdtable", __LINE__);
+    return slots.slot[k];
+}
+
+bool slotGiven(ArgSlots& slots, int k) { return slotTerm(slots, k) != nullptr; }
+
+namespace {
+Term& requiredSlot(ArgSlots& slots, int k) {
+    Term* t = slotTerm(slots, k);
+    if (t == nullptr) raiseError(kErrSyntax);
+    return *t;
+}
+}  // namespace
+
+const char* slotText(ArgSlots& slots, int k) {
+    Term* t = slotTerm(slots, k);
+    if (t == nullptr) return nullptr;
+    if (t->type == TermType::Symbol) return t->name;
+    return termCString(resolveTerm(*t, TermType::Character));
+}
+
+const char* slotString(ArgSlots& slots, int k) {
+    Term* t = slotTerm(slots, k);
+    if (t == nullptr) return nullptr;
+    return termCString(resolveTerm(*t, TermType::Character));
+}
+
+std::int32_t slotInteger(ArgSlots& slots, int k) {
+    double v = std::trunc(termNumber(resolveTerm(requiredSlot(slots, k), TermType::Numeric)));
+    if (!(v >= INT32_MIN)) return INT32_MIN;       // also NaN
+    if (v > INT32_MAX) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+
+Term& slotValue(ArgSlots& slots, int k) { return resolveTerm(requiredSlot(slots, k), kValueTypes); }
+
+int slotListCount(ArgSlots& slots, int k) {
+    Term* t = slotTerm(slots, k);
+    int n = 0;
+    if (t == nullptr) return 0;
+    while (t + n < evalStackEnd() && t[n].type != TermType::Empty) ++n;
+    return n;
+}
 
 }  // namespace qb

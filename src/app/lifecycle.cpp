@@ -9,11 +9,15 @@
 
 #include "app/startup.h"
 #include "core/settings.h"
+#include "dbcmd/auxfile.h"
+#include "expr/builtins.h"
 #include "expr/codestream.h"
+#include "expr/evaluator.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
 #include "lang/cmdparse.h"
 #include "lang/cmdtable.h"
+#include "lang/program.h"
 #include "platform/platform.h"
 #include "resident/kernel.h"
 #include "resident/keyboard.h"
@@ -44,10 +48,9 @@ void createScreenWindows() {
 
 void deleteScreenWindows() { windowsShutdown(); }
 
-// Tables and auxiliary files arrive with the database and FILE commands;
-// until then there is nothing open to close.
+// Tables arrive with the database commands; until then there is nothing
+// open to close.
 void closeAllTables() {}
-void closeAuxFiles() {}
 
 bool outputWindowShown() {
     Window* w = outputWindow();
@@ -108,6 +111,9 @@ void terminated(int) { shutdownAndExit(); }
 }  // namespace
 
 void installHooks() {
+    setCommandDispatcher(dispatchCommand);
+    registerBuiltins();
+    installProgramCommands();
     registerCommandHandler(50, handleCommand);
     registerCommandHandler(3, handleSuspend);
     registerCommandHandler(13, handleResume);

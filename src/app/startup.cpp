@@ -20,7 +20,9 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/xfree.h"
+#include "dbcmd/auxfile.h"
 #include "expr/evaluator.h"
+#include "expr/swapfile.h"
 #include "lang/cmdparse.h"
 #include "platform/platform.h"
 #include "resident/kernel.h"
@@ -362,7 +364,7 @@ int quillMain(int argc, char** argv) {
         std::printf("Unrecognized switch: %s\n", sw.badArgument);
         fatalExit(1);
     }
-    setTempSpaceSize(g_startup.tempStackSize);
+    setTempSpaceSize(static_cast<std::size_t>(g_startup.tempStackSize < 0 ? 0 : g_startup.tempStackSize));
     if (isAlreadyResident()) {
         std::printf("Quillbarrow is already running in resident mode.\n");
         std::printf("Another copy cannot be loaded -- sorry.\n");

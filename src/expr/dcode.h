@@ -1,0 +1,208 @@
+// dcode: the DCODE byte code format - opcodes, their 3-bit arguments,
+// operand bytes, PUSH literals, packed numbers, statement headers and the
+// instruction walker.
+//
+// DCODE is a stored format (binary program files hold it), so everything
+// here is a byte layout contract:
+//
+//   opcode byte   = opcode (low 5 bits) | argument << 5 (high 3 bits)
+//   multi-byte operands are little-endian
+//   PUSH          = [op] [TermType code] literal...
+//     Numeric     packed number: short form 1 L W W W W D D (bit 7..0) then
+//                 2 (L = 0: double bytes 6, 7) or 4 (L = 1: bytes 4..7)
+//                 bytes; long form: width (< 0x80), decimals, 8 double bytes
+//     Symbol      16-bit count L, L bytes: name + NUL (L counts the NUL)
+//     Date        32-bit day number
+//     Logical     1 byte, 0 or 1
+//     Character   16-bit count L, L bytes: characters + NUL (length L - 1)
+//     other code  no operand bytes
+//   CALL          [op|argc] [function number]
+//   CMD           [op|n] n record bytes (n = 0..7)
+//   XSEG          [op|mask] 32-bit value, 16-bit value, 16-bit segment ref
+//   EOB           paged streams: continue at the next 512-byte block
+//
+// Instructions never straddle a 512-byte block of a paged stream (the
+// stream's reserve() sees to it), so a decoder never reads across blocks.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+namespace qb {
+
+// --- opcodes ------------------------------------------------------------------
+enum Opcode : std::uint8_t {
+    OpReserved0 = 0,
+    OpCmp = 1,        // arg: relation mask 1 less, 2 equal, 4 greater
+    OpContains = 2,   // $
+    OpMulDiv = 3,     // arg: 0 divide, 1 multiply, 2 power
+    OpAddSub = 4,     // arg: 3 add, 4 subtract
+    OpAlias = 5,
+    OpAndOr = 6,      // arg: 0 and, 1 or
+    OpNot = 7,
+    OpIndex = 8,      // arg: subscripts - 1
+    OpCall = 9,       // arg: argument count; operand: function number
+    OpPush = 10,      // operand: literal
+    OpNeg = 11,
+    OpEnd = 12,
+    OpCmd = 13,       // arg: record length; operand: the record
+    OpEob = 14,
+    OpStmt = 15,      // arg: statement class mask
+    OpXseg = 16,      // arg: class mask; operand: 8 bytes
+    OpBlock = 17,
+    OpReserved18 = 18,
+    OpSlot = 19,      // arg: slot 0..7
+    OpSlotHi = 20,    // arg: slot - 8 (slots 8..11)
+    OpNull = 21,
+    OpInc = 22,       // arg: k - 1
+    OpDec = 23,       // arg: k - 1
+    OpCmpx = 24,      // arg: relation mask; strings compared exactly
+    kOpcodeCount = 25 // 25..31 never appear in a stream
+};
+
+constexpr std::uint8_t kOpMask = 0x1F;
+constexpr std::uint8_t opByte(Opcode op, unsigned arg = 0) {
+    return static_cast<std::uint8_t>(op | ((arg & 7u) << 5));
+}
+constexpr std::uint8_t opOf(std::uint8_t byte) { return byte & kOpMask; }
+constexpr unsigned argOf(std::uint8_t byte) { return byte >> 5; }
+
+// Arguments with names.
+enum : unsigned {
+    ArgDivide = 0, ArgMultiply = 1, ArgPower = 2,
+    ArgAdd = 3, ArgSubtract = 4,
+    ArgAnd = 0, ArgOr = 1,
+    RelMaskLess = 1, RelMaskEqual = 2, RelMaskGreater = 4,
+};
+
+constexpr int kArgSlotCount = 12;     // SLOT 0..7, SLOTHI 8..11
+constexpr int kMaxCommandRecord = 7;  // CMD record bytes
+constexpr int kXsegOperandBytes = 8;
+constexpr int kMaxCallArgs = 4;
+
+// --- literal type codes of PUSH (TermType codes) -------------------------------
+enum LiteralType : std::uint8_t {
+    LitEmpty = 0, LitNumeric = 1, LitSymbol = 2, LitDate = 4, LitLogical = 8, LitCharacter = 16,
+};
+
+// --- little-endian helpers ------------------------------------------------------
+inline std::uint16_t readU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t readU32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+inline void writeU16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void writeU32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// --- packed numbers ----------------------------------------------------------------
+constexpr int kMaxPackedNumber = 10;
+
+// Writes the packed form of (value, width, decimals) to out and returns its
+// size: 3 or 5 (short form) or 10 (long form).  Width is limited to 0..127,
+// decimals to 0..255 (callers pass what a Term can hold).
+inline int packNumber(double value, int width, int decimals, std::uint8_t* out) {
+    std::uint8_t b[8];
+    std::memcpy(b, &value, 8);   // IEEE double, little-endian on this platform
+    if (width < 0) width = 0;
+    if (decimals < 0) decimals = 0;
+    bool lowZero = (b[0] | b[1] | b[2] | b[3]) == 0;
+    if (width < 16 && decimals < 4 && lowZero) {
+        bool four = (b[4] | b[5]) != 0;
+        out[0] = static_cast<std::uint8_t>(0x80 | (four ? 0x40 : 0) | (width << 2) | decimals);
+        if (four) {
+            std::memcpy(out + 1, b + 4, 4);
+            return 5;
+        }
+        out[1] = b[6];
+        out[2] = b[7];
+        return 3;
+    }
+    out[0] = static_cast<std::uint8_t>(width > 127 ? 127 : width);
+    out[1] = static_cast<std::uint8_t>(decimals > 255 ? 255 : decimals);
+    std::memcpy(out + 2, b, 8);
+    return 10;
+}
+
+// Size of the packed number starting with byte `first`.
+constexpr int packedSize(std::uint8_t first) {
+    return (first & 0x80) ? ((first & 0x40) ? 5 : 3) : 10;
+}
+
+struct PackedNumber {
+    double value;
+    int width;
+    int decimals;
+};
+inline PackedNumber unpackNumber(const std::uint8_t* p) {
+    std::uint8_t b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    PackedNumber n{};
+    if (p[0] & 0x80) {
+        n.width = (p[0] >> 2) & 0x0F;
+        n.decimals = p[0] & 0x03;
+        if (p[0] & 0x40) std::memcpy(b + 4, p + 1, 4);
+        else {
+            b[6] = p[1];
+            b[7] = p[2];
+        }
+    } else {
+        n.width = p[0];
+        n.decimals = p[1];
+        std::memcpy(b, p + 2, 8);
+    }
+    std::memcpy(&n.value, b, 8);
+    return n;
+}
+
+// --- instruction sizes -----------------------------------------------------------------
+// Size of the literal after the PUSH type byte at p (p points at the type).
+inline int literalSize(const std::uint8_t* type) {
+    switch (type[0]) {
+    case LitNumeric: return packedSize(type[1]);
+    case LitSymbol:
+    case LitCharacter: return 2 + readU16(type + 1);
+    case LitDate: return 4;
+    case LitLogical: return 1;
+    default: return 0;
+    }
+}
+
+// Size of the whole instruction whose opcode byte is at p.  The bytes after
+// the opcode byte that decide the size (PUSH type and count) must be
+// readable: they are, because an instruction never leaves its block.
+inline int instructionLength(const std::uint8_t* p) {
+    switch (opOf(p[0])) {
+    case OpPush: return 2 + literalSize(p + 1);
+    case OpCall: return 2;
+    case OpCmd: return 1 + static_cast<int>(argOf(p[0]));
+    case OpXseg: return 1 + kXsegOperandBytes;
+    default: return 1;
+    }
+}
+
+// A statement header (STMT or XSEG)?
+constexpr bool isStatementHeader(std::uint8_t byte) {
+    return opOf(byte) == OpStmt || opOf(byte) == OpXseg;
+}
+
+// --- XSEG operands -----------------------------------------------------------------------
+struct XsegOperands {
+    std::uint32_t value32;   // the program runner's (file position)
+    std::uint16_t value16;   // the program runner's (line number)
+    std::uint16_t segment;   // 0, or the replacement code's reference
+};
+inline XsegOperands readXseg(const std::uint8_t* operands) {
+    return XsegOperands{readU32(operands), readU16(operands + 4), readU16(operands + 6)};
+}
+inline void writeXseg(std::uint8_t* operands, const XsegOperands& x) {
+    writeU32(operands, x.value32);
+    writeU16(operands + 4, x.value16);
+    writeU16(operands + 6, x.segment);
+}
+
+}  // namespace qb

@@ -1,0 +1,854 @@
+// evaluator: EvalStack, TempSpace, TempStack, the run loop, the opcode
+// operations, error recovery through the SegFaultHandler, and the run
+// services.
+//
+// Invariants:
+//   - g_top points at the current top slot (g_stack[0] is the floor);
+//     g_base is the top as it was at the innermost pushTemp;
+//   - TempSpace bytes [0, g_tempUsed) are in use; g_lastStart is where the
+//     most recent allocation began (kNoAllocation after a mark is popped);
+//   - g_ctx is the innermost run; each run's context, slots and statement
+//     frame live in that run's machine-stack frame, linked through `outer`;
+//   - a run restores g_top, g_base, g_tempUsed, the mark count and g_ctx on
+//     every way out, so a failed run leaves the shared state as it found it;
+//   - literals are referenced in place in memory streams; from a paged
+//     stream they are copied into TempSpace, because the block they live in
+//     may be evicted while a command still holds the value.
+#include "expr/evaluator.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+
+#include "core/settings.h"
+#include "core/xfree.h"
+#include "expr/codestream.h"
+#include "expr/compiler.h"
+#include "expr/dcode.h"
+#include "expr/functable.h"
+#include "resident/keyboard.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kErrIncompatible = 0x4002;
+constexpr ErrorCode kErrDateOperation = 0x4004;
+constexpr ErrorCode kErrUnimplemented = 0x4005;
+constexpr ErrorCode kErrAlternateArea = 0x4014;
+constexpr ErrorCode kErrArrayReference = 0x4018;
+constexpr ErrorCode kErrTempSpace = 0x401D;
+constexpr ErrorCode kErrTempOverflow = 0x401E;
+constexpr ErrorCode kErrTempUnderflow = 0x401F;
+constexpr ErrorCode kErrDamagedCode = 0x4021;
+constexpr ErrorCode kErrNotCode = 0x4024;
+constexpr ErrorCode kErrRetryNotXseg = 0x4027;
+constexpr ErrorCode kErrNoSegHandler = 0x4028;
+constexpr ErrorCode kErrGotoStream = 0x4029;
+constexpr ErrorCode kErrNoSegment = 0x402B;
+constexpr ErrorCode kErrTooComplex = 0x404C;
+constexpr ErrorCode kErrDivideByZero = 0x601D;
+constexpr ErrorCode kErrInvalidNumber = 0x601E;
+constexpr ErrorCode kErrOverflow = 0x6020;
+constexpr ErrorCode kErrUnderflow = 0x6021;
+constexpr ErrorCode kErrMathDomain = 0x6039;
+constexpr ErrorCode kErrSingularity = 0x603A;
+
+constexpr TypeMask N = 1, S = 2, D = 4, L = 8, C = 16, A = 64;
+
+// --- shared state ------------------------------------------------------------------------
+Term g_stack[kEvalStackSlots];
+Term* g_top = g_stack;
+Term* g_base = g_stack;
+
+char* g_temp = nullptr;
+std::size_t g_tempSize = 0;
+std::size_t g_tempUsed = 0;
+constexpr std::size_t kNoAllocation = ~std::size_t(0);
+std::size_t g_lastStart = kNoAllocation;
+
+struct TempMark {
+    Term* base;
+    std::size_t used;
+};
+TempMark g_marks[kTempStackDepth - 1];
+int g_markCount = 0;
+
+ExecContext* g_ctx = nullptr;
+CommandDispatcher g_dispatcher = nullptr;
+void (*g_statementCheck)() = nullptr;
+
+char* tempAllocator(std::size_t n) { return tempAlloc(n); }
+
+// --- small helpers ------------------------------------------------------------------------------
+int clampWidth(long v) { return v > 127 ? 127 : (v < -128 ? -128 : static_cast<int>(v)); }
+
+CodeStream* ownerOf(CodeStream* s) { return s->origin ? s->origin : s; }
+std::uint32_t streamLength(const CodeStream* s) { return s->origin ? s->origin->length : s->length; }
+
+[[noreturn]] void raiseDamaged() { raiseError(kErrDamagedCode); }
+
+// Copies n bytes into TempSpace with a closing NUL.
+const char* tempCopy(const char* chars, std::size_t n) {
+    char* copy = tempAlloc(n + 1);
+    std::memcpy(copy, chars, n);
+    copy[n] = 0;
+    return copy;
+}
+
+// --- floating point ------------------------------------------------------------------------------
+
+enum class Arith { Add, Sub, Mul, Div };
+
+// Repeats a non-finite arithmetic operation with a clear status and raises
+// the fault it reports; returns when there was none (an infinite operand).
+[[gnu::noinline]] void classifyArithmetic(Arith op, double a, double b) {
+    fpClear();
+    volatile double va = a, vb = b;
+    volatile double r = 0;
+    switch (op) {
+    case Arith::Add: r = va + vb; break;
+    case Arith::Sub: r = va - vb; break;
+    case Arith::Mul: r = va * vb; break;
+    case Arith::Div: r = va / vb; break;
+    }
+    (void)r;
+    fpCheckArithmetic();
+}
+
+inline double arith(Arith op, double a, double b) {
+    double r;
+    switch (op) {
+    case Arith::Add: r = a + b; break;
+    case Arith::Sub: r = a - b; break;
+    case Arith::Mul: r = a * b; break;
+    default: r = a / b; break;
+    }
+    if (!std::isfinite(r)) classifyArithmetic(op, a, b);
+    return r;
+}
+
+double checkedPow(double a, double b) {
+    double r = std::pow(a, b);
+    if (std::isfinite(r) && std::fpclassify(r) != FP_SUBNORMAL && !(r == 0 && a != 0)) return r;
+    fpClear();
+    volatile double va = a, vb = b;
+    volatile double vr = std::pow(va, vb);
+    fpCheckLibrary();
+    return vr;
+}
+
+// --- walking code ------------------------------------------------------------------------------------
+
+bool pastEnd(CodeStream* s, const std::uint8_t* pc) { return offsetOf(s, pc) >= streamLength(s); }
+
+// From pc, the position of the next statement header or of an END that is
+// not inside a BLOCK met on the way.
+std::uint8_t* skipStatement(CodeStream* s, std::uint8_t* pc) {
+    int depth = 0;
+    for (;;) {
+        if (pastEnd(s, pc)) raiseDamaged();
+        std::uint8_t op = opOf(*pc);
+        if (op == OpEob) {
+            pc = nextBlock(s);
+            continue;
+        }
+        if (op == OpStmt || op == OpXseg) return pc;
+        if (op == OpEnd) {
+            if (depth == 0) return pc;
+            --depth;
+        } else if (op == OpBlock) {
+            ++depth;
+        }
+        pc += instructionLength(pc);
+    }
+}
+
+// From just after a BLOCK, the position after the END that closes it.
+std::uint8_t* skipBlock(CodeStream* s, std::uint8_t* pc) {
+    int depth = 0;
+    for (;;) {
+        if (pastEnd(s, pc)) raiseDamaged();
+        std::uint8_t op = opOf(*pc);
+        if (op == OpEob) {
+            pc = nextBlock(s);
+            continue;
+        }
+        if (op == OpEnd && depth-- == 0) return pc + 1;
+        if (op == OpBlock) ++depth;
+        pc += instructionLength(pc);
+    }
+}
+
+// --- operations --------------------------------------------------------------------------------------
+
+inline Term& left() { return g_top[-1]; }
+inline Term& right() { return *g_top; }
+
+void opPush(CodeStream* s, std::uint8_t*& pc) {
+    Term& t = *evalPush();
+    std::uint8_t type = *pc++;
+    switch (type) {
+    case LitNumeric: {
+        PackedNumber n = unpackNumber(pc);
+        pc += packedSize(*pc);
+        setNumberExact(t, n.value, n.width, n.decimals);
+        break;
+    }
+    case LitSymbol:
+    case LitCharacter: {
+        std::uint16_t count = readU16(pc);
+        auto* chars = reinterpret_cast<const char*>(pc + 2);
+        pc += 2 + count;
+        std::size_t length = count ? count - 1u : 0u;
+        if (s->paged) chars = tempCopy(chars, length);
+        if (type == LitSymbol) setSymbol(t, chars);
+        else setStringCounted(t, static_cast<int>(length), chars);
+        break;
+    }
+    case LitDate:
+        setDate(t, static_cast<DayNumber>(readU32(pc)));
+        pc += 4;
+        break;
+    case LitLogical:
+        setLogical(t, *pc++ != 0);
+        break;
+    case LitEmpty:
+        setEmpty(t);
+        break;
+    default:
+        raiseError(kErrUnimplemented);
+    }
+}
+
+void opCompare(unsigned mask, bool exact) {
+    Term& r = resolveTerm(right(), N | D | L | C);
+    Term& l = resolveTerm(left(), typeBit(r.type));
+    int relation = compareTerms(l, r, exact);
+    setLogical(l, (mask & static_cast<unsigned>(relation)) != 0);
+    --g_top;
+}
+
+bool containsRun(const char* needle, std::size_t n, const char* hay, std::size_t h) {
+    if (n == 0) return true;
+    for (std::size_t i = 0; i + n <= h; ++i)
+        if (hay[i] == needle[0] && std::memcmp(hay + i, needle, n) == 0) return true;
+    return false;
+}
+
+void opContains() {
+    Term& r = resolveTerm(right(), C | A);
+    bool found;
+    if (r.type == TermType::Array) {
+        Term& l = resolveTerm(left(), N | D | L | C);
+        found = arraySearch(r.elements, r.count, l) > 0;
+    } else {
+        Term& l = resolveTerm(left(), C);
+        found = containsRun(l.chars, l.length, r.chars, r.length);
+    }
+    setLogical(left(), found);
+    --g_top;
+}
+
+void opMulDiv(unsigned kind) {
+    Term& r = resolveTerm(right(), N);
+    Term& l = resolveTerm(left(), N);
+    int lw = l.width, rw = r.width, ld = l.decimals, rd = r.decimals;
+    switch (kind) {
+    case ArgMultiply:
+        setNumberExact(l, arith(Arith::Mul, l.number, r.number), clampWidth(lw + rw + 1), ld + rd);
+        break;
+    case ArgDivide: {
+        int small = ld < rd ? ld : rd;
+        setNumberExact(l, arith(Arith::Div, l.number, r.number), clampWidth(lw + rw + 1 - small),
+                       ld > rd ? ld : rd);
+        applyDecimalsSetting(l);
+        break;
+    }
+    case ArgPower: {
+        double value = r.number == 0 ? 1.0 : checkedPow(l.number, r.number);
+        setNumberExact(l, value, 10, ld);
+        applyDecimalsSetting(l);
+        break;
+    }
+    default:
+        raiseError(kErrUnimplemented);
+    }
+    --g_top;
+}
+
+// A whole count of days from a number (truncated toward zero).
+long long dayCount(double x) {
+    if (!(std::fabs(x) < 4.0e9)) raiseError(kErrOverflow);
+    return static_cast<long long>(x);
+}
+DayNumber checkedDay(long long day) {
+    if (day < INT32_MIN || day > INT32_MAX) raiseError(kErrOverflow);
+    return static_cast<DayNumber>(day);
+}
+
+// Concatenation in TempSpace; the left operand's space is reused when it
+// was the latest allocation.  Subtraction moves the left operand's trailing
+// blanks to the end.
+void concatenate(Term& l, const Term& r, bool subtract) {
+    long total = long(l.length) + r.length;
+    if (total > kMaxStringLength) raiseError(kErrTempSpace);
+    const char* lc = l.chars;
+    std::size_t ln = l.length, rn = r.length;
+    tempGiveBack(lc);
+    char* out = tempAlloc(static_cast<std::size_t>(total) + 1);
+    std::size_t keep = ln;
+    if (subtract)
+        while (keep > 0 && lc[keep - 1] == ' ') --keep;
+    std::memmove(out, lc, keep);
+    std::memmove(out + keep, r.chars, rn);
+    std::memset(out + keep + rn, ' ', ln - keep);
+    out[total] = 0;
+    setStringCounted(l, static_cast<int>(total), out);
+}
+
+void addNumbers(Term& l, const Term& r, bool subtract) {
+    int lw = l.width, rw = r.width, ld = l.decimals, rd = r.decimals;
+    int width = lw >= rw ? lw + 1 : rw + ld + 1;
+    int decimals = ld;
+    if (ld < rd) {
+        width += rd - ld;
+        decimals = rd;
+    }
+    double value = arith(subtract ? Arith::Sub : Arith::Add, l.number, r.number);
+    setNumberExact(l, value, clampWidth(width), decimals);
+}
+
+void opAddSub(unsigned kind) {
+    bool subtract = kind == ArgSubtract;
+    Term& r = resolveTerm(right(), C | D | N);
+    if (r.type == TermType::Character) {
+        concatenate(resolveTerm(left(), C), r, subtract);
+    } else {
+        Term& l = resolveTerm(left(), N | D);
+        bool leftDate = l.type == TermType::Date, rightDate = r.type == TermType::Date;
+        if (leftDate && rightDate) {
+            if (!subtract) raiseError(kErrDateOperation);
+            setNumber(l, static_cast<double>(l.date) - static_cast<double>(r.date));
+        } else if (rightDate) {
+            if (subtract) raiseError(kErrDateOperation);
+            setDate(l, checkedDay(dayCount(l.number) + r.date));
+        } else if (leftDate) {
+            long long k = dayCount(r.number);
+            setDate(l, checkedDay(subtract ? l.date - k : l.date + k));
+        } else {
+            addNumbers(l, r, subtract);
+        }
+    }
+    --g_top;
+}
+
+void opIncDec(unsigned k, bool dec) {
+    Term& t = resolveTerm(right(), N | D);
+    if (t.type == TermType::Date) {
+        setDate(t, checkedDay(dec ? (long long)t.date - k : (long long)t.date + k));
+        return;
+    }
+    t.number = arith(dec ? Arith::Sub : Arith::Add, t.number, k);
+    t.width = static_cast<std::int8_t>(clampWidth(t.width + 1));
+}
+
+void opNeg() {
+    Term& t = resolveTerm(right(), N);
+    t.number = -t.number;
+    t.width = static_cast<std::int8_t>(clampWidth(t.width + 1));
+}
+
+void opAndOr(unsigned kind) {
+    bool r = termLogical(right());
+    bool l = termLogical(left());
+    setLogical(left(), kind == ArgOr ? (l || r) : (l && r));
+    --g_top;
+}
+
+void opAlias() {
+    Term& r = resolveTerm(right(), S);
+    Term& l = resolveTerm(left(), S);
+    if (l.subCount || l.alias || r.subCount || r.alias) raiseError(kErrAlternateArea);
+    setSymbol(l, r.name, l.name);
+    --g_top;
+}
+
+std::int16_t subscriptOf(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 32767) return 32767;
+    if (x <= -32768) return -32768;
+    return static_cast<std::int16_t>(x);
+}
+
+void opIndex(unsigned n) {
+    if (g_tempUsed & 1) tempAlloc(1);   // keep the subscripts 2-byte aligned
+    auto* subs = reinterpret_cast<std::int16_t*>(tempAlloc(2 * n));
+    for (unsigned i = n; i-- > 0;) {
+        subs[i] = subscriptOf(termNumber(right()));
+        --g_top;
+    }
+    Term& t = right();
+    if (t.type != TermType::Symbol || t.subCount || t.alias) raiseError(kErrArrayReference);
+    t.subCount = static_cast<std::uint8_t>(n);
+    t.subscripts = subs;
+}
+
+void opCall(unsigned argc, std::uint8_t function) {
+    if (argc > kMaxCallArgs) raiseError(kErrUnimplemented);
+    Term* first;
+    if (argc == 0) {
+        first = evalPush();
+        setEmpty(*first);
+    } else {
+        first = g_top - (argc - 1);
+        if (const FunctionSignature* sig = functionSignature(function)) {
+            for (unsigned i = argc; i-- > 0;)
+                if (sig->args[i]) resolveTerm(first[i], sig->args[i]);
+        }
+    }
+    callBuiltin(function, static_cast<int>(argc), first);
+    g_top = first;
+}
+
+void runStatementCheck() {
+    if (g_statementCheck) g_statementCheck();
+    else pollKeyboard();
+}
+
+// --- the run loop ----------------------------------------------------------------------------------
+
+class Run {
+public:
+    Run(CodeStream* s, SegFaultHandler h, ExecContext& ctx) : s_(s), h_(h), ctx_(ctx) {}
+    // Runs until the code stops; pushes the Empty result term.
+    void execute();
+
+private:
+    CodeStream* s_;
+    SegFaultHandler h_;
+    ExecContext& ctx_;
+
+    void beginStatement(std::uint16_t headerOffset);
+    void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
+    void command(std::uint8_t*& pc, unsigned n);
+    // Calls out (handler, dispatcher) and finds the position again: where a
+    // goto put it, else the same offset (its block may have been evicted).
+    template <typename F>
+    void callOut(std::uint8_t*& pc, F&& f);
+};
+
+template <typename F>
+void Run::callOut(std::uint8_t*& pc, F&& f) {
+    std::uint16_t offset = offsetOf(s_, pc);
+    ctx_.position = pc;
+    f();
+    if (ctx_.position != pc) {
+        pc = ctx_.position;
+        if (s_->paged) revalidate(s_, pc);
+    } else {
+        pc = positionAt(s_, offset);
+    }
+    ctx_.position = pc;
+}
+
+void Run::beginStatement(std::uint16_t headerOffset) {
+    ctx_.inStatement = 1;
+    ctx_.frame->statementStart = headerOffset;
+    std::memset(ctx_.slots, 0, sizeof(ArgSlots));
+    runStatementCheck();
+}
+
+// STMT and XSEG.  After the statement check (which may run commands) the
+// position is found again from the header's offset.
+void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
+    bool xseg = opOf(byte) == OpXseg;
+    unsigned mask = argOf(byte);
+    std::uint16_t header = offsetOf(s_, pc - 1);
+    ctx_.frame->skipMode = ctx_.skipMode;
+    if (ctx_.skipMode && !(ctx_.skipMode & mask)) {
+        pc = skipStatement(s_, xseg ? pc + kXsegOperandBytes : pc);
+        return;
+    }
+    if (!xseg) {
+        beginStatement(header);
+        pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
+        return;
+    }
+    XsegOperands x = readXseg(pc);
+    ctx_.frame->value32 = x.value32;
+    ctx_.frame->value16 = x.value16;
+    ctx_.frame->segment = x.segment;
+    beginStatement(header);
+    pc = positionAt(s_, static_cast<std::uint16_t>(header + 1 + kXsegOperandBytes));
+    if (h_) {
+        if (setOn(SetEcho)) callOut(pc, [this] { h_(SegEcho, 0, nullptr); });
+        if (setOn(SetStep)) callOut(pc, [this] { h_(SegStep, 0, nullptr); });
+    }
+    if (x.segment) {
+        if (!h_) raiseError(kErrNoSegHandler);
+        pc = skipStatement(s_, pc);
+        callOut(pc, [this] { h_(SegReplaced, 0, nullptr); });
+    }
+}
+
+void Run::command(std::uint8_t*& pc, unsigned n) {
+    std::uint8_t record[kMaxCommandRecord];
+    std::memcpy(record, pc, n);
+    pc += n;
+    if (!g_dispatcher) raiseError(kErrUnimplemented);
+    ctx_.codeMoved = 0;
+    callOut(pc, [this, &record, n] { g_dispatcher(record, static_cast<int>(n), *ctx_.slots); });
+    if (s_->paged && ctx_.codeMoved) {
+        ctx_.codeMoved = 0;
+        if (ctx_.outer) ctx_.outer->codeMoved = 1;
+    }
+    resetToMark();
+}
+
+void Run::execute() {
+    std::uint8_t* pc = ctx_.position;
+    for (;;) {
+        std::uint8_t byte = *pc++;
+        unsigned arg = argOf(byte);
+        switch (opOf(byte)) {
+        case OpPush: opPush(s_, pc); break;
+        case OpCmp: opCompare(arg, setOn(SetExact)); break;
+        case OpCmpx: opCompare(arg, true); break;
+        case OpContains: opContains(); break;
+        case OpMulDiv: opMulDiv(arg); break;
+        case OpAddSub: opAddSub(arg); break;
+        case OpInc: opIncDec(arg + 1, false); break;
+        case OpDec: opIncDec(arg + 1, true); break;
+        case OpNeg: opNeg(); break;
+        case OpAndOr: opAndOr(arg); break;
+        case OpNot: {
+            Term& t = right();
+            setLogical(t, !termLogical(t));
+            break;
+        }
+        case OpAlias: opAlias(); break;
+        case OpIndex: opIndex(arg + 1); break;
+        case OpCall: {
+            std::uint8_t function = *pc++;
+            ctx_.position = pc;
+            opCall(arg, function);
+            break;
+        }
+        case OpNull: setEmpty(*evalPush()); break;
+        case OpSlot: ctx_.slots->slot[arg] = g_top + 1; break;
+        case OpSlotHi:
+            if (arg > 3) raiseError(kErrUnimplemented);
+            ctx_.slots->slot[arg + 8] = g_top + 1;
+            break;
+        case OpBlock: {
+            Term& t = *evalPush();
+            setCode(t, ownerOf(s_), offsetOf(s_, pc));
+            pc = skipBlock(s_, pc);
+            break;
+        }
+        case OpEob: pc = nextBlock(s_); break;
+        case OpStmt:
+        case OpXseg: statementHeader(pc, byte); break;
+        case OpCmd: command(pc, arg); break;
+        case OpEnd: {
+            if (!h_) {
+                ctx_.position = pc;
+                setEmpty(*evalPush());
+                return;
+            }
+            std::uint16_t endOffset = offsetOf(s_, pc - 1);
+            ctx_.position = pc - 1;
+            if (h_(SegEndOfCode, 0, nullptr) != SegContinue) {
+                setEmpty(*evalPush());
+                return;
+            }
+            pc = positionAt(s_, endOffset);
+            break;
+        }
+        default: raiseError(kErrUnimplemented);   // 0, 18, 25..31
+        }
+    }
+}
+
+// What the shared structures looked like when a run began.
+struct SavedState {
+    Term* top;
+    Term* base;
+    std::size_t used;
+    int marks;
+    ExecContext* ctx;
+};
+
+SavedState saveState() { return SavedState{g_top, g_base, g_tempUsed, g_markCount, g_ctx}; }
+
+void restoreState(const SavedState& s) {
+    g_top = s.top;
+    g_base = s.base;
+    g_tempUsed = s.used;
+    g_lastStart = kNoAllocation;
+    if (g_markCount > s.marks) g_markCount = s.marks;
+    g_ctx = s.ctx;
+}
+
+// Calls the handler with an error under a catch frame of its own; an error
+// it raises counts as result 0.
+int askHandler(SegFaultHandler h, ErrorCode code, const char* text) {
+    CatchFrame frame;
+    try {
+        return h(SegError, code, text);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        return SegRethrow;
+    }
+}
+
+// Puts the run back at its statement after an error, as the handler asked.
+void recover(ExecContext& ctx, int result) {
+    CodeStream* s = ctx.stream;
+    std::uint16_t start = ctx.frame->statementStart;
+    if (result == SegRetryReplacement) {
+        std::uint8_t* header = positionForPatch(s, start);
+        if (opOf(header[0]) != OpXseg) raiseError(kErrRetryNotXseg);
+        header[0] = opByte(OpXseg, ctx.frame->skipMode);
+        writeU16(header + 7, ctx.frame->segment);
+    }
+    std::uint8_t* pc = positionAt(s, start);
+    if (result == SegSkip) {
+        if (isStatementHeader(*pc)) pc += instructionLength(pc);
+        pc = skipStatement(s, pc);
+    }
+    ctx.position = pc;
+}
+
+Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
+    SavedState saved = saveState();
+    Term* result = g_top + 1;
+    if (mark) pushTemp();
+    ArgSlots slots{};
+    StatementFrame frame{};
+    frame.stream = s;
+    frame.statementStart = s->start;
+    ExecContext ctx{&slots, nullptr, s, &frame, h, 0, 0, 0, g_ctx};
+    g_ctx = &ctx;
+    CatchFrame catcher;
+    for (;;) {
+        try {
+            if (!ctx.position) ctx.position = beginRead(s);
+            Run(s, h, ctx).execute();
+            break;
+        } catch (Raised& r) {
+            if (!catcher.caught(r)) {
+                restoreState(saved);
+                throw;
+            }
+            if (!h) {
+                restoreState(saved);
+                reraise(catcher);
+            }
+            int answer = askHandler(h, catcher.code(), catcher.text());
+            if (answer == SegRethrow) {
+                restoreState(saved);
+                reraise(catcher);
+            }
+            try {
+                resetToMark();
+                recover(ctx, answer);
+            } catch (Raised&) {
+                restoreState(saved);
+                throw;
+            }
+            catcher.rearm();
+        }
+    }
+    if (mark) popTemp();
+    g_ctx = saved.ctx;
+    if (ctx.codeMoved && g_ctx) g_ctx->codeMoved = 1;
+    return result;
+}
+
+ExecContext* currentRun() {
+    for (ExecContext* c = g_ctx; c; c = c->outer)
+        if (c->inStatement) return c;
+    raiseError(kErrNoSegment);
+}
+
+// A result that points into `stream`'s buffer is copied into TempSpace.
+bool inBuffer(const CodeStream* stream, const void* p) {
+    auto* b = static_cast<const std::uint8_t*>(p);
+    return !stream->paged && p && b >= stream->buffer && b < stream->buffer + stream->length;
+}
+
+void detachFromStream(Term& t, const CodeStream* stream) {
+    if (t.type == TermType::Character && inBuffer(stream, t.chars)) {
+        t.chars = tempCopy(t.chars, t.length);
+    } else if (t.type == TermType::Symbol) {
+        if (inBuffer(stream, t.name)) t.name = tempCopy(t.name, std::strlen(t.name));
+        if (!t.subCount && inBuffer(stream, t.alias)) t.alias = tempCopy(t.alias, std::strlen(t.alias));
+    }
+}
+
+}  // namespace
+
+// --- EvalStack ---------------------------------------------------------------------------------
+
+Term* evalTop() { return g_top; }
+Term* evalStackEnd() { return g_stack + kEvalStackSlots; }
+void setEvalTop(Term* top) {
+    if (top < g_stack || top >= evalStackEnd()) internalCheck(0x1000, "evaluator", __LINE__);
+    g_top = top;
+}
+Term* evalPush() {
+    if (g_top + 1 >= evalStackEnd()) raiseError(kErrTooComplex);
+    return ++g_top;
+}
+void evalPop(int n) {
+    if (g_top - n < g_stack) internalCheck(0x1000, "evaluator", __LINE__);
+    g_top -= n;
+}
+
+// --- TempSpace ------------------------------------------------------------------------------------
+
+void setTempSpaceSize(std::size_t bytes) {
+    g_temp = nullptr;
+    g_tempSize = 0;
+    resetEvaluator();
+    g_temp = static_cast<char*>(memAlloc(bytes ? bytes : 1, TagParTmp));
+    g_tempSize = bytes;
+    setTempAllocator(tempAllocator);
+}
+
+void releaseTempSpace() {
+    memFree(g_temp);
+    g_temp = nullptr;
+    g_tempSize = 0;
+    resetEvaluator();
+}
+
+std::size_t tempSpaceSize() { return g_tempSize; }
+std::size_t tempSpaceUsed() { return g_tempUsed; }
+
+char* tempAlloc(std::size_t n) {
+    if (n > g_tempSize - g_tempUsed) raiseError(kErrTempSpace);
+    g_lastStart = g_tempUsed;
+    g_tempUsed += n;
+    return g_temp + g_lastStart;
+}
+
+void tempGiveBack(const void* p) {
+    if (g_lastStart != kNoAllocation && p == g_temp + g_lastStart) {
+        g_tempUsed = g_lastStart;
+        g_lastStart = kNoAllocation;
+    }
+}
+
+bool inTempSpace(const void* p) {
+    auto* c = static_cast<const char*>(p);
+    return g_temp && c >= g_temp && c < g_temp + g_tempSize;
+}
+
+// --- TempStack ------------------------------------------------------------------------------------
+
+void pushTemp() {
+    if (g_markCount >= kTempStackDepth - 1) raiseError(kErrTempOverflow);
+    g_marks[g_markCount++] = TempMark{g_base, g_tempUsed};
+    g_base = g_top;
+}
+
+void popTemp() {
+    if (g_markCount == 0) raiseError(kErrTempUnderflow);
+    const TempMark& m = g_marks[--g_markCount];
+    g_tempUsed = m.used;
+    g_lastStart = kNoAllocation;
+    g_top = g_base;
+    g_base = m.base;
+}
+
+void resetToMark() {
+    g_tempUsed = g_markCount ? g_marks[g_markCount - 1].used : 0;
+    g_lastStart = kNoAllocation;
+    g_top = g_base;
+}
+
+int tempDepth() { return g_markCount; }
+
+void resetEvaluator() {
+    g_top = g_base = g_stack;
+    setEmpty(g_stack[0]);
+    g_tempUsed = 0;
+    g_lastStart = kNoAllocation;
+    g_markCount = 0;
+    g_ctx = nullptr;
+}
+
+// --- running --------------------------------------------------------------------------------------
+
+void runStatementCode(CodeStream* stream, SegFaultHandler handler) { runStream(stream, handler, true); }
+void runCode(CodeStream* stream) { runStream(stream, nullptr, true); }
+Term* evaluate(CodeStream* stream) { return runStream(stream, nullptr, false); }
+
+// The view is built on the machine stack (a shared stream made from the
+// code term), so evaluating a condition per record allocates nothing.
+Term* evaluateCode(const Term& codeTerm) {
+    if (codeTerm.type != TermType::Code || !codeTerm.stream) raiseError(kErrNotCode);
+    CodeStream view = *codeTerm.stream;
+    view.shared = 1;
+    view.origin = ownerOf(codeTerm.stream);
+    view.start = codeTerm.offset;
+    return evaluate(&view);
+}
+
+Term* evaluateText(const char* text) {
+    const char* end = nullptr;
+    CodeStream* stream = compileExpression(text, &end, 0);
+    Term* result;
+    CatchFrame frame;
+    try {
+        result = evaluate(stream);
+        detachFromStream(*result, stream);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseStream(stream);
+        reraise(frame);
+    }
+    releaseStream(stream);
+    return result;
+}
+
+// --- run services -----------------------------------------------------------------------------------
+
+void gotoOffset(CodeStream* stream, std::uint16_t offset) {
+    ExecContext* run = currentRun();
+    if (stream != run->stream && ownerOf(stream) != ownerOf(run->stream)) raiseError(kErrGotoStream);
+    run->position = positionAt(run->stream, offset);
+    run->frame->statementStart = offset;
+}
+
+StatementFrame* currentFrame() { return currentRun()->frame; }
+void setSkipMode(std::uint8_t mask) { currentRun()->skipMode = mask; }
+std::uint8_t getSkipMode() { return currentRun()->skipMode; }
+ExecContext* currentContext() { return g_ctx; }
+
+void setCommandDispatcher(CommandDispatcher dispatcher) { g_dispatcher = dispatcher; }
+void setStatementCheck(void (*check)()) { g_statementCheck = check; }
+
+// --- floating point -----------------------------------------------------------------------------------
+
+void fpClear() { std::feclearexcept(FE_ALL_EXCEPT); }
+
+void fpCheckArithmetic() {
+    int e = std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+    if (e & FE_DIVBYZERO) raiseError(kErrDivideByZero);
+    if (e & FE_INVALID) raiseError(kErrInvalidNumber);
+    if (e & FE_OVERFLOW) raiseError(kErrOverflow);
+}
+
+void fpCheckLibrary() {
+    int e = std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW);
+    if (e & FE_INVALID) raiseError(kErrMathDomain);
+    if (e & FE_DIVBYZERO) raiseError(kErrSingularity);
+    if (e & FE_OVERFLOW) raiseError(kErrOverflow);
+    if (e & FE_UNDERFLOW) raiseError(kErrUnderflow);
+}
+
+}  // namespace qb

@@ -1,0 +1,177 @@
+// binprog: writing and loading binary program files (see binprog.h).
+//
+// Invariants: every path out of writeBinaryProgram either leaves a complete
+// file (header, code, DCODE length rewritten) or no file at all; the file a
+// loaded stream reads stays open exactly as long as the stream lives.
+#include "lang/binprog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/xfree.h"
+#include "expr/codestream.h"
+#include "expr/compiler.h"
+#include "lang/cmdparse.h"
+#include "lang/cmdtable.h"
+#include "lang/program.h"
+#include "platform/fs.h"
+#include "resident/keyboard.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kEndOfFile = 0x1001;
+constexpr ErrorCode kNotBinary = 0x600C;
+constexpr ErrorCode kOutdated = 0x600D;
+constexpr std::size_t kHeaderSize = 4;
+constexpr long long kCodeStart = 8;
+
+[[noreturn]] void refuseName(const char* name) {
+    setOsError(osErrorFromErrno(ENAMETOOLONG));
+    raiseFileError(name);
+}
+
+std::FILE* openSource(const char* name) {
+    int fd = openExisting(name, FileAccess::Read);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        int err = errno;
+        closeFile(fd);
+        setOsError(osErrorFromErrno(err));
+        raiseFileError(name);
+    }
+    return f;
+}
+
+// Releases a stream whose error is already being reported.
+void releaseQuietly(CodeStream* stream) {
+    CatchFrame frame;
+    try {
+        releaseStream(stream);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+    }
+}
+
+std::uint16_t word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+// Compiles statements of `source` until one yields code; false at the end.
+bool compileOneStatement(std::FILE* source, char* line, CodeStream* statement,
+                         std::uint16_t& result) {
+    for (;;) {
+        if (readLogicalLine(line, kLineBufferSize, source) == 0) return false;
+        result = compileCommandLine(statement, line, false);
+        if (result != 0) return true;
+    }
+}
+
+}  // namespace
+
+bool compileNames(const char* name, char* source, char* output, int size) {
+    std::size_t n = std::strlen(name);
+    if (n > static_cast<std::size_t>(kCompileNameMax) || n + 5 > static_cast<std::size_t>(size))
+        return false;
+    std::strcpy(source, name);
+    if (!hasExtension(source)) std::strcat(source, ".prg");
+    std::strcpy(output, source);
+    std::strcpy(output + extensionPart(output), ".qbb");
+    return std::strlen(source) <= static_cast<std::size_t>(kCompileNameMax) &&
+           std::strlen(output) <= static_cast<std::size_t>(kCompileNameMax);
+}
+
+void compileCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
+    const char* name = slotText(slots, 0);
+    if (!name) raiseError(0x6003);
+    char source[kCompileNameMax + 6];
+    char output[kCompileNameMax + 6];
+    if (!compileNames(name, source, output, sizeof source)) refuseName(name);
+    writeBinaryProgram(output, source);
+}
+
+void compileProgramFile(CodeStream* stream, const char* sourceName) {
+    pollKeyboard();
+    std::FILE* source = openSource(sourceName);
+    char* line = nullptr;
+    CodeStream* statement = nullptr;
+    CatchFrame frame;
+    try {
+        line = static_cast<char*>(memAlloc(kLineBufferSize, TagTemp));
+        for (;;) {
+            statement = createStream(kMemoryStreamHandle, true);
+            std::uint16_t result = 0;
+            if (!compileOneStatement(source, line, statement, result)) break;
+            emitStatement(stream, static_cast<std::uint8_t>(result & 7));
+            appendStream(stream, statement);
+            releaseStream(statement);
+            statement = nullptr;
+        }
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        if (statement) releaseStream(statement);
+        memFree(line);
+        std::fclose(source);
+        reraise(frame);
+    }
+    releaseStream(statement);
+    memFree(line);
+    std::fclose(source);
+}
+
+void writeBinaryProgram(const char* outputName, const char* sourceName) {
+    int fd = createFile(outputName);
+    CodeStream* stream = nullptr;
+    bool fileClosed = false;
+    CatchFrame frame;
+    try {
+        const std::uint8_t header[kHeaderSize] = {
+            kBinarySignature & 0xFF, kBinarySignature >> 8, kBinaryVersion & 0xFF, kBinaryVersion >> 8};
+        writeExact(fd, header, sizeof header);
+        stream = createStream(fd, true);
+        compileProgramFile(stream, sourceName);
+        CodeStream* done = stream;
+        stream = nullptr;
+        fileClosed = true;   // release closes the file, also when it fails
+        releaseStream(done);
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        if (stream) {
+            fileClosed = true;
+            releaseQuietly(stream);
+        }
+        if (!fileClosed) fsClose(fd);
+        fsRemove(outputName);
+        reraise(frame);
+    }
+}
+
+CodeStream* loadBinaryProgram(const char* name) {
+    int fd = openExisting(name, FileAccess::Read);
+    CodeStream* stream = nullptr;
+    CatchFrame frame;
+    try {
+        std::uint8_t header[kHeaderSize];
+        readExact(fd, header, sizeof header);
+        if (word(header) != kBinarySignature) raiseErrorText(name, kNotBinary);
+        if (word(header + 2) != kBinaryVersion) raiseErrorText(name, kOutdated);
+        stream = createStream(fd, false);
+        long long size = fsSeek(fd, 0, SEEK_END);
+        if (size < kCodeStart + stream->length) raiseErrorText(name, kEndOfFile);
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        if (stream)
+            releaseQuietly(stream);   // closes the file
+        else
+            fsClose(fd);
+        reraise(frame);
+    }
+    return stream;
+}
+
+}  // namespace qb

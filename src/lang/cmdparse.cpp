@@ -1,0 +1,281 @@
+// cmdparse: compiling command lines and dispatching compiled commands (see
+// cmdparse.h).
+//
+// Invariants:
+//   - compileCommandLine appends exactly one statement's code (or nothing)
+//     and never raises for bad input: every error of substitution, matching
+//     or argument compilation becomes an error command;
+//   - the nine argument codes of a line are owned by the SlotTaker that made
+//     them and released on every path;
+//   - dispatchCommand leaves the command depth, the temporary mark, the
+//     scope and the scope-in-use flag as it found them, also on error.
+#include "lang/cmdparse.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "expr/codestream.h"
+#include "expr/compiler.h"
+#include "expr/dcode.h"
+#include "expr/evaluator.h"
+#include "expr/mvars.h"
+#include "expr/term.h"
+#include "lang/cmdtable.h"
+#include "lang/grammar.h"
+
+namespace qb {
+
+namespace {
+
+// Characters that end a word argument (besides blank and tab).
+constexpr const char kWordDelimiters[] = ",=|\";<>[] \t";
+
+int g_depth = 0;
+void (*g_traceHook)() = nullptr;
+
+void* noTableScope(const ScopeRequest& request) {
+    if (request.worksWithoutTable) return nullptr;
+    raiseError(0x6009);
+}
+void noScopeRemove(void*) {}
+bool noScopeFlag() { return false; }
+void noScopeRestore(bool) {}
+
+ScopeHooks g_scope = {noTableScope, noScopeRemove, noScopeFlag, noScopeRestore};
+
+bool isLineSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// --- argument code ------------------------------------------------------------
+
+// A memory stream holding SLOT k and a Character literal of `text`.
+CodeStream* textConstant(int slot, const char* text) {
+    std::size_t n = std::strlen(text);
+    if (n > kMaxStringLength) n = kMaxStringLength;
+    CodeStream* s = createStream(kMemoryStreamHandle, true);
+    CatchFrame frame;
+    try {
+        emitSlotMark(s, slot);
+        unreserve(s, 1);                                   // the trailing END
+        emitPushCharacter(s, text, static_cast<int>(n));
+        emitOp(s, OpEnd);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseStream(s);
+        reraise(frame);
+    }
+    return s;
+}
+
+class SlotTaker final : public ArgumentTaker {
+public:
+    SlotTaker() = default;
+    SlotTaker(const SlotTaker&) = delete;
+    SlotTaker& operator=(const SlotTaker&) = delete;
+    ~SlotTaker() { releaseAll(); }
+
+    const char* take(const GrammarArg& arg, const char* text) override {
+        const char* end = text;
+        CodeStream* code;
+        std::uint16_t nameFlags = static_cast<std::uint16_t>(arg.compileFlags & 0x900F);
+        switch (arg.way) {
+        case ArgWay::Word: code = compileNameList(&end, kWordDelimiters, nameFlags); break;
+        case ArgWay::Rest: code = compileNameList(&end, "", nameFlags); break;
+        default: code = compileExpression(text, &end, arg.compileFlags); break;
+        }
+        if (code == nullptr) return nullptr;
+        put(arg.slot, code);
+        return end;
+    }
+
+    void put(int slot, CodeStream* code) {
+        if (code_[slot]) releaseStream(code_[slot]);
+        code_[slot] = code;
+    }
+
+    // Appends every slot's code to `stream`, releasing it.
+    void appendTo(CodeStream* stream) {
+        for (int k = 0; k < kSlotCount; ++k) {
+            if (!code_[k]) continue;
+            appendStream(stream, code_[k]);
+            releaseStream(code_[k]);
+            code_[k] = nullptr;
+        }
+    }
+
+    void releaseAll() {
+        for (CodeStream*& c : code_) {
+            if (c) releaseStream(c);
+            c = nullptr;
+        }
+    }
+
+private:
+    CodeStream* code_[kSlotCount] = {};
+};
+
+void emitRecord(CodeStream* stream, const ParsedCommand& cmd) {
+    std::uint8_t record[5] = {
+        cmd.command,
+        static_cast<std::uint8_t>(cmd.option & 0xFF), static_cast<std::uint8_t>(cmd.option >> 8),
+        static_cast<std::uint8_t>(cmd.flags & 0xFF), static_cast<std::uint8_t>(cmd.flags >> 8)};
+    emitCommand(stream, 5, record);
+}
+
+// A program line that needed substitution: its raw text, compiled anew each
+// time it runs.
+std::uint16_t emitDeferred(CodeStream* stream, const char* text) {
+    SlotTaker slots;
+    slots.put(0, textConstant(0, text));
+    slots.appendTo(stream);
+    std::uint8_t record = CmdDeferred;
+    emitCommand(stream, 1, &record);
+    return 0x87;
+}
+
+std::uint16_t emitErrorCommand(CodeStream* stream, ErrorCode code, const char* text) {
+    SlotTaker slots;
+    if (text) slots.put(0, textConstant(0, text));
+    slots.appendTo(stream);
+    emitRecord(stream, ParsedCommand{CmdError, code, 0});
+    return 0x80;
+}
+
+// Substitutes and parses `text`; on success the slots hold the arguments.
+// Returns 0 for a deferred line (already emitted), else 1.
+int parseLine(CodeStream* stream, const char* text, bool immediate, ParsedCommand& cmd,
+              SlotTaker& slots) {
+    bool substituted = expandMacros(text, nullptr, TagParTmp);
+    if (substituted && !immediate) {
+        emitDeferred(stream, text);
+        return 0;
+    }
+    const char* working = substituted ? macroResult() : text;
+    if (!parseCommand(working, cmd, slots)) internalCheck(0x1000, "cmdparse", 335);
+    return 1;
+}
+
+}  // namespace
+
+std::uint16_t compileCommandLine(CodeStream* stream, const char* text, bool immediate) {
+    while (isLineSpace(*text)) ++text;
+    if (*text == '\0' || *text == '*' || (text[0] == '&' && text[1] == '&')) return 0;
+
+    ParsedCommand cmd{};
+    SlotTaker slots;
+    bool failed = false;
+    ErrorCode code = 0;
+    char failedText[kErrorTextMax + 1] = "";
+    bool hasText = false;
+    {
+        CatchFrame frame;
+        try {
+            if (parseLine(stream, text, immediate, cmd, slots) == 0) return 0x87;
+        } catch (Raised& r) {
+            if (!frame.caught(r)) throw;
+            failed = true;
+            code = frame.code();
+            if (frame.text()) {
+                std::strncpy(failedText, frame.text(), kErrorTextMax);
+                hasText = true;
+            }
+        }
+    }
+    if (failed) {
+        slots.releaseAll();
+        return emitErrorCommand(stream, code, hasText ? failedText : nullptr);
+    }
+    slots.appendTo(stream);
+    emitRecord(stream, cmd);
+    return static_cast<std::uint16_t>(0x80 + (cmd.flags & FlagClassMask));
+}
+
+void executeCommandText(const char* text, std::uint8_t mask) {
+    CodeStream* stream = createStream(kMemoryStreamHandle, true);
+    int savedDepth = g_depth;
+    g_depth = 0;
+    CatchFrame frame;
+    try {
+        std::uint16_t result = compileCommandLine(stream, text, true);
+        if (result != 0 && (mask == 0 || (mask & result) != 0)) runCode(stream);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        g_depth = savedDepth;
+        releaseStream(stream);
+        reraise(frame);
+    }
+    g_depth = savedDepth;
+    releaseStream(stream);
+}
+
+namespace {
+
+struct CommandState {
+    void* scope = nullptr;
+    bool scopeFlag = false;
+};
+
+ScopeRequest scopeRequestOf(std::uint16_t flags, ArgSlots& slots, const std::uint8_t* record) {
+    ScopeRequest r{};
+    r.next = slotTerm(slots, 4);
+    r.recordNumber = slotTerm(slots, 5);
+    r.forCond = slotTerm(slots, 7);
+    r.whileCond = slotTerm(slots, 8);
+    r.all = (flags & FlagAll) != 0;
+    r.rest = (flags & FlagRest) != 0;
+    r.allByDefault = (flags & FlagAllByDefault) != 0;
+    r.worksWithoutTable = (flags & FlagNoTable) != 0;
+    r.command = record;
+    return r;
+}
+
+void endCommand(CommandState& state) {
+    if (state.scope) g_scope.remove(state.scope);
+    state.scope = nullptr;
+    popTemp();
+    g_scope.restoreFlag(state.scopeFlag);
+    --g_depth;
+}
+
+}  // namespace
+
+void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
+    if (n < 1) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (record[0] == CmdDeferred) {
+        executeCommandText(slotText(slots, 0), currentFrame()->skipMode);
+        return;
+    }
+    if (n != 5) internalCheck(0x1000, "cmdparse", __LINE__);
+    std::uint8_t command = record[0];
+    std::uint16_t option = static_cast<std::uint16_t>(record[1] | (record[2] << 8));
+    std::uint16_t flags = static_cast<std::uint16_t>(record[3] | (record[4] << 8));
+    if (command >= kHandlerCount) internalCheck(0x1000, "cmdparse", __LINE__);
+
+    pushTemp();
+    CommandState state;
+    ++g_depth;
+    state.scopeFlag = g_scope.saveFlag();
+    CatchFrame frame;
+    try {
+        if (flags & FlagScope) state.scope = g_scope.build(scopeRequestOf(flags, slots, record));
+        commandHandler(command)(flags, option, slots);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        endCommand(state);
+        reraise(frame);
+    }
+    endCommand(state);
+    if (g_depth == 0 && g_traceHook) g_traceHook();
+}
+
+int commandDepth() { return g_depth; }
+void resetCommandDepth() { g_depth = 0; }
+
+void setScopeHooks(const ScopeHooks& hooks) {
+    g_scope.build = hooks.build ? hooks.build : noTableScope;
+    g_scope.remove = hooks.remove ? hooks.remove : noScopeRemove;
+    g_scope.saveFlag = hooks.saveFlag ? hooks.saveFlag : noScopeFlag;
+    g_scope.restoreFlag = hooks.restoreFlag ? hooks.restoreFlag : noScopeRestore;
+}
+void setTraceHook(void (*hook)()) { g_traceHook = hook; }
+
+}  // namespace qb

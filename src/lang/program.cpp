@@ -1,0 +1,684 @@
+// program: DO, program frames, the program handler, the block statements,
+// RETURN, CANCEL, PARAMETERS and ON ERROR (see program.h).
+//
+// Invariants:
+//   - g_current, g_depth and g_name describe the innermost running program
+//     and are restored by the runner / DO that changed them on every path;
+//   - the skip counters (loop, IF, CASE nesting while skipping) and the
+//     case-taken flag are process-wide; a counter is above 0 only while a
+//     skip is in progress, since a structure that starts running resets it;
+//   - block entries hold header offsets, never addresses, so they survive
+//     paging of the code stream.
+#include "lang/program.h"
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/settings.h"
+#include "core/xfree.h"
+#include "expr/builtins.h"
+#include "expr/codestream.h"
+#include "expr/compiler.h"
+#include "expr/evaluator.h"
+#include "expr/mvars.h"
+#include "expr/term.h"
+#include "lang/binprog.h"
+#include "lang/cmdparse.h"
+#include "lang/cmdtable.h"
+#include "lang/errwin.h"
+#include "lang/grammar.h"
+#include "lang/synonyms.h"
+#include "dbcmd/auxfile.h"
+#include "resident/keyboard.h"
+#include "screen/output.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kNullError = 0x1000;
+constexpr ErrorCode kNoProgram = 0x6005;
+constexpr ErrorCode kTooManyBlocks = 0x6006;
+constexpr ErrorCode kExtraEnd = 0x6007;
+constexpr ErrorCode kStepInterrupt = 0x600E;
+constexpr ErrorCode kCancelled = 0x6014;
+constexpr ErrorCode kNoArguments = 0x6016;
+constexpr ErrorCode kTooFewArguments = 0x6017;
+constexpr ErrorCode kBadParameter = 0x6018;
+constexpr ErrorCode kMisplacedEnddo = 0x6019;
+constexpr ErrorCode kMisplacedEndif = 0x601A;
+constexpr ErrorCode kMisplacedCase = 0x601B;
+constexpr ErrorCode kQuit = 0x6027;
+constexpr ErrorCode kTooDeep = 0x6028;
+
+// Handler call codes and results.
+constexpr int kCallError = 0, kCallChange = 1, kCallEnd = 4, kCallEcho = 5, kCallStep = 6;
+constexpr int kRethrow = 0, kReplace = 1, kSkip = 2, kContinue = 3;
+
+constexpr std::uint16_t kMoveBack = 0x80;
+constexpr std::uint8_t kSkipLoop = 1, kSkipIf = 2, kSkipCase = 4;
+
+ProgramFrame* g_current = nullptr;
+int g_depth = 0;
+char g_name[kProgramNameMax + 1] = "";
+
+std::uint16_t g_loopNest = 0;
+std::uint16_t g_ifNest = 0;
+std::uint16_t g_caseNest = 0;
+bool g_caseTaken = false;
+
+ErrorCode g_lastError = 0;
+char g_lastMessage[kErrorTextMax + 1] = "";
+
+// The handler's 512-byte working buffer ("Temp"), freed on every way out.
+struct LineBuffer {
+    char* text;
+    LineBuffer() : text(static_cast<char*>(memAlloc(kLineBufferSize, TagTemp))) { text[0] = '\0'; }
+    ~LineBuffer() { memFree(text); }
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+};
+
+// Puts the program name of the caller back when DO is left.
+struct NameGuard {
+    char saved[kProgramNameMax + 1];
+    NameGuard() { std::memcpy(saved, g_name, sizeof saved); }
+    ~NameGuard() { std::memcpy(g_name, saved, sizeof saved); }
+    NameGuard(const NameGuard&) = delete;
+    NameGuard& operator=(const NameGuard&) = delete;
+};
+
+ProgramFrame* requireProgram() {
+    if (!g_current) raiseError(kNoProgram);
+    return g_current;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+[[noreturn]] void refuseName(const char* name) {
+    setOsError(osErrorFromErrno(ENAMETOOLONG));
+    raiseFileError(name);
+}
+
+// The statement check made before a program starts: stack and catch-frame
+// reserve, and Esc typed ahead.
+void programStartCheck() {
+    if (catchFrameDepth() + kProgramFrameReserve > kMaxCatchFrames) raiseError(kTooDeep);
+    pollKeyboard();
+}
+
+// --- frames -----------------------------------------------------------------------
+
+ProgramFrame* newFrame(std::FILE* source) {
+    auto* p = static_cast<ProgramFrame*>(memAllocZero(1, sizeof(ProgramFrame), TagProg));
+    CatchFrame frame;
+    try {
+        p->blocks = static_cast<BlockEntry*>(memAllocZero(kMaxBlocks, sizeof(BlockEntry), TagProg));
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        memFree(p);
+        reraise(frame);
+    }
+    p->source = source;
+    p->parent = g_current;
+    p->stepPosition = -1;
+    p->errorCommand = g_current ? g_current->errorCommand : nullptr;
+    return p;
+}
+
+void releaseParameters(ProgramFrame* p) {
+    if (!p->parameters) return;
+    for (Term* t = p->parameters; t->type != TermType::Empty; ++t) releaseTerm(t);
+    memFree(p->parameters);
+    p->parameters = nullptr;
+}
+
+// Copies the WITH values (up to and including the ending Empty term).
+void copyParameters(ProgramFrame* p, const Term* values) {
+    std::size_t n = 0;
+    while (values[n].type != TermType::Empty) ++n;
+    p->parameters = static_cast<Term*>(memAllocZero(n + 1, sizeof(Term), TagProg));
+    for (std::size_t i = 0; i < n; ++i) copyTermInto(&p->parameters[i], values[i], TagProg);
+}
+
+void declareArgs(const char* argText) {
+    Term* var = declareVariable(plainName("_ARGS"), false);
+    if (!var) raiseError(kBadParameter);
+    Term text;
+    setStringRef(text, argText);
+    storeInto(var, text, 0);
+}
+
+// What a runner set up, so that one routine can undo any part of it.
+struct RunState {
+    ProgramFrame* frame = nullptr;
+    bool levelOpen = false;
+    bool ownsStream = false;
+};
+
+// The release steps of a program's end (normal or by error).
+void endProgram(RunState& run, ErrorCode code, bool summary) {
+    ProgramFrame* p = run.frame;
+    if (!p) return;
+    releaseParameters(p);
+    if (p->errorCommandOwned) memFree(p->errorCommand);
+    p->errorCommand = nullptr;
+    if (summary) writeChangeSummary(code);
+    freeChanges(p);
+    g_current = p->parent;
+    if (p->source) std::fclose(p->source);
+    if (run.levelOpen) {
+        popLevel();
+        --g_depth;
+    }
+    CodeStream* stream = run.ownsStream ? p->code : nullptr;
+    memFree(p->blocks);
+    memFree(p);
+    run.frame = nullptr;
+    if (stream) releaseStream(stream);
+}
+
+// RETURN is consumed by this program (see program.h's runners).
+bool consumesReturn(const ProgramFrame* p, ErrorCode code, const char* text) {
+    if (code != kCancelled || !text || !*text) return false;
+    return !p->parent || std::strcmp(text, "M") != 0 || !p->parent->parent;
+}
+
+using Runner = void (*)(ProgramFrame* p);
+
+// The body both runners share: frame, level, parameters, run, release.
+void runProgram(std::FILE* source, CodeStream* compiled, const Term* values, const char* argText,
+                Runner run) {
+    RunState state;
+    CatchFrame frame;
+    try {
+        state.frame = newFrame(source);
+        source = nullptr;   // the frame owns it now
+        g_current = state.frame;
+        pushLevel(g_name);
+        state.levelOpen = true;
+        ++g_depth;
+        if (values) copyParameters(state.frame, values);
+        if (argText) declareArgs(argText);
+        if (compiled) {
+            state.frame->code = compiled;
+        } else {
+            state.frame->code = createStream(kSwapStreamHandle, true);
+            state.ownsStream = true;
+        }
+        run(state.frame);
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        if (source) std::fclose(source);
+        bool consumed = state.frame && consumesReturn(state.frame, frame.code(), frame.text());
+        endProgram(state, frame.code(), compiled == nullptr);
+        if (consumed) return;
+        reraise(frame);
+    }
+    endProgram(state, kNullError, compiled == nullptr);
+}
+
+void runSource(ProgramFrame* p) { runStatementCode(p->code, programHandler); }
+void runCompiled(ProgramFrame* p) { runStatementCode(p->code, errorOnlyHandler); }
+
+// --- the program handler's parts ------------------------------------------------------
+
+// The logical line at file position `at`; the file position is kept.
+void rereadLine(ProgramFrame* p, std::uint32_t at, char* buffer) {
+    buffer[0] = '\0';
+    long here = std::ftell(p->source);
+    if (std::fseek(p->source, static_cast<long>(at), SEEK_SET) == 0)
+        readLogicalLine(buffer, kLineBufferSize, p->source);
+    std::fseek(p->source, here, SEEK_SET);
+}
+
+// The source text of the current statement: its correction, else the line.
+void statementText(ProgramFrame* p, char* buffer) {
+    StatementFrame* f = currentFrame();
+    if (ChangeRecord* r = findChange(p, f->segment)) {
+        std::strncpy(buffer, r->text, kLineBufferSize - 1);
+        buffer[kLineBufferSize - 1] = '\0';
+        return;
+    }
+    rereadLine(p, f->value32, buffer);
+}
+
+// Handler code 4: compiles the next statement onto the program's code.
+int compileNextStatement(ProgramFrame* p) {
+    LineBuffer line;
+    CodeStream* statement = createStream(kMemoryStreamHandle, true);
+    int result = kSkip;
+    CatchFrame frame;
+    try {
+        for (;;) {
+            long position = std::ftell(p->source);
+            int lines = readLogicalLine(line.text, kLineBufferSize, p->source);
+            if (lines == 0) break;
+            p->linesRead = static_cast<std::uint16_t>(p->linesRead + lines);
+            std::uint16_t compiled = compileCommandLine(statement, line.text, false);
+            if (compiled == 0) continue;
+            emitXsegStatement(p->code, static_cast<std::uint8_t>(compiled & 7),
+                              static_cast<std::uint32_t>(position), p->linesRead);
+            appendStream(p->code, statement);
+            result = kContinue;
+            break;
+        }
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseStream(statement);
+        reraise(frame);
+    }
+    releaseStream(statement);
+    return result;
+}
+
+int echoStatement(ProgramFrame* p) {
+    LineBuffer line;
+    statementText(p, line.text);
+    useOutputWindow();
+    writeText("\n");
+    writeText(line.text);
+    return kContinue;
+}
+
+void stepCheck(ProgramFrame* p) {
+    StatementFrame* f = currentFrame();
+    if (p->stepPosition == f->statementStart) {
+        p->stepPosition = -1;
+        return;
+    }
+    p->stepPosition = f->statementStart;
+    raiseError(kStepInterrupt);
+}
+
+// Runs the ON ERROR command for `error`; false when none applies.
+bool onErrorCheck(ProgramFrame* p, ErrorCode error) {
+    if (!p || !p->errorCommand) return false;
+    if (error == kCancelled || error == kQuit || error == kStepInterrupt) return false;
+    g_lastError = error;
+    std::strncpy(g_lastMessage, messageText(error), kErrorTextMax);
+    g_lastMessage[kErrorTextMax] = '\0';
+    executeCommandText(p->errorCommand, 0);
+    return true;
+}
+
+// Handler code 0 after ON ERROR: the error window and its answer.
+int askAboutError(ProgramFrame* p, ErrorCode error, const char* text) {
+    LineBuffer line;
+    statementText(p, line.text);
+    StatementFrame* f = currentFrame();
+    int answer = errorWindow(line.text, g_name, f->value16, error, text);
+    if (answer == AnswerCancel) return kRethrow;
+    if (answer == AnswerIgnore) return kSkip;
+    ChangeRecord* record = findChange(p, f->segment);
+    if (!record) {
+        LineBuffer original;
+        rereadLine(p, f->value32, original.text);
+        if (std::strcmp(original.text, line.text) == 0) return kContinue;
+    }
+    std::uint8_t statementClass = 0;
+    f->segment = makeChange(p, record, line.text, f->value16, statementClass);
+    f->skipMode = statementClass;
+    return kReplace;
+}
+
+int runChange(ProgramFrame* p) {
+    ChangeRecord* r = findChange(p, currentFrame()->segment);
+    if (!r) internalCheck(kNullError, "program", __LINE__);
+    runCode(r->code);
+    return kContinue;
+}
+
+bool evaluateCondition(ArgSlots& slots) {
+    Term* code = slotTerm(slots, 6);
+    if (!code) raiseError(0x6003);
+    return termLogical(*evaluateCode(*code));
+}
+
+// --- DO WHILE, DO CASE ---------------------------------------------------------------
+
+void doWhile(std::uint16_t flags, ArgSlots& slots) {
+    if (getSkip() != 0) {
+        ++g_loopNest;
+        return;
+    }
+    g_loopNest = 0;
+    bool running = evaluateCondition(slots);
+    pushBlock(flags);
+    if (!running) setSkip(kSkipLoop);
+}
+
+void doCase(std::uint16_t flags) {
+    if (getSkip() != 0) {
+        ++g_caseNest;
+        return;
+    }
+    g_caseNest = 0;
+    g_caseTaken = false;
+    pushBlock(flags);
+}
+
+// Pops blocks of any class until a loop block has gone; `mask` adds the move.
+void popToLoop(std::uint16_t move) {
+    std::uint16_t flags;
+    do {
+        flags = popBlock(static_cast<std::uint16_t>(FlagClassMask | move));
+    } while (!(flags & FlagLoop));
+}
+
+}  // namespace
+
+// --- public state --------------------------------------------------------------------
+
+ProgramFrame* currentProgram() { return g_current; }
+int programDepth() { return g_depth; }
+const char* currentProgramName() { return g_name; }
+ErrorCode lastErrorCode() { return g_lastError; }
+const char* lastErrorMessage() { return g_lastMessage; }
+
+void resetProgramState() {
+    g_current = nullptr;
+    g_depth = 0;
+    g_name[0] = '\0';
+    g_loopNest = g_ifNest = g_caseNest = 0;
+    g_caseTaken = false;
+}
+
+// --- reading source lines ----------------------------------------------------------------
+
+int readLogicalLine(char* buffer, int size, std::FILE* file) {
+    int lines = 0;
+    int at = 0;
+    buffer[0] = '\0';
+    while (size - at >= 2) {
+        char* line = buffer + at;
+        if (!std::fgets(line, size - at, file)) {
+            if (std::ferror(file)) raiseOsError();
+            break;
+        }
+        ++lines;
+        std::size_t n = std::strlen(line);
+        if (char* eof = static_cast<char*>(std::memchr(line, 26, n))) {
+            *eof = '\0';
+            std::fseek(file, 0, SEEK_END);
+            break;
+        }
+        if (n > 0 && line[n - 1] == '\n') {
+            line[--n] = '\0';
+            if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+        }
+        char* semicolon = std::strrchr(line, ';');
+        if (!semicolon) break;
+        const char* rest = semicolon + 1;
+        while (isBlank(*rest)) ++rest;
+        if (*rest) break;
+        *semicolon = '\0';
+        at = static_cast<int>(semicolon - buffer);
+    }
+    return lines;
+}
+
+// --- running ----------------------------------------------------------------------------
+
+void doProgram(const char* name, const Term* values, const char* argText) {
+    if (std::strlen(name) > kProgramNameMax) refuseName(name);
+    NameGuard guard;
+    std::strcpy(g_name, name);
+    char path[kPathBufferSize];
+    std::strcpy(path, name);
+    if (!hasExtension(path)) std::strcat(path, setOn(SetProduction) ? ".qbb" : ".prg");
+    resolveWithSetPath(path, sizeof path);
+    const char* extension = path + extensionPart(path);
+    if (strcasecmp(extension, ".qbb") != 0) {
+        runSourceProgram(path, values, argText);
+        return;
+    }
+    CodeStream* stream = loadBinaryProgram(path);
+    CatchFrame frame;
+    try {
+        runCompiledProgram(stream, values, argText);
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseStream(stream);
+        reraise(frame);
+    }
+    releaseStream(stream);
+}
+
+void runSourceProgram(const char* path, const Term* values, const char* argText) {
+    programStartCheck();
+    int fd = openExisting(path, FileAccess::Read);
+    std::FILE* source = fdopen(fd, "rb");
+    if (!source) {
+        int err = errno;
+        closeFile(fd);
+        setOsError(osErrorFromErrno(err));
+        raiseFileError(path);
+    }
+    runProgram(source, nullptr, values, argText, runSource);
+}
+
+void runCompiledProgram(CodeStream* stream, const Term* values, const char* argText) {
+    programStartCheck();
+    runProgram(nullptr, stream, values, argText, runCompiled);
+}
+
+// --- the handlers of the evaluator --------------------------------------------------------
+
+int programHandler(int code, ErrorCode error, const char* text) {
+    ProgramFrame* p = g_current;
+    if (!p) return kRethrow;
+    switch (code) {
+    case kCallChange: return runChange(p);
+    case kCallStep: stepCheck(p); return kRethrow;
+    case kCallEnd: return compileNextStatement(p);
+    case kCallEcho: return echoStatement(p);
+    case kCallError:
+        if (error == kCancelled || error == kQuit) return kRethrow;
+        if (onErrorCheck(p, error)) return kSkip;
+        return askAboutError(p, error, text);
+    default: return kRethrow;
+    }
+}
+
+int errorOnlyHandler(int code, ErrorCode error, const char*) {
+    if (code != kCallError) return code;
+    return onErrorCheck(g_current, error) ? kSkip : kRethrow;
+}
+
+// --- block stack and skip mode --------------------------------------------------------
+
+void pushBlock(std::uint16_t flags) {
+    ProgramFrame* p = requireProgram();
+    if (p->blockDepth >= kMaxBlocks) raiseError(kTooManyBlocks);
+    p->blocks[p->blockDepth++] = BlockEntry{flags, currentFrame()->statementStart};
+}
+
+std::uint16_t popBlock(std::uint16_t mask) {
+    ProgramFrame* p = requireProgram();
+    if (p->blockDepth == 0) raiseError(kExtraEnd);
+    BlockEntry entry = p->blocks[--p->blockDepth];
+    if (!(entry.flags & mask & FlagClassMask)) {
+        if (mask & FlagLoop) raiseError(kMisplacedEnddo);
+        if (mask & FlagIf) raiseError(kMisplacedEndif);
+        raiseError(kMisplacedCase);
+    }
+    if (mask & kMoveBack) gotoOffset(p->code, entry.offset);
+    return entry.flags;
+}
+
+void setSkip(std::uint8_t mode) {
+    requireProgram();
+    setSkipMode(mode);
+}
+
+std::uint8_t getSkip() {
+    requireProgram();
+    return getSkipMode();
+}
+
+// --- command handlers ----------------------------------------------------------------------
+
+void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
+    if (option == 1) {
+        doWhile(flags, slots);
+    } else if (option == 3) {
+        doCase(flags);
+    } else {
+        const char* name = slotText(slots, 0);
+        if (!name) raiseError(0x6003);
+        doProgram(name, slotTerm(slots, 2), nullptr);
+    }
+}
+
+void ifCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
+    if (getSkip() != 0) {
+        ++g_ifNest;
+        return;
+    }
+    g_ifNest = 0;
+    bool running = evaluateCondition(slots);
+    pushBlock(flags);
+    if (!running) setSkip(kSkipIf);
+}
+
+void elseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
+    if (g_ifNest != 0) {
+        getSkip();   // still refused with no program
+        return;
+    }
+    setSkip(getSkip() == 0 ? kSkipIf : 0);
+}
+
+void endifCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
+    requireProgram();
+    if (g_ifNest > 0) {
+        --g_ifNest;
+        return;
+    }
+    popBlock(FlagIf);
+    setSkip(0);
+}
+
+void enddoCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
+    requireProgram();
+    if (g_loopNest > 0) {
+        --g_loopNest;
+        return;
+    }
+    if (getSkip() != 0) {
+        popBlock(FlagLoop);
+        setSkip(0);
+        return;
+    }
+    popBlock(FlagLoop | kMoveBack);
+}
+
+void loopCommand(std::uint16_t, std::uint16_t, ArgSlots&) { popToLoop(kMoveBack); }
+
+void exitCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
+    popToLoop(0);
+    pushBlock(FlagLoop);
+    g_loopNest = 0;
+    setSkip(kSkipLoop);
+}
+
+void caseCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
+    requireProgram();
+    if (g_caseNest > 0) return;
+    if (!g_caseTaken && evaluateCondition(slots)) {
+        g_caseTaken = true;
+        setSkip(0);
+    } else {
+        setSkip(kSkipCase);
+    }
+}
+
+void otherwiseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
+    requireProgram();
+    if (g_caseNest > 0) return;
+    if (g_caseTaken) {
+        setSkip(kSkipCase);
+    } else {
+        g_caseTaken = true;
+        setSkip(0);
+    }
+}
+
+void endcaseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
+    requireProgram();
+    if (g_caseNest > 0) {
+        --g_caseNest;
+        return;
+    }
+    popBlock(FlagCase);
+    setSkip(0);
+    g_caseTaken = true;
+}
+
+void returnCommand(std::uint16_t flags, std::uint16_t, ArgSlots&) {
+    raiseErrorText((flags & FlagSwitch12) ? "M" : "R", kCancelled);
+}
+
+void cancelCommand(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kCancelled); }
+
+void parametersCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
+    ProgramFrame* p = requireProgram();
+    if (!p->parameters) raiseError(kNoArguments);
+    Term* names = slotTerm(slots, 0);
+    int count = names ? slotListCount(slots, 0) : 0;
+    const Term* value = p->parameters;
+    for (int i = 0; i < count; ++i, ++value) {
+        if (value->type == TermType::Empty) raiseError(kTooFewArguments);
+        Term* var = declareVariable(symbolRefOf(names[i]), false);
+        if (!var) raiseError(kBadParameter);
+        storeInto(var, *value, 0);
+    }
+}
+
+void onErrorCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
+    ProgramFrame* p = requireProgram();
+    if (p->errorCommandOwned) {
+        memFree(p->errorCommand);
+        p->errorCommand = p->parent ? p->parent->errorCommand : nullptr;
+        p->errorCommandOwned = 0;
+    }
+    if (const char* text = slotText(slots, 0)) {
+        p->errorCommand = memDup(text, TagProg);
+        p->errorCommandOwned = 1;
+    }
+}
+
+void installProgramCommands() {
+    struct Entry {
+        int number;
+        CommandHandler handler;
+    };
+    static const Entry kEntries[] = {
+        {CmdReturn, returnCommand},     {CmdParameters, parametersCommand},
+        {CmdOtherwise, otherwiseCommand}, {CmdOnError, onErrorCommand},
+        {CmdLoop, loopCommand},         {CmdIf, ifCommand},
+        {CmdFile, fileCommand},         {CmdExit, exitCommand},
+        {CmdEndif, endifCommand},       {CmdEnddo, enddoCommand},
+        {CmdEndcase, endcaseCommand},   {CmdElse, elseCommand},
+        {CmdDo, doCommand},             {CmdCompile, compileCommand},
+        {CmdCase, caseCommand},         {CmdCancel, cancelCommand},
+    };
+    for (const Entry& e : kEntries) registerCommandHandler(e.number, e.handler);
+    installSynonyms();
+    ProgramStateHooks state = programStateHooks();
+    state.procLevel = programDepth;
+    state.procName = currentProgramName;
+    state.auxFileAtEnd = auxFileAtEnd;
+    state.errorCode = lastErrorCode;
+    state.errorMessage = lastErrorMessage;
+    setProgramStateHooks(state);
+}
+
+}  // namespace qb

@@ -1,0 +1,119 @@
+// program: running programs -- DO, the program frames, the lazy statement
+// compiler of source programs, the program handler the evaluator calls back,
+// the block statements (IF, DO WHILE, DO CASE and their partners), RETURN,
+// CANCEL, PARAMETERS and ON ERROR, and the ERROR()/MESSAGE() state.
+//
+// Invariants:
+//   - the frames of running programs form a chain through `parent`; the
+//     innermost is currentProgram(); programDepth() counts them and the
+//     current program name is the name given to the innermost DO;
+//   - every runner restores the current program, the depth, the name and
+//     the variable level on every way out, and frees what it allocated;
+//   - a source program's code stream only grows: a statement is compiled
+//     once, when the run first reaches the END after the code compiled so
+//     far, and serves every later pass (loops jump back into it);
+//   - XSEG headers of a source program carry the file position of the
+//     statement's first physical line (32 bits) and the number of its last
+//     physical line (16 bits); a non-zero segment reference is the 1-based
+//     number of the program's change record that replaces the statement.
+//
+// Nesting limit: a program needs catch frames for its own run, its
+// statements and the error window.  DO refuses to start a program (0x6028,
+// "Too many nested operations") when fewer than kProgramFrameReserve of the
+// 57 catch frames are free; the machine-stack check of pollKeyboard is made
+// as well.  In practice this allows about a dozen nested programs.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "core/errors.h"
+
+namespace qb {
+
+struct ArgSlots;
+struct CodeStream;
+struct Term;
+struct ChangeRecord;
+
+constexpr int kMaxBlocks = 20;
+constexpr int kProgramNameMax = 79;
+constexpr int kLineBufferSize = 512;
+constexpr int kProgramFrameReserve = 12;
+
+struct BlockEntry {
+    std::uint16_t flags;      // flag word of the opening statement (class bits 0-2)
+    std::uint16_t offset;     // its header's offset in the code stream
+};
+
+struct ProgramFrame {
+    std::FILE* source;           // the open .PRG file; nullptr when compiled
+    CodeStream* code;
+    ChangeRecord* changes;       // newest first
+    BlockEntry* blocks;          // kMaxBlocks entries ("Prog")
+    std::uint16_t blockDepth;
+    std::uint16_t linesRead;     // physical lines read so far
+    Term* parameters;            // WITH values ending with an Empty term, or nullptr
+    ProgramFrame* parent;
+    std::int32_t stepPosition;   // offset of the statement last stopped by SET STEP, -1
+    char* errorCommand;          // ON ERROR command in force, or nullptr
+    std::uint8_t errorCommandOwned;
+};
+
+// --- running -------------------------------------------------------------------
+// DO name [WITH values]: `values` ends with an Empty term (nullptr: none);
+// `argText` becomes the private _ARGS (nullptr: none).
+void doProgram(const char* name, const Term* values, const char* argText);
+void runSourceProgram(const char* path, const Term* values, const char* argText);
+void runCompiledProgram(CodeStream* stream, const Term* values, const char* argText);
+
+// The SegFaultHandlers of source and of compiled programs.
+int programHandler(int code, ErrorCode error, const char* text);
+int errorOnlyHandler(int code, ErrorCode error, const char* text);
+
+// Reads one command line with ";" continuations into `buffer` (`size`
+// bytes); returns the physical lines read, 0 at the end of the file.
+int readLogicalLine(char* buffer, int size, std::FILE* file);
+
+// --- state ---------------------------------------------------------------------
+ProgramFrame* currentProgram();          // nullptr at the command window
+int programDepth();                      // PROCLEVEL
+const char* currentProgramName();        // PROCNAME; "" when none
+
+// ERROR() and MESSAGE(): the code and message text of the last error that
+// went to an ON ERROR command (0 and "" before any).
+ErrorCode lastErrorCode();
+const char* lastErrorMessage();
+
+// --- block stack and skip mode (0x6005 with no program) --------------------------
+void pushBlock(std::uint16_t flags);
+// mask: class bits to accept (bits 0-2), bit 7 = move the run back to the
+// block's statement.
+std::uint16_t popBlock(std::uint16_t mask);
+void setSkip(std::uint8_t mode);
+std::uint8_t getSkip();
+
+// --- command handlers ------------------------------------------------------------
+void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);   // 43
+void ifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void elseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void endifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void enddoCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void loopCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void exitCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void caseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void otherwiseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void endcaseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void returnCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void cancelCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void parametersCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void onErrorCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+
+// Registers the handlers of this module, of COMPILE, FILE and the synonyms
+// (call once at start-up, after the command table exists).
+void installProgramCommands();
+
+// Panic recovery: forgets every program frame (their memory goes with the
+// reset of the interpreter state) and clears the skip state.
+void resetProgramState();
+
+}  // namespace qb

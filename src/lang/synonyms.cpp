@@ -1,0 +1,272 @@
+// synonyms: the synonym table, SET SYNONYM, synonym calls and the hooks
+// (see synonyms.h).
+//
+// Invariants: a hook reference is either nullptr or the entry of its own
+// reserved name; an entry is in the table only when fully defined (a
+// failure while defining removes it); in-use is set only while the entry's
+// resident code runs.
+#include "lang/synonyms.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "app/cmdloop.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/settings.h"
+#include "core/xfree.h"
+#include "expr/codestream.h"
+#include "expr/nametable.h"
+#include "lang/binprog.h"
+#include "lang/cmdparse.h"
+#include "lang/cmdtable.h"
+#include "lang/grammar.h"
+#include "lang/program.h"
+#include "lang/setopts.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kNotFound = 0x6013;
+constexpr ErrorCode kInUse = 0x603F;
+constexpr ErrorCode kSyntax = 0x6003;
+
+enum Hook : int { HookTrace, HookPrompt, HookAppend, HookInteractive, kHookCount };
+const char* const kHookNames[kHookCount] = {"_TRACE", "_PROMPT", "_APPEND", "_INTERACTIVE"};
+
+NameTable* g_table = nullptr;
+SynonymEntry* g_hooks[kHookCount] = {};
+bool g_tracing = false;
+
+// The handlers this module stands in front of.
+CommandHandler g_nameHandler = nullptr;     // grammar 61 option 1: assignment
+CommandHandler g_appendHandler = nullptr;   // grammar 56 with BLANK
+
+// An upper-case arena copy of a name, freed with the object.
+struct UpperName {
+    char* text;
+    explicit UpperName(const char* name) : text(memDup(name, TagTemp)) {
+        for (char* c = text; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+    ~UpperName() { memFree(text); }
+    UpperName(const UpperName&) = delete;
+    UpperName& operator=(const UpperName&) = delete;
+};
+
+void unlinkHooks(const SynonymEntry* entry) {
+    for (SynonymEntry*& hook : g_hooks)
+        if (hook == entry) hook = nullptr;
+}
+
+void linkHook(const char* name, SynonymEntry* entry) {
+    for (int i = 0; i < kHookCount; ++i)
+        if (std::strcmp(name, kHookNames[i]) == 0) g_hooks[i] = entry;
+}
+
+void removeEntry(const char* name, SynonymEntry* entry) {
+    unlinkHooks(entry);
+    memFree(entry->text);
+    entry->text = nullptr;
+    CodeStream* code = entry->code;
+    entry->code = nullptr;
+    nameTableRemove(g_table, name);
+    releaseStream(code);
+}
+
+// Compiles (source) or loads and copies (binary) a program for a resident
+// synonym; the result is a memory stream.
+CodeStream* residentCode(const char* program) {
+    char path[kPathBufferSize];
+    if (std::strlen(program) + 5 > sizeof path) raiseFileError(program);
+    std::strcpy(path, program);
+    if (!hasExtension(path)) std::strcat(path, setOn(SetProduction) ? ".qbb" : ".prg");
+    resolveWithSetPath(path, sizeof path);
+    if (strcasecmp(path + extensionPart(path), ".qbb") == 0) {
+        CodeStream* loaded = loadBinaryProgram(path);
+        CodeStream* copy = nullptr;
+        CatchFrame frame;
+        try {
+            copy = copyStream(loaded);
+            frame.pop();
+        } catch (Raised& r) {
+            if (!frame.caught(r)) throw;
+            releaseStream(loaded);
+            reraise(frame);
+        }
+        releaseStream(loaded);
+        return copy;
+    }
+    CodeStream* code = createStream(kMemoryStreamHandle, true);
+    CatchFrame frame;
+    try {
+        compileProgramFile(code, path);
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseStream(code);
+        reraise(frame);
+    }
+    return code;
+}
+
+void defineEntry(SynonymEntry* entry, const char* name, std::uint16_t flags, const char* target) {
+    linkHook(name, entry);
+    if (flags & FlagSwitch13) {
+        entry->kind = SynonymText;
+        entry->text = memDup(target, TagSyn);
+    } else if (flags & FlagSwitch12) {
+        entry->kind = SynonymResident;
+        entry->code = residentCode(target);
+    } else {
+        entry->kind = SynonymProgram;
+        entry->text = memDup(target, TagSyn);
+    }
+}
+
+// --- handlers in front of the command table's ------------------------------------------
+
+void nameCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
+    if (option == 2) {
+        callSynonym(slots);
+        return;
+    }
+    g_nameHandler(flags, option, slots);
+}
+
+void appendHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
+    if (flags & FlagSwitch12) {
+        g_appendHandler(flags, option, slots);
+        return;
+    }
+    appendCommand(flags, slots);
+}
+
+void setSynonymHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) { setSynonym(flags, slots); }
+
+bool promptSet() { return g_hooks[HookPrompt] != nullptr; }
+void promptOff() { g_hooks[HookPrompt] = nullptr; }
+
+}  // namespace
+
+SynonymEntry* findSynonym(const char* name) {
+    if (!g_table || !name) return nullptr;
+    UpperName key(name);
+    return static_cast<SynonymEntry*>(nameTableFind(g_table, key.text));
+}
+
+void deleteSynonym(const char* name) {
+    UpperName key(name);
+    SynonymEntry* entry = g_table ? static_cast<SynonymEntry*>(nameTableFind(g_table, key.text)) : nullptr;
+    if (!entry) raiseError(kNotFound);
+    if (entry->inUse) raiseError(kInUse);
+    removeEntry(key.text, entry);
+}
+
+void setSynonym(std::uint16_t flags, ArgSlots& slots) {
+    const char* raw = slotText(slots, 0);
+    if (!raw || !*raw) raiseError(kSyntax);
+    UpperName name(raw);
+    if (!g_table) g_table = nameTableCreate();
+    if (nameTableFind(g_table, name.text)) deleteSynonym(name.text);
+    const char* target = slotText(slots, 1);
+    if (!target) return;
+    auto* entry = static_cast<SynonymEntry*>(
+        nameTableInsert(g_table, name.text, sizeof(SynonymEntry), TagSyn));
+    if (!entry) internalCheck(0x1000, "synonyms", __LINE__);
+    *entry = SynonymEntry{};
+    CatchFrame frame;
+    try {
+        defineEntry(entry, name.text, flags, target);
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        removeEntry(name.text, entry);
+        reraise(frame);
+    }
+}
+
+void runSynonym(SynonymEntry* entry, const Term* values, const char* argText) {
+    switch (entry->kind) {
+    case SynonymProgram: doProgram(entry->text, values, argText); return;
+    case SynonymText: executeCommandText(entry->text, 0); return;
+    default: break;
+    }
+    entry->inUse = 1;
+    CatchFrame frame;
+    try {
+        runCompiledProgram(entry->code, values, argText);
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        entry->inUse = 0;
+        reraise(frame);
+    }
+    entry->inUse = 0;
+}
+
+void callSynonym(ArgSlots& slots) {
+    SynonymEntry* entry = findSynonym(slotText(slots, 1));
+    if (!entry) raiseError(kNotFound);
+    const char* rest = slotText(slots, 0);
+    runSynonym(entry, slotTerm(slots, 2), rest ? rest : "");
+}
+
+void runPromptHook() {
+    if (SynonymEntry* hook = g_hooks[HookPrompt]) runSynonym(hook, nullptr, nullptr);
+}
+
+void runTraceHook() {
+    SynonymEntry* hook = g_hooks[HookTrace];
+    if (!hook || g_tracing) return;
+    if (promptRunning() && !setOn(SetTracePrompt)) return;
+    g_tracing = true;
+    CatchFrame frame;
+    try {
+        runSynonym(hook, nullptr, nullptr);
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        g_tracing = false;
+        reraise(frame);
+    }
+    g_tracing = false;
+}
+
+void appendCommand(std::uint16_t, ArgSlots& slots) {
+    SynonymEntry* hook = g_hooks[HookAppend];
+    if (!hook) raiseError(kNotFound);
+    const char* rest = slotText(slots, 0);
+    runSynonym(hook, nullptr, rest ? rest : "");
+}
+
+void installSynonyms() {
+    if (commandHandler(CmdName) != nameCommand) {
+        g_nameHandler = commandHandler(CmdName);
+        registerCommandHandler(CmdName, nameCommand);
+    }
+    if (commandHandler(CmdAppend) != appendHandler) {
+        g_appendHandler = commandHandler(CmdAppend);
+        registerCommandHandler(CmdAppend, appendHandler);
+    }
+    registerSetHandler(SetToSynonym, setSynonymHandler);
+    setPromptHook(PromptHook{promptSet, runPromptHook, promptOff});
+    setTraceHook(runTraceHook);
+}
+
+void clearSynonyms() {
+    for (SynonymEntry*& hook : g_hooks) hook = nullptr;
+    g_tracing = false;
+    if (!g_table) return;
+    while (nameTableCount(g_table) > 0) {
+        UpperName name(nameTableNameAt(g_table, 0));
+        auto* entry = static_cast<SynonymEntry*>(nameTableDataAt(g_table, 0));
+        entry->inUse = 0;
+        removeEntry(name.text, entry);
+    }
+    nameTableDestroy(g_table, true);
+    g_table = nullptr;
+}
+
+}  // namespace qb

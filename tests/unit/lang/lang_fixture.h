@@ -1,0 +1,60 @@
+// Test fixture for the command language: a fresh arena, evaluator, variable
+// levels and screen for each test, the parser wired in as the evaluator's
+// command dispatcher, and the headless transcript captured.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "unit/core/catch_helper.h"
+#include "core/settings.h"
+#include "core/xfree.h"
+#include "expr/evaluator.h"
+#include "expr/mvars.h"
+#include "expr/term.h"
+#include "lang/cmdparse.h"
+#include "platform/platform.h"
+#include "resident/keyboard.h"
+#include "screen/output.h"
+#include "screen/window.h"
+
+namespace qb::test {
+
+inline std::string& transcript() {
+    static std::string text;
+    return text;
+}
+inline void captureTranscript(const char* text, std::size_t n) { transcript().append(text, n); }
+
+class LangTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GT(arenaCreate(65535), 0u);
+        resetSettings();
+        setTempSpaceSize(kDefaultTempSpace);
+        resetEvaluator();
+        mvarsInit();
+        platformResetScreen();
+        pushBackKey(0);
+        windowsInit();
+        outputReset();
+        setCommandDispatcher(dispatchCommand);
+        resetCommandDepth();
+        transcript().clear();
+        setTranscriptSink(captureTranscript);
+    }
+    void TearDown() override {
+        setTranscriptSink(nullptr);
+        clearHotKeys();
+        clearKeyDefinitions();
+        releaseAllLevels();
+    }
+
+    // Runs one line as the command loop does.
+    static Caught run(const char* line) {
+        return catchRaised([&] { executeCommandText(line, 0); });
+    }
+    static Term* variable(const char* name) { return findVariable(plainName(name)); }
+};
+
+}  // namespace qb::test

@@ -1,0 +1,115 @@
+// The command handlers wired here: ? and ??, assignment, STORE, PUBLIC,
+// PRIVATE, RELEASE, SHOW, the placeholder of a missing subsystem, and the
+// registration used by the application layer.
+#include "unit/lang/lang_fixture.h"
+
+#include "lang/cmdtable.h"
+#include "lang/grammar.h"
+
+namespace qb {
+namespace {
+
+class TableTest : public test::LangTest {
+protected:
+    static double number(const char* name) {
+        Term* v = variable(name);
+        EXPECT_NE(v, nullptr) << name;
+        return v && v->type == TermType::Numeric ? v->number : -1;
+    }
+};
+
+TEST_F(TableTest, PrintCommandsWriteTheirValues) {
+    struct Case { const char* line; const char* out; };
+    const Case cases[] = {
+        {"? 'a', 'b'", "\na\tb"},
+        {"?", "\n"},
+        {"?'x'", "\nx"},
+        {"?? 'y'", "y"},
+        {"?? 'y', 'z'", "y\tz"},
+    };
+    for (const Case& c : cases) {
+        test::transcript().clear();
+        ASSERT_EQ(run(c.line).code, -1) << c.line;
+        EXPECT_EQ(test::transcript(), c.out) << c.line;
+    }
+    ASSERT_EQ(run("s = 'abc'").code, -1);
+    test::transcript().clear();
+    ASSERT_EQ(run("? s").code, -1);
+    EXPECT_EQ(test::transcript(), "\nabc");
+}
+
+TEST_F(TableTest, AssignmentAndStore) {
+    ASSERT_EQ(run("x = 5").code, -1);
+    EXPECT_EQ(number("X"), 5);
+    ASSERT_EQ(run("STORE x + 1 TO a, b").code, -1);    // one value to every name
+    EXPECT_EQ(number("A"), 6);
+    EXPECT_EQ(number("B"), 6);
+    ASSERT_EQ(run("STORE 1, 2 TO a, b, c").code, -1);  // pairs; the last value repeats
+    EXPECT_EQ(number("A"), 1);
+    EXPECT_EQ(number("B"), 2);
+    EXPECT_EQ(number("C"), 2);
+}
+
+TEST_F(TableTest, StoreToArray) {
+    ASSERT_EQ(run("PUBLIC m[2, 2]").code, -1);
+    ASSERT_EQ(run("STORE ALL 9 TO ARRAY m").code, -1);
+    ASSERT_EQ(run("STORE 1, 2, 3 TO ARRAY m").code, -1);
+    Term* m = variable("M");
+    ASSERT_TRUE(m && m->type == TermType::Array && m->count == 2);
+    const double want[4] = {1, 2, 3, 9};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m->elements[i / 2].elements[i % 2].number, want[i]) << i;
+
+    EXPECT_EQ(run("STORE 1, 2, 3, 4, 5 TO ARRAY m").code, 0x6029);
+    EXPECT_EQ(m->elements[0].elements[0].number, 1);    // nothing stored
+    EXPECT_EQ(run("STORE 1 TO ARRAY nosuch").code, 0x402F);
+    EXPECT_EQ(run("STORE 1 TO ARRAY x").code, 0x402F);
+    ASSERT_EQ(run("x = 1").code, -1);
+    EXPECT_EQ(run("STORE 1 TO ARRAY x").code, 0x4018);
+}
+
+TEST_F(TableTest, DeclarationsAndRelease) {
+    pushLevel("PROG");                                  // a running program's level
+    ASSERT_EQ(run("PRIVATE a, b").code, -1);
+    test::Caught again = run("PRIVATE c, a");           // c is declared before a fails
+    EXPECT_EQ(again.code, 0x6015);
+    EXPECT_EQ(again.text, "A");
+    EXPECT_NE(variable("C"), nullptr);
+
+    ASSERT_EQ(run("RELEASE a, c").code, -1);
+    EXPECT_EQ(variable("A"), nullptr);
+    EXPECT_EQ(variable("C"), nullptr);
+    EXPECT_EQ(run("RELEASE a").code, 0x4001);
+
+    ASSERT_EQ(run("PUBLIC p").code, -1);
+    ASSERT_EQ(run("RELEASE ALL").code, -1);             // the private b goes, p stays
+    EXPECT_EQ(variable("B"), nullptr);
+    EXPECT_NE(variable("P"), nullptr);
+    EXPECT_STREQ(currentLevel()->tag, "PROG");
+}
+
+TEST_F(TableTest, ShowMemory) {
+    ASSERT_EQ(run("SHOW MEMORY STATUS").code, -1);
+    EXPECT_EQ(test::transcript(), "");
+    EXPECT_NE(outputWindow(), nullptr);
+    platformSetKeyInput("  ", 2);                         // two full pages
+    ASSERT_EQ(run("SHOW MEMORY USAGE").code, -1);
+    EXPECT_EQ(test::transcript().rfind("\nType    Count   Storage    Type    Count   Storage", 0), 0u);
+}
+
+int g_calls;
+void countingHandler(std::uint16_t, std::uint16_t, ArgSlots&) { ++g_calls; }
+
+TEST_F(TableTest, RegisteredHandlerReplacesThePlaceholder) {
+    test::Caught e = run("COMMAND");
+    EXPECT_EQ(e.code, 0x6037);
+    EXPECT_EQ(e.text, "COMMAND");
+    CommandHandler saved = commandHandler(CmdCommand);
+    g_calls = 0;
+    registerCommandHandler(CmdCommand, countingHandler);
+    EXPECT_EQ(run("COMM").code, -1);
+    EXPECT_EQ(g_calls, 1);
+    registerCommandHandler(CmdCommand, saved);
+}
+
+}  // namespace
+}  // namespace qb
