@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "app/cmdloop.h"
 #include "app/startup.h"
 #include "core/settings.h"
 #include "dbcmd/auxfile.h"
@@ -34,6 +35,7 @@ void openInterpreterState() {
 }
 
 void resetInterpreterState() {
+    resetProgramState();
     settings().progBuffers = 2048;
     settings().fileBuffers = 2048;
     if (levelCount() > 0) popLevel();
@@ -113,6 +115,9 @@ void terminated(int) { shutdownAndExit(); }
 void installHooks() {
     setCommandDispatcher(dispatchCommand);
     registerBuiltins();
+    ProgramStateHooks state = programStateHooks();
+    state.commandLevel = commandLoopDepth;
+    setProgramStateHooks(state);
     installProgramCommands();
     registerCommandHandler(50, handleCommand);
     registerCommandHandler(3, handleSuspend);

@@ -12,9 +12,9 @@
 // DISKSPACE, FKLABEL, FKMAX, PCOL and PROW keep the raiser of 0x4010.
 //
 // State owned elsewhere reaches the bodies through small hooks: table state
-// through expr/tablestate.h, program state (level, name, the last ON ERROR
-// code and text, auxiliary files, the dispatcher's scope flag, the command
-// level) through ProgramStateHooks below, the results of READ through a
+// (and the scope-in-use flag) through expr/tablestate.h, program state
+// (level, name, the last ON ERROR code and text, auxiliary files, the
+// command level) through ProgramStateHooks below, the results of READ through a
 // setter that READ calls.  Every hook left unset reports the neutral value.
 #pragma once
 #include <cstdint>
@@ -46,13 +46,14 @@ BuiltinBody builtinBody(int number);
 void setReadResults(int lastKey, int exitValue);
 
 // --- program state --------------------------------------------------------------
-// Hooks into the program runner, the FILE command and the command
-// dispatcher; a member left nullptr gives the neutral value shown.
+// Hooks into the program runner, the FILE command and the command loop; a
+// member left nullptr gives the neutral value shown.  Each owner fills its
+// own members on a copy of programStateHooks(), so the order does not
+// matter.
 struct ProgramStateHooks {
     int (*procLevel)();              // PROCLEVEL(): 0
     const char* (*procName)();       // PROCNAME(): ""
     bool (*auxFileAtEnd)(int slot);  // FEOF(n), n = 1..10: .F.
-    bool (*scopeGiven)();            // SCOPE(): .F.
     int (*commandLevel)();           // CMDLEVEL(): 0
     ErrorCode (*errorCode)();        // ERROR(): 0
     const char* (*errorMessage)();   // MESSAGE(): ""

@@ -1,7 +1,7 @@
 // builtins_state: the functions that report the interpreter's own state --
 // the current window (COL, ROW, WCOL, WROW, WHEIGHT, WWIDTH, WINDOW), keys
 // (INKEY, RAWKEY, LASTKEY, READKEY), programs (CMDLEVEL, PROCLEVEL,
-// PROCNAME, FEOF, SCOPE), the last ON ERROR (ERROR, MESSAGE), the display
+// PROCNAME, FEOF), the last ON ERROR (ERROR, MESSAGE), the display
 // (ISCOLOR), residency (ISRESIDENT) and the arena (MEMORY).
 //
 // Owns the READ results and the program state hooks; every hook left unset
@@ -90,10 +90,6 @@ void fnFeof(Term* a, int) {
     setLogical(a[0], atEnd);
 }
 
-void fnScope(Term* a, int) {
-    setLogical(a[0], g_programHooks.scopeGiven && g_programHooks.scopeGiven());
-}
-
 void fnError(Term* a, int) {
     setNumber(a[0], g_programHooks.errorCode ? g_programHooks.errorCode() : 0);
 }
@@ -137,7 +133,6 @@ void registerStateBuiltins(BuiltinBody* table) {
     table[FnRawkey] = fnRawkey;
     table[FnReadkey] = fnReadkey;
     table[FnRow] = fnWindowValue<WindowValue::Row>;
-    table[FnScope] = fnScope;
     table[FnWcol] = fnWindowValue<WindowValue::ScreenColumn>;
     table[FnWheight] = fnWindowValue<WindowValue::Height>;
     table[FnWindow] = fnWindow;

@@ -1,6 +1,6 @@
 // builtins_table: the functions that report the current table -- BOF, DBF,
 // DELETED, EOF, FIELD, FOUND, KEYEXP, LUPDATE, NDX, RECCOUNT, RECNO and
-// RECSIZE.
+// RECSIZE -- and SCOPE, the scope-in-use flag kept with the scopes.
 //
 // They read only the hooks of expr/tablestate.h, so they answer with the
 // neutral values until the table engine fills them.  Texts are referenced
@@ -45,6 +45,7 @@ void registerTableBuiltins(BuiltinBody* table) {
     table[FnReccount] = fnCount<tableRecordCount>;
     table[FnRecno] = fnCount<tableRecordNumber>;
     table[FnRecsize] = fnCount<tableRecordSize>;
+    table[FnScope] = fnFlag<scopeInUse>;
 }
 
 }  // namespace qb

@@ -191,8 +191,13 @@ void freeStorage(CodeStream* s, bool writeHeader) {
     CatchFrame frame;
     bool failed = false;
     try {
+        // A swap-kind stream's blocks die with it: writing them back would
+        // only cost swap-file space (and needs a swap file at all).
+        if (s->blocks) g_discarding = s;
         if (s->client) removeClient(s->client);
+        g_discarding = nullptr;
     } catch (Raised& r) {
+        g_discarding = nullptr;
         if (!frame.caught(r)) throw;
         failed = true;
         // The block that could not be written stays in the cache with this

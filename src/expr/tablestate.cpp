@@ -38,5 +38,6 @@ DayNumber tableLastUpdate() { return g_hooks.lastUpdate ? g_hooks.lastUpdate() :
 std::uint32_t tableRecordCount() { return g_hooks.recordCount ? g_hooks.recordCount() : 0; }
 std::uint32_t tableRecordNumber() { return g_hooks.recordNumber ? g_hooks.recordNumber() : 0; }
 std::uint32_t tableRecordSize() { return g_hooks.recordSize ? g_hooks.recordSize() : 0; }
+bool scopeInUse() { return g_hooks.scopeInUse && g_hooks.scopeInUse(); }
 
 }  // namespace qb

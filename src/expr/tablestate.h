@@ -1,8 +1,8 @@
 // tablestate: how the built-in functions learn the state of the current
 // work area's table.
 //
-// BOF, DBF, DELETED, EOF, FIELD, FOUND, KEYEXP, LUPDATE, NDX, RECCOUNT, RECNO
-// and RECSIZE read only these hooks.  Every hook answers for the table of
+// BOF, DBF, DELETED, EOF, FIELD, FOUND, KEYEXP, LUPDATE, NDX, RECCOUNT, RECNO,
+// RECSIZE and SCOPE read only these hooks.  Every hook answers for the table of
 // the current work area; a hook left nullptr (as at start-up, and whenever
 // the table engine has not filled it) gives the neutral value of "no table
 // open".  The table engine fills the hooks once with setTableStateHooks; the
@@ -37,6 +37,9 @@ struct TableStateHooks {
     std::uint32_t (*recordCount)();       // RECCOUNT(): 0
     std::uint32_t (*recordNumber)();      // RECNO():    0
     std::uint32_t (*recordSize)();        // RECSIZE():  0
+    // The command being executed was given a record scope (the flag the
+    // dispatcher saves and restores around each command).
+    bool (*scopeInUse)();                 // SCOPE():    .F.
 };
 
 // Replaces every hook (nullptr members give the neutral values).
@@ -56,5 +59,6 @@ DayNumber tableLastUpdate();
 std::uint32_t tableRecordCount();
 std::uint32_t tableRecordNumber();
 std::uint32_t tableRecordSize();
+bool scopeInUse();
 
 }  // namespace qb

@@ -103,10 +103,12 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
     raiseFileError(name);
 }
 
-// The statement check made before a program starts: stack and catch-frame
-// reserve, and Esc typed ahead.
+// The statement check made before a program starts: the reserves of catch
+// frames and temporary marks, the machine stack and Esc typed ahead.
 void programStartCheck() {
-    if (catchFrameDepth() + kProgramFrameReserve > kMaxCatchFrames) raiseError(kTooDeep);
+    if (catchFrameDepth() + kProgramFrameReserve > kMaxCatchFrames ||
+        tempDepth() + kProgramMarkReserve >= kTempStackDepth)
+        raiseError(kTooDeep);
     pollKeyboard();
 }
 

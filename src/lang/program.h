@@ -17,11 +17,16 @@
 //     physical line (16 bits); a non-zero segment reference is the 1-based
 //     number of the program's change record that replaces the statement.
 //
-// Nesting limit: a program needs catch frames for its own run, its
-// statements and the error window.  DO refuses to start a program (0x6028,
-// "Too many nested operations") when fewer than kProgramFrameReserve of the
-// 57 catch frames are free; the machine-stack check of pollKeyboard is made
-// as well.  In practice this allows about a dozen nested programs.
+// Nesting limit: each running program holds catch frames (its runner, its
+// run, the command in progress) and temporary marks (its run, the command in
+// progress), and compiling its statements, its ON ERROR command and its
+// error window need more.  DO refuses to start a program (0x6028, "Too many
+// nested operations") when fewer than kProgramFrameReserve of the 57 catch
+// frames or fewer than kProgramMarkReserve of the 29 usable temporary marks
+// are free; the machine-stack check of pollKeyboard is made as well.  So at
+// most 11 programs run at once (the one started from the command line and
+// ten below it).  Each running program keeps a block of the program-code
+// cache, so beyond 8 levels (the 4096-byte default) a swap file is needed.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +44,7 @@ constexpr int kMaxBlocks = 20;
 constexpr int kProgramNameMax = 79;
 constexpr int kLineBufferSize = 512;
 constexpr int kProgramFrameReserve = 12;
+constexpr int kProgramMarkReserve = 7;
 
 struct BlockEntry {
     std::uint16_t flags;      // flag word of the opening statement (class bits 0-2)

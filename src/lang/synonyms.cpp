@@ -169,8 +169,9 @@ void setSynonym(std::uint16_t flags, ArgSlots& slots) {
     if (!raw || !*raw) raiseError(kSyntax);
     UpperName name(raw);
     if (!g_table) g_table = nameTableCreate();
-    if (nameTableFind(g_table, name.text)) deleteSynonym(name.text);
     const char* target = slotText(slots, 1);
+    // Without a target the name must exist: deleting twice is an error.
+    if (!target || nameTableFind(g_table, name.text)) deleteSynonym(name.text);
     if (!target) return;
     auto* entry = static_cast<SynonymEntry*>(
         nameTableInsert(g_table, name.text, sizeof(SynonymEntry), TagSyn));

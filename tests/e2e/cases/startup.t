@@ -3,13 +3,13 @@
 === unknown switch letter
 --- args -q
 --- expect
-Unrecognized switch: -q
+Unrecognized switch: -q\n
 --- status 1
 
 === unknown letter after known ones prints the whole argument
 --- args -fq
 --- expect
-Unrecognized switch: -fq
+Unrecognized switch: -fq\n
 --- status 1
 
 === x and grouped switches are accepted
@@ -21,7 +21,7 @@ ok
 
 === no start-up commands
 --- expect
-Error: No startup commands provided to program
+Error: No startup commands provided to program\n
 --- status 1
 
 === a program and its transcript
@@ -65,7 +65,7 @@ a\t2
 --- file qb.ini
 COMMAND
 --- stdin
-? 7
+? 7\n
 --- expect
 
 . ? 7
@@ -77,7 +77,7 @@ COMMAND
 --- file qb.ini
 COMMAND
 --- stdin
-? nosuch
+? nosuch\n
 --- expect
 
 . ? nosuch

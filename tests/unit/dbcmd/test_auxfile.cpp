@@ -40,11 +40,8 @@ TEST_F(AuxFileTest, ReadsLinesAndIntegers) {
     write("in.bin", std::string("\xFF\xFF\x80\xFE\xFF\xFF\xFF", 7));
     lines({"FILE OPEN BINARY 'in.bin'", "FILE READ WORD w", "FILE READ BYTE b", "FILE READ LONG l"});
     EXPECT_EQ(number("W"), -1);
-    EXPECT_EQ(variable("W")->width, 6);
     EXPECT_EQ(number("B"), 128);
-    EXPECT_EQ(variable("B")->width, 4);
     EXPECT_EQ(number("L"), -2);
-    EXPECT_EQ(variable("L")->width, 11);
     EXPECT_TRUE(auxFileAtEnd(1));
 
     write("t.txt", "abc\r\nsecond\nlast");

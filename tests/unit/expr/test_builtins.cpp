@@ -19,6 +19,7 @@
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
 #include "expr/format.h"
+#include "expr/functable.h"
 #include "expr/mvars.h"
 #include "expr/tablestate.h"
 #include "expr/term.h"
@@ -86,6 +87,18 @@ ErrorCode compileError(const char* text) {
     CatchFrame frame;
     try {
         releaseStream(compileExpression(text, nullptr, 0));
+    } catch (Raised& e) {
+        if (!frame.caught(e)) throw;
+        return frame.code();
+    }
+    return 0;
+}
+
+template <class F>
+ErrorCode raisedCode(F f) {
+    CatchFrame frame;
+    try {
+        f();
     } catch (Raised& e) {
         if (!frame.caught(e)) throw;
         return frame.code();
@@ -271,6 +284,10 @@ TEST_F(BuiltinsTest, NumbersKeepOrSetWidthAndDecimals) {
         {"VAL('abc')", 0, 10, 0},          {"VAL('')", 0, 10, 0},
     };
     expectNumbers(cases, std::size(cases));
+    settings().decimals = 4;   // SET DECIMALS TO 4
+    const NumberCase withFour[] = {{"LOG(10)", std::log(10.0), 14, 4}, {"EXP(1)", std::exp(1.0), 5, 4}};
+    expectNumbers(withFour, std::size(withFour));
+    settings().decimals = 2;
     // A negative zero never reaches the display as "-0".
     EXPECT_FALSE(std::signbit(run("INT(-0.5)").number));
 }
@@ -340,6 +357,7 @@ TEST_F(BuiltinsTest, EvalTypeAndIif) {
     expectTexts(types, std::size(types));
     EXPECT_EQ(run("EVAL('1 + 2')").number, 3);
     EXPECT_EQ(run("EVAL('2 * 3 is ignored')").number, 6);
+    EXPECT_EQ(run("EVAL('a')").type, TermType::Character);   // the value, not the name
     EXPECT_EQ(run("EVAL('a') + 'y'").text, "xy");
     EXPECT_EQ(run("EVAL('UPPER(a)') + TYPE('a')").text, "XC");
 
@@ -377,7 +395,11 @@ TEST_F(BuiltinsTest, RunTimeErrors) {
         {"PROW()", 0x4010},             {"FKLABEL(1)", 0x4010},    {"EXP(1000)", 0x6020},
     };
     for (const ErrorCase& c : cases) EXPECT_EQ(runError(c.expr), c.code) << c.expr;
-    EXPECT_NE(runError("MOD(1, 0)"), 0);
+    EXPECT_EQ(runError("MOD(1, 0)"), 0x6039);   // the platform's fmod: a domain error
+    // Numbers past the table (only a damaged or foreign program holds them).
+    Term* slot = evalPush();
+    EXPECT_EQ(raisedCode([&] { callBuiltin(kFunctionCount, 0, slot); }), 0x4010);
+    evalPop();
 }
 
 TEST_F(BuiltinsTest, CompileTimeArgumentChecks) {
@@ -435,6 +457,7 @@ TEST_F(BuiltinsTest, StateComesThroughTheHooks) {
     table.recordNumber = testRecno;
     table.afterLast = yes;
     table.lastUpdate = testUpdate;
+    table.scopeInUse = yes;
     setTableStateHooks(table);
     ProgramStateHooks program{};
     program.auxFileAtEnd = testFeof;
@@ -458,7 +481,7 @@ TEST_F(BuiltinsTest, StateComesThroughTheHooks) {
     expectNumbers(numbers, std::size(numbers));
     const LogicalCase logicals[] = {
         {"EOF()", true}, {"BOF()", false}, {"FEOF(2)", true}, {"FEOF(1)", false},
-        {"FEOF(11)", false},
+        {"FEOF(11)", false}, {"SCOPE()", true},
     };
     expectLogicals(logicals, std::size(logicals));
     EXPECT_EQ(run("LUPDATE()").date, dateFromYMD(1999, 12, 31));

@@ -11,6 +11,7 @@
 
 #include "core/files.h"
 #include "dbcmd/auxfile.h"
+#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/swapfile.h"
 #include "lang/program.h"
@@ -30,9 +31,14 @@ protected:
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         home_ = here;
         ASSERT_EQ(chdir(dir_.c_str()), 0);
+        registerBuiltins();
         installProgramCommands();
+        // Keys are typed ahead: an Esc meant for the error window would
+        // otherwise interrupt the program first.
+        settings().flags[SetEscape] = 0;
         resetProgramState();
         platformSetKeyInput("", 0);
+        settings().swapFile = const_cast<char*>("fixture.swp");   // TEMPORARY until swap release is fixed
     }
     void TearDown() override {
         closeAuxFiles();

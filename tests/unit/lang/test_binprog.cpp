@@ -80,7 +80,9 @@ TEST_F(ProgramTest, DamagedBinaryProgramsAreRefused) {
         write("d.qbb", c.bytes);
         auto caught = runProgram("d.qbb");
         EXPECT_EQ(caught.code, c.code) << c.what;
-        if (c.named) EXPECT_NE(caught.text.find("d.qbb"), std::string::npos) << c.what;
+        if (c.named) {
+            EXPECT_NE(caught.text.find("d.qbb"), std::string::npos) << c.what;
+        }
     }
 }
 

@@ -96,6 +96,43 @@ TEST_F(TableTest, ShowMemory) {
     EXPECT_EQ(test::transcript().rfind("\nType    Count   Storage    Type    Count   Storage", 0), 0u);
 }
 
+TEST_F(TableTest, LineInputAndKeyboardCommands) {
+    platformSetKeyInput("abc\r1+2\r", 9);
+    ASSERT_EQ(run("ACCEPT 'Name? ' TO n").code, -1);
+    ASSERT_EQ(run("INPUT TO v").code, -1);
+    ASSERT_EQ(variable("N")->type, TermType::Character);
+    EXPECT_EQ(std::string(variable("N")->chars, variable("N")->length), "abc");
+    EXPECT_EQ(number("V"), 3);
+    EXPECT_EQ(test::transcript().rfind("\nName? abc", 0), 0u);
+    EXPECT_EQ(run("ACCEPT 'x'").code, 0x6003);              // no variable
+
+    ASSERT_EQ(run("KEYBOARD 'k'").code, -1);                // typed into our own keys
+    ASSERT_EQ(run("WAIT '' TO w").code, -1);
+    EXPECT_EQ(std::string(variable("W")->chars, variable("W")->length), "k");
+}
+
+TEST_F(TableTest, AtAndWindowCommands) {
+    struct Case { const char* line; int code; const char* out; };
+    const Case cases[] = {
+        {"@ 1, 2 SAY 'hi'", -1, "hi"},
+        {"@ 1, 2 SAY 'x' GET g", 0x6037, "x"},          // the SAY happens first
+        {"@ -1, 0 SAY 'x'", 0x6033, ""},
+        {"@ 1, 0 CLEAR TO 3, 10", -1, ""},
+        {"@ 0, 0 TO 2, 2 SCROLL BY 1", -1, ""},
+        {"CLEAR", -1, ""},
+        {"CLEAR GETS", -1, ""},
+        {"CLEAR TYPEAHEAD", -1, ""},
+    };
+    for (const Case& c : cases) {
+        test::transcript().clear();
+        EXPECT_EQ(run(c.line).code, c.code) << c.line;
+        EXPECT_EQ(test::transcript(), c.out) << c.line;
+    }
+    ASSERT_NE(outputWindow(), nullptr);
+    ASSERT_EQ(run("CLOSE WINDOW").code, -1);
+    EXPECT_EQ(outputWindow(), nullptr);
+}
+
 int g_calls;
 void countingHandler(std::uint16_t, std::uint16_t, ArgSlots&) { ++g_calls; }
 
