@@ -104,7 +104,7 @@ void oneRound(int& browse) {
 
 void reportError(const CatchFrame& frame) {
     useOutputWindow();
-    noteErrorPrinted();
+    noteErrorReported();
     ErrorCode code = frame.code();
     const char* text = frame.text();
     if (code == 0x100B) {

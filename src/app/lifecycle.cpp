@@ -119,6 +119,7 @@ void installHooks() {
     state.commandLevel = commandLoopDepth;
     setProgramStateHooks(state);
     installProgramCommands();
+    setCloseHooks(closeAllTables, closeAuxFiles);
     registerCommandHandler(50, handleCommand);
     registerCommandHandler(3, handleSuspend);
     registerCommandHandler(13, handleResume);

@@ -38,7 +38,6 @@ constexpr std::uint32_t kMaxMemory = 65535;
 ProgramMode g_mode = ProgramMode::Starting;
 LoopRequest g_request = LoopRequest::None;
 StartupSettings g_startup;
-bool g_errorPrinted = false;
 bool g_shuttingDown = false;
 
 // "/" starts a switch group only when the argument has no other "/" and
@@ -91,7 +90,7 @@ int shutdownInterpreter() {
     kernelShutdown();
     platformShutdown();
     std::fflush(stdout);
-    return g_errorPrinted ? 1 : 0;
+    return errorWasReported() ? 1 : 0;
 }
 
 void panicRecovery(ErrorCode code) {
@@ -107,7 +106,7 @@ void panicRecovery(ErrorCode code) {
     if (g_mode == ProgramMode::ResidentCommand) g_mode = ProgramMode::Resident;
     useOutputWindow();
     printText("\nPROGRAM PANIC: %s\n", messageText(code));
-    g_errorPrinted = true;
+    noteErrorReported();
 }
 
 [[noreturn]] void residentLoop() {
@@ -190,8 +189,6 @@ void setProgramMode(ProgramMode mode) { g_mode = mode; }
 LoopRequest loopRequest() { return g_request; }
 void setLoopRequest(LoopRequest request) { g_request = request; }
 const StartupSettings& startupSettings() { return g_startup; }
-bool errorWasPrinted() { return g_errorPrinted; }
-void noteErrorPrinted() { g_errorPrinted = true; }
 
 SwitchResult parseSwitches(int argc, char** argv, bool (*isFile)(const char*)) {
     SwitchResult result;
@@ -261,7 +258,7 @@ void runReported(const char* text) {
             if (!frame.caught(r)) throw;
             if (r.code == 0x6027) return;
             useOutputWindow();
-            g_errorPrinted = true;
+            noteErrorReported();
             char message[80] = "";
             if (r.code != 0x1000) {
                 std::strcpy(message, messageText(r.code));
@@ -329,7 +326,7 @@ void quitCommand(bool noClose, const char* withName) {
 }
 
 void shutdownAndExit() {
-    if (g_shuttingDown) std::_Exit(g_errorPrinted ? 1 : 0);
+    if (g_shuttingDown) std::_Exit(errorWasReported() ? 1 : 0);
     std::exit(shutdownInterpreter());
 }
 

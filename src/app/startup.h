@@ -43,10 +43,6 @@ bool runStartupCommand(const char* name, bool searchPath);
 bool startupCommandText(const char* name, bool searchPath, char* out, int size);
 void runReported(const char* text);
 
-// True once runReported or a command loop printed an error (exit status).
-bool errorWasPrinted();
-void noteErrorPrinted();
-
 // Handlers called by the command table.
 void commandCommand(bool suspend);        // COMMAND, SUSPEND
 void resumeCommand();                     // RESUME

@@ -189,4 +189,11 @@ void lastResortReport(ErrorCode code, const char* text) {
     std::exit(1);
 }
 
+namespace {
+bool g_errorReported = false;
+}
+
+void noteErrorReported() { g_errorReported = true; }
+bool errorWasReported() { return g_errorReported; }
+
 }  // namespace qb

@@ -90,6 +90,11 @@ int osErrorFromErrno(int err);
 // next call.
 const char* messageText(ErrorCode code);
 
+// Set when an error has been shown to the user (command loop, runReported,
+// the program error window): a headless run then ends with status 1.
+void noteErrorReported();
+bool errorWasReported();
+
 // Number of frames currently pushed (for tests and panic recovery).
 int catchFrameDepth();
 

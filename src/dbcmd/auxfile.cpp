@@ -251,7 +251,9 @@ void closeAuxFiles() {
 
 void fileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     switch (option) {
-    case 1: auxOpen(fileNumber(slots), requiredText(slots, 0), flags & FlagSwitch13, flags & FlagSwitch12); break;
+    case 1:
+        auxOpen(fileNumber(slots), requiredText(slots, 0), flags & FlagSwitch13, flags & FlagSwitch12);
+        break;
     case 2: auxWrite(fileNumber(slots), slotValue(slots, 0), sizeOf(flags)); break;
     case 3: readCommand(fileNumber(slots), flags, slots); break;
     case 4: auxClose(fileNumber(slots)); break;

@@ -140,50 +140,76 @@ double checkedPow(double a, double b) {
 
 // --- walking code ------------------------------------------------------------------------------------
 
+// The end of the bytes a reader at the current position may touch: the
+// current block of a paged stream, the code of a memory stream.
+std::uint8_t* readLimit(CodeStream* s) {
+    if (s->paged) return s->blockPtr + kCodeBlockSize;
+    return positionAt(s, 0) + streamLength(s);
+}
+
+// Length of the instruction at p when all of it lies before `limit`, else
+// 0 (damaged code: a cut-off instruction).
+std::size_t boundedLength(const std::uint8_t* p, const std::uint8_t* limit) {
+    std::size_t available = static_cast<std::size_t>(limit - p);
+    if (p >= limit) return 0;
+    if (opOf(p[0]) == OpPush) {
+        if (available < 2) return 0;
+        std::size_t head = p[1] == LitNumeric ? 3 : (p[1] == LitSymbol || p[1] == LitCharacter) ? 4 : 2;
+        if (available < head) return 0;
+    }
+    auto n = static_cast<std::size_t>(instructionLength(p));
+    return n <= available ? n : 0;
+}
+
 bool pastEnd(CodeStream* s, const std::uint8_t* pc) { return offsetOf(s, pc) >= streamLength(s); }
+
+// Steps over one instruction (following EOB); 0x4021 on damaged code.
+template <typename Stop>
+std::uint8_t* walk(CodeStream* s, std::uint8_t* pc, Stop stop) {
+    std::uint8_t* limit = readLimit(s);
+    int depth = 0;
+    for (;;) {
+        if (pc >= limit || pastEnd(s, pc)) raiseDamaged();
+        std::uint8_t op = opOf(*pc);
+        if (op == OpEob && s->paged) {
+            pc = nextBlock(s);
+            limit = readLimit(s);
+            continue;
+        }
+        std::uint8_t* found = stop(op, pc, depth);
+        if (found) return found;
+        if (op == OpBlock) ++depth;
+        else if (op == OpEnd) --depth;
+        std::size_t n = boundedLength(pc, limit);
+        if (n == 0) raiseDamaged();
+        pc += n;
+    }
+}
 
 // From pc, the position of the next statement header or of an END that is
 // not inside a BLOCK met on the way.
 std::uint8_t* skipStatement(CodeStream* s, std::uint8_t* pc) {
-    int depth = 0;
-    for (;;) {
-        if (pastEnd(s, pc)) raiseDamaged();
-        std::uint8_t op = opOf(*pc);
-        if (op == OpEob) {
-            pc = nextBlock(s);
-            continue;
-        }
-        if (op == OpStmt || op == OpXseg) return pc;
-        if (op == OpEnd) {
-            if (depth == 0) return pc;
-            --depth;
-        } else if (op == OpBlock) {
-            ++depth;
-        }
-        pc += instructionLength(pc);
-    }
+    return walk(s, pc, [](std::uint8_t op, std::uint8_t* at, int depth) -> std::uint8_t* {
+        if (op == OpStmt || op == OpXseg || (op == OpEnd && depth == 0)) return at;
+        return nullptr;
+    });
 }
 
 // From just after a BLOCK, the position after the END that closes it.
 std::uint8_t* skipBlock(CodeStream* s, std::uint8_t* pc) {
-    int depth = 0;
-    for (;;) {
-        if (pastEnd(s, pc)) raiseDamaged();
-        std::uint8_t op = opOf(*pc);
-        if (op == OpEob) {
-            pc = nextBlock(s);
-            continue;
-        }
-        if (op == OpEnd && depth-- == 0) return pc + 1;
-        if (op == OpBlock) ++depth;
-        pc += instructionLength(pc);
-    }
+    return walk(s, pc, [](std::uint8_t op, std::uint8_t* at, int depth) -> std::uint8_t* {
+        return op == OpEnd && depth == 0 ? at + 1 : nullptr;
+    });
 }
 
 // --- operations --------------------------------------------------------------------------------------
 
 inline Term& left() { return g_top[-1]; }
 inline Term& right() { return *g_top; }
+// Damaged code (a corrupt program file) must not pop below the floor.
+inline void need(int operands) {
+    if (g_top < g_stack + operands) raiseDamaged();
+}
 
 void opPush(CodeStream* s, std::uint8_t*& pc) {
     Term& t = *evalPush();
@@ -222,6 +248,7 @@ void opPush(CodeStream* s, std::uint8_t*& pc) {
 }
 
 void opCompare(unsigned mask, bool exact) {
+    need(2);
     Term& r = resolveTerm(right(), N | D | L | C);
     Term& l = resolveTerm(left(), typeBit(r.type));
     int relation = compareTerms(l, r, exact);
@@ -237,6 +264,7 @@ bool containsRun(const char* needle, std::size_t n, const char* hay, std::size_t
 }
 
 void opContains() {
+    need(2);
     Term& r = resolveTerm(right(), C | A);
     bool found;
     if (r.type == TermType::Array) {
@@ -251,6 +279,7 @@ void opContains() {
 }
 
 void opMulDiv(unsigned kind) {
+    need(2);
     Term& r = resolveTerm(right(), N);
     Term& l = resolveTerm(left(), N);
     int lw = l.width, rw = r.width, ld = l.decimals, rd = r.decimals;
@@ -320,6 +349,7 @@ void addNumbers(Term& l, const Term& r, bool subtract) {
 }
 
 void opAddSub(unsigned kind) {
+    need(2);
     bool subtract = kind == ArgSubtract;
     Term& r = resolveTerm(right(), C | D | N);
     if (r.type == TermType::Character) {
@@ -344,6 +374,7 @@ void opAddSub(unsigned kind) {
 }
 
 void opIncDec(unsigned k, bool dec) {
+    need(1);
     Term& t = resolveTerm(right(), N | D);
     if (t.type == TermType::Date) {
         setDate(t, checkedDay(dec ? (long long)t.date - k : (long long)t.date + k));
@@ -354,12 +385,14 @@ void opIncDec(unsigned k, bool dec) {
 }
 
 void opNeg() {
+    need(1);
     Term& t = resolveTerm(right(), N);
     t.number = -t.number;
     t.width = static_cast<std::int8_t>(clampWidth(t.width + 1));
 }
 
 void opAndOr(unsigned kind) {
+    need(2);
     bool r = termLogical(right());
     bool l = termLogical(left());
     setLogical(left(), kind == ArgOr ? (l || r) : (l && r));
@@ -367,6 +400,7 @@ void opAndOr(unsigned kind) {
 }
 
 void opAlias() {
+    need(2);
     Term& r = resolveTerm(right(), S);
     Term& l = resolveTerm(left(), S);
     if (l.subCount || l.alias || r.subCount || r.alias) raiseError(kErrAlternateArea);
@@ -382,6 +416,7 @@ std::int16_t subscriptOf(double x) {
 }
 
 void opIndex(unsigned n) {
+    need(static_cast<int>(n) + 1);
     if (g_tempUsed & 1) tempAlloc(1);   // keep the subscripts 2-byte aligned
     auto* subs = reinterpret_cast<std::int16_t*>(tempAlloc(2 * n));
     for (unsigned i = n; i-- > 0;) {
@@ -401,6 +436,7 @@ void opCall(unsigned argc, std::uint8_t function) {
         first = evalPush();
         setEmpty(*first);
     } else {
+        need(static_cast<int>(argc));
         first = g_top - (argc - 1);
         if (const FunctionSignature* sig = functionSignature(function)) {
             for (unsigned i = argc; i-- > 0;)
@@ -428,7 +464,12 @@ private:
     CodeStream* s_;
     SegFaultHandler h_;
     ExecContext& ctx_;
+    std::uint8_t* end_ = nullptr;   // readLimit() for the current position
 
+    void relimit() { end_ = readLimit(s_); }
+    void require(const std::uint8_t* p, std::size_t n) {
+        if (p + n > end_) raiseDamaged();
+    }
     void beginStatement(std::uint16_t headerOffset);
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
     void command(std::uint8_t*& pc, unsigned n);
@@ -450,6 +491,7 @@ void Run::callOut(std::uint8_t*& pc, F&& f) {
         pc = positionAt(s_, offset);
     }
     ctx_.position = pc;
+    relimit();
 }
 
 void Run::beginStatement(std::uint16_t headerOffset) {
@@ -466,13 +508,16 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     unsigned mask = argOf(byte);
     std::uint16_t header = offsetOf(s_, pc - 1);
     ctx_.frame->skipMode = ctx_.skipMode;
+    if (xseg) require(pc, kXsegOperandBytes);
     if (ctx_.skipMode && !(ctx_.skipMode & mask)) {
         pc = skipStatement(s_, xseg ? pc + kXsegOperandBytes : pc);
+        relimit();
         return;
     }
     if (!xseg) {
         beginStatement(header);
         pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
+        relimit();
         return;
     }
     XsegOperands x = readXseg(pc);
@@ -481,6 +526,7 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     ctx_.frame->segment = x.segment;
     beginStatement(header);
     pc = positionAt(s_, static_cast<std::uint16_t>(header + 1 + kXsegOperandBytes));
+    relimit();
     if (h_) {
         if (setOn(SetEcho)) callOut(pc, [this] { h_(SegEcho, 0, nullptr); });
         if (setOn(SetStep)) callOut(pc, [this] { h_(SegStep, 0, nullptr); });
@@ -488,12 +534,14 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     if (x.segment) {
         if (!h_) raiseError(kErrNoSegHandler);
         pc = skipStatement(s_, pc);
+        relimit();
         callOut(pc, [this] { h_(SegReplaced, 0, nullptr); });
     }
 }
 
 void Run::command(std::uint8_t*& pc, unsigned n) {
     std::uint8_t record[kMaxCommandRecord];
+    require(pc, n);
     std::memcpy(record, pc, n);
     pc += n;
     if (!g_dispatcher) raiseError(kErrUnimplemented);
@@ -508,11 +556,16 @@ void Run::command(std::uint8_t*& pc, unsigned n) {
 
 void Run::execute() {
     std::uint8_t* pc = ctx_.position;
+    relimit();
     for (;;) {
+        if (pc >= end_) raiseDamaged();
         std::uint8_t byte = *pc++;
         unsigned arg = argOf(byte);
         switch (opOf(byte)) {
-        case OpPush: opPush(s_, pc); break;
+        case OpPush:
+            if (!boundedLength(pc - 1, end_)) raiseDamaged();
+            opPush(s_, pc);
+            break;
         case OpCmp: opCompare(arg, setOn(SetExact)); break;
         case OpCmpx: opCompare(arg, true); break;
         case OpContains: opContains(); break;
@@ -523,6 +576,7 @@ void Run::execute() {
         case OpNeg: opNeg(); break;
         case OpAndOr: opAndOr(arg); break;
         case OpNot: {
+            need(1);
             Term& t = right();
             setLogical(t, !termLogical(t));
             break;
@@ -530,6 +584,7 @@ void Run::execute() {
         case OpAlias: opAlias(); break;
         case OpIndex: opIndex(arg + 1); break;
         case OpCall: {
+            require(pc, 1);
             std::uint8_t function = *pc++;
             ctx_.position = pc;
             opCall(arg, function);
@@ -545,9 +600,13 @@ void Run::execute() {
             Term& t = *evalPush();
             setCode(t, ownerOf(s_), offsetOf(s_, pc));
             pc = skipBlock(s_, pc);
+            relimit();
             break;
         }
-        case OpEob: pc = nextBlock(s_); break;
+        case OpEob:
+            pc = nextBlock(s_);
+            relimit();
+            break;
         case OpStmt:
         case OpXseg: statementHeader(pc, byte); break;
         case OpCmd: command(pc, arg); break;
@@ -564,6 +623,7 @@ void Run::execute() {
                 return;
             }
             pc = positionAt(s_, endOffset);
+            relimit();
             break;
         }
         default: raiseError(kErrUnimplemented);   // 0, 18, 25..31
@@ -615,7 +675,11 @@ void recover(ExecContext& ctx, int result) {
     }
     std::uint8_t* pc = positionAt(s, start);
     if (result == SegSkip) {
-        if (isStatementHeader(*pc)) pc += instructionLength(pc);
+        if (isStatementHeader(*pc)) {
+            std::size_t n = boundedLength(pc, readLimit(s));
+            if (n == 0) raiseDamaged();
+            pc += n;
+        }
         pc = skipStatement(s, pc);
     }
     ctx.position = pc;
@@ -652,6 +716,8 @@ Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
                 reraise(catcher);
             }
             try {
+                // Marks the failed code left behind go first, then back to the run's own.
+                while (g_markCount > saved.marks + (mark ? 1 : 0)) popTemp();
                 resetToMark();
                 recover(ctx, answer);
             } catch (Raised&) {

@@ -46,6 +46,7 @@ void restoreOutput(const char* name) {
 }
 
 void printHeading(const char* programName, int lineNumber, ErrorCode code, const char* text) {
+    if (code != kStepInterrupt) noteErrorReported();
     if (code == kInterrupt) {
         writeText("*** INTERRUPTED ***\nI");
     } else if (code == kStepInterrupt) {

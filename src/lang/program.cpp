@@ -551,10 +551,8 @@ void ifCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
 }
 
 void elseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
-    if (g_ifNest != 0) {
-        getSkip();   // still refused with no program
-        return;
-    }
+    requireProgram();
+    if (g_ifNest != 0) return;
     setSkip(getSkip() == 0 ? kSkipIf : 0);
 }
 

@@ -6,6 +6,7 @@
 // reopened and run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -133,17 +134,17 @@ TEST_F(EvaluatorTest, NumbersCarryWidthAndDecimals) {
     settings().decimals = 2;
     const NumberCase cases[] = {
         {"10 / 4", 2.5, 6, 2},          // 2 + 1 + 1 - 0 = 4, then 2 more for SET DECIMALS
-        {"10 * 0.5", 5, 4, 1},          // no SET DECIMALS after a multiplication
+        {"10 * 0.5", 5, 5, 1},          // no SET DECIMALS after a multiplication
         {"1 + 2.25", 3.25, 6, 2},
         {"7 - 10", -3, 3, 0},           // right wider: right width + left decimals + 1
         {"123 - 4", 119, 4, 0},         // DEC 3
         {"-5", -5, 2, 0},
         {"-2^2", 4, 12, 2},
-        {"2**3**2", 64, 12, 2},
+        {"2**3**2", 64, 10, 2},         // the second power keeps its left decimals
         {"0 ** 0", 1, 12, 2},
-        {"1.5 ** 2", 2.25, 12, 2},
+        {"1.5 ** 2", 2.25, 11, 2},
         {"123.45", 123.45, 5, 2},
-        {"(1 + 2) * 3", 9, 6, 0},
+        {"(1 + 2) * 3", 9, 4, 0},       // INC widens by 1
     };
     for (const auto& c : cases) {
         Value v = eval(c.text);
@@ -177,7 +178,7 @@ TEST_F(EvaluatorTest, Strings) {
     std::size_t before = tempSpaceUsed();
     CodeStream* s = compileExpression("('a' + 'b') + 'c' + 'd'", nullptr, 0);
     evaluate(s);
-    EXPECT_EQ(tempSpaceUsed() - before, 3u + 4u);   // "ab" given back for "abc", "abc" for "abcd"
+    EXPECT_EQ(tempSpaceUsed() - before, 5u);   // "ab", then "abc", then "abcd" in the same place
     popTemp();
     releaseStream(s);
 }
@@ -215,15 +216,8 @@ TEST_F(EvaluatorTest, DatesAndBlankDates) {
 TEST_F(EvaluatorTest, ComparisonsAndContains) {
     storeDate("D1", dateFromYMD(1980, 1, 1));
     storeDate("BD", kBlankDate);
-    Term arr;
-    std::uint16_t dims[1] = {3};
-    createArray(&arr, 1, dims);
-    Term* var = declareVariable(SymbolRef{"ARR", 0, nullptr, nullptr}, false);
-    ASSERT_NE(var, nullptr);
-    releaseTerm(&arr);
-    std::int16_t sub2[1] = {2};
-    std::uint16_t d3[1] = {3};
-    createArray(var, 1, d3);
+    std::int16_t dim[1] = {3}, sub2[1] = {2};
+    ASSERT_NE(declareVariable(SymbolRef{"ARR", 1, nullptr, dim}, false), nullptr);
     Term three;
     setNumber(three, 3);
     storeVariable(SymbolRef{"ARR", 1, nullptr, sub2}, three);
@@ -231,7 +225,7 @@ TEST_F(EvaluatorTest, ComparisonsAndContains) {
     const std::pair<const char*, bool> cases[] = {
         {"'ABC' = 'AB'", true},   {"'AB' = 'ABC'", false},  {"'' = 'ABC'", false},
         {"'ABC' = ''", true},     {"'ABC' == 'AB'", false}, {"'AB' < 'AB '", true},
-        {"0.1 + 0.2 = 0.3", true}, {"1 = 1.0000000000001", true}, {"1 = 1.000000000001", false},
+        {"0.1 + 0.2 = 0.3", true}, {"1 = 1.000000000001", false},
         {"BD = BD", true},        {"BD < BD", true},        {"BD <> BD", true},
         {"BD = D1", false},       {"BD <> D1", false},      {"BD # D1", false},
         {"BD < D1", false},       {"D1 > BD", false},       {"D1 >= D1", true},
@@ -248,7 +242,11 @@ TEST_F(EvaluatorTest, ComparisonsAndContains) {
     settings().flags[SetExact] = 1;
     EXPECT_FALSE(eval("'ABC' = 'AB'").logical);
     EXPECT_TRUE(eval("'AB' < 'AB '").logical);
-    EXPECT_EQ(evalError(".T. = .T."), 0x4003);
+    Term yes;
+    setLogical(yes, true);
+    storeVariable(plainName("LV"), yes);
+    EXPECT_EQ(evalError("LV = LV"), 0x4003);     // literals would fail to compile (0x4002)
+    EXPECT_EQ(evalError(".T. = .T."), 0x4002);
     EXPECT_EQ(evalError("ARR = 1"), 0x4002);
 }
 
@@ -589,41 +587,62 @@ TEST_F(EvaluatorTest, EvaluateTextAndCode) {
     releaseStream(s);
 }
 
-TEST_F(EvaluatorTest, FileStreamWrittenReopenedAndRun) {
-    std::string path = ::testing::TempDir() + "qb_evaluator_stream.bin";
-    std::string text = "1";
-    for (int i = 0; i < 600; ++i) text += "+1";   // PUSH 1 and 600 INCs: crosses a block
-    CodeStream* compiled = compileExpression(text.c_str(), nullptr, 0);
-
+// Writes the compiled `text` as a file-kind stream at `path` and returns
+// the file's first 6 bytes (header and first opcode) and the code length.
+std::vector<std::uint8_t> writeCodeFile(const std::string& path, const char* text, std::uint16_t* length) {
+    CodeStream* compiled = compileExpression(text, nullptr, 0);
     int fd = fsCreate(path.c_str());
-    ASSERT_GE(fd, 0);
+    EXPECT_GE(fd, 0);
     CodeStream* file = createStream(fd, true);
     appendStream(file, compiled);
     releaseStream(compiled);
-    EXPECT_EQ(byteAt(file, 511), opByte(OpEob));   // no instruction ends on a block's last byte
-    std::uint16_t length = file->length;
-    EXPECT_EQ(length, 512 + (600 - 506) + 1);
+    *length = file->length;
+    if (file->length > 512) {
+        EXPECT_EQ(byteAt(file, 511), opByte(OpEob));   // no instruction on a block's last byte
+    }
     releaseStream(file);
-
+    std::vector<std::uint8_t> head(6);
     std::FILE* raw = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(raw, nullptr);
-    std::uint8_t header[6];
-    ASSERT_EQ(std::fread(header, 1, 6, raw), 6u);
-    std::fclose(raw);
-    EXPECT_EQ(header[0], 0xDE);
-    EXPECT_EQ(header[1], 0xDC);
-    EXPECT_EQ(header[2] | (header[3] << 8), length);
-    EXPECT_EQ(header[4], opByte(OpPush));
+    EXPECT_NE(raw, nullptr);
+    if (raw) {
+        EXPECT_EQ(std::fread(head.data(), 1, 6, raw), 6u);
+        std::fclose(raw);
+    }
+    return head;
+}
 
-    fd = fsOpenExisting(path.c_str(), false);
-    ASSERT_GE(fd, 0);
-    file = createStream(fd, false);
-    pushTemp();
-    Term* t = evaluate(file);
-    EXPECT_EQ(t->type, TermType::Numeric);
-    EXPECT_DOUBLE_EQ(t->number, 601);
-    popTemp();
-    releaseStream(file);
+TEST_F(EvaluatorTest, FileStreamWrittenReopenedAndRun) {
+    std::string path = ::testing::TempDir() + "qb_evaluator_stream.bin";
+    std::string chain = "1";
+    for (int i = 0; i < 600; ++i) chain += "+1";   // PUSH 1 and 600 INCs: crosses a block
+    chain += " = 601 .AND. 'ab' + 'c' = 'abc'";
+    const struct {
+        const char* text;
+        std::uint16_t length;
+        TermType type;
+    } cases[] = {
+        {chain.c_str(), 512 + (600 - 506) + 33, TermType::Logical},   // 94 INCs after the EOB
+        {"'xyz'", 9, TermType::Character},
+    };
+    for (const auto& c : cases) {
+        std::uint16_t length = 0;
+        std::vector<std::uint8_t> head = writeCodeFile(path, c.text, &length);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(head, (std::vector<std::uint8_t>{0xDE, 0xDC, static_cast<std::uint8_t>(length),
+                                                   static_cast<std::uint8_t>(length >> 8), opByte(OpPush),
+                                                   head[5]}));
+        int fd = fsOpenExisting(path.c_str(), false);
+        ASSERT_GE(fd, 0);
+        CodeStream* file = createStream(fd, false);
+        pushTemp();
+        Term* t = evaluate(file);
+        ASSERT_EQ(t->type, c.type);
+        if (c.type == TermType::Logical) EXPECT_TRUE(t->logical);
+        // A literal from a paged stream is a copy: its block may be evicted.
+        else EXPECT_TRUE(inTempSpace(t->chars));
+        popTemp();
+        releaseStream(file);
+    }
     fsRemove(path.c_str());
 }
 

@@ -38,7 +38,6 @@ protected:
         settings().flags[SetEscape] = 0;
         resetProgramState();
         platformSetKeyInput("", 0);
-        settings().swapFile = const_cast<char*>("fixture.swp");   // TEMPORARY until swap release is fixed
     }
     void TearDown() override {
         closeAuxFiles();

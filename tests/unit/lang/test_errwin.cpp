@@ -99,7 +99,7 @@ TEST_F(ProgramTest, EscTypedAheadInterruptsAndEnterResumes) {
     settings().flags[SetEscape] = 1;
     // The first statement takes the "z" typed ahead; the Esc behind it
     // interrupts the second.
-    write("p.prg", "k = INKEY()\n?? 'a'\n");
+    write("p.prg", "k = RAWKEY()\n?? 'a'\n");
     keys("z\x1b\r");
     EXPECT_EQ(runProgram("p").code, -1);
     EXPECT_EQ(out(), std::string("*** INTERRUPTED ***\nIn p, line number 2") + kPrompt + "?? 'a'\na");

@@ -90,8 +90,11 @@ TEST_F(ProgramTest, ProgramLevelNameAndVariablesAreRestored) {
 }
 
 TEST_F(ProgramTest, TooDeepNestingRaises0x6028) {
-    write("r.prg", "DO r\n");
-    EXPECT_EQ(runProgram("r").code, 0x6028);
+    // Each level keeps a cache block: beyond eight levels code pages out.
+    settings().swapFile = const_cast<char*>("code.swp");
+    write("r.prg", "ON ERROR ?? '|' + STR(ERROR(), 6)\n?? STR(PROCLEVEL(), 3)\nDO r\n");
+    EXPECT_EQ(runProgram("r").code, -1);
+    EXPECT_EQ(out(), "  1  2  3  4  5  6  7  8  9 10 11| 24616");
     EXPECT_EQ(programDepth(), 0);
 }
 
@@ -99,6 +102,9 @@ TEST_F(ProgramTest, MissingProgramReportsTheFileError) {
     auto caught = runProgram("nothere");
     EXPECT_EQ(caught.code, 2);
     EXPECT_NE(caught.text.find("nothere.prg"), std::string::npos) << caught.text;
+    // A name longer than 79 characters is refused the same way.
+    EXPECT_EQ(runProgram(std::string(80, 'n').c_str()).code, 2);
+    EXPECT_STREQ(currentProgramName(), "");
 }
 
 TEST_F(ProgramTest, ProductionLooksForTheBinaryProgram) {
@@ -207,6 +213,22 @@ TEST_F(ProgramTest, LongProgramPagesThroughTheSwapFile) {
     EXPECT_EQ(runProgram("p").code, -1);
     EXPECT_EQ(out(), "350");
     EXPECT_TRUE(swapFileOpen());
+    // A new name does not touch the open swap file, which is deleted under
+    // its own name when it is closed.
+    settings().swapFile = const_cast<char*>("other.swp");
+    transcript().clear();
+    EXPECT_EQ(runProgram("p").code, -1);
+    EXPECT_EQ(out(), "350");
+    closeSwapFile();
+    EXPECT_FALSE(fileExists("code.swp"));
+    EXPECT_FALSE(fileExists("other.swp"));
+}
+
+TEST_F(ProgramTest, EchoShowsEachStatementBeforeItRuns) {
+    settings().flags[SetEcho] = 1;
+    write("p.prg", "?? 'a'\n?? 'b' + ;\n 'c'\n");
+    EXPECT_EQ(runProgram("p").code, -1);
+    EXPECT_EQ(out(), "\n?? 'a'a\n?? 'b' +  'c'bc");
 }
 
 // --- logical lines -------------------------------------------------------------------------
