@@ -25,6 +25,7 @@
 #include "expr/swapfile.h"
 #include "lang/cmdparse.h"
 #include "platform/platform.h"
+#include "platform/sysinfo.h"
 #include "resident/kernel.h"
 #include "screen/output.h"
 
@@ -234,7 +235,7 @@ bool startupCommandText(const char* name, bool search, char* out, int size) {
     char found[kPathBufferSize];
     std::snprintf(found, sizeof found, "%s", name);
     if (search) {
-        const char* path = std::getenv("PATH");
+        const char* path = sysEnvironment("PATH");
         if (!searchPath(found, sizeof found, path)) return false;
     }
     int n = std::snprintf(out, static_cast<size_t>(size), "DO %s", found);

@@ -6,8 +6,8 @@ namespace qb {
 namespace {
 // Default of each ON/OFF flag, in option-number order.
 constexpr std::uint8_t kFlagDefaults[kSetFlagCount] = {
-    0, 1, 0, 0, 0, 0, 0, 1, 0, 0,   // ALTERNATE .. DELIMITERS
-    0, 0, 0, 1, 0, 0, 0, 1, 1, 1,   // DOHISTORY .. INTENSITY
+    0, 1, 0, 0, 0, 0, 0, 1, 0, 0,   // ALTERNATE .. DELETED
+    0, 0, 0, 1, 0, 0, 0, 1, 1, 1,   // DELIMITERS .. INTENSITY
     1, 0, 1, 1, 0, 1, 0, 0, 0, 1,   // MENUS .. KEYS
     0,                              // PRODUCTION
 };

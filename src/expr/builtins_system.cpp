@@ -2,21 +2,19 @@
 // between values -- FILE, GETENV, IIF, OS and VERSION.
 //
 // FILE completes the name along the SET PATH list (as the file commands do)
-// and accepts only what is not a directory.  GETENV upper-cases the name
-// before it looks.  OS gives the kernel's name and its version as
-// "major.minor" with two minor digits.  IIF returns a name argument
-// unresolved; whatever uses the result resolves it.
-#include <sys/utsname.h>
-
+// and accepts only a regular file.  GETENV upper-cases the name before it
+// looks.  OS gives the system's name and its version as "major.minor" with
+// two minor digits.  IIF returns a name argument unresolved; whatever uses
+// the result resolves it.  The operating system is reached only through
+// platform/sysinfo.h.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/files.h"
 #include "core/settings.h"
 #include "expr/builtins.h"
 #include "expr/term.h"
-#include "platform/fs.h"
+#include "platform/sysinfo.h"
 
 namespace qb {
 
@@ -35,9 +33,7 @@ void fnFile(Term* a, int) {
     if (name.length > 0 && name.length < static_cast<int>(sizeof path)) {
         std::memcpy(path, name.chars, name.length);
         path[name.length] = '\0';
-        FsAttributes attrs{};
-        found = searchPath(path, sizeof path, settings().pathList) && fsAttributes(path, attrs) &&
-                !attrs.directory;
+        found = searchPath(path, sizeof path, settings().pathList) && sysIsRegularFile(path);
     }
     setLogical(a[0], found);
 }
@@ -50,21 +46,15 @@ void fnGetenv(Term* a, int) {
         upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     upper[name.length] = '\0';
-    const char* value = std::getenv(upper);
+    const char* value = sysEnvironment(upper);
     setStringFromC(a[0], value ? value : "");
 }
 
-// "Linux 6.01" from the kernel's name and the leading numbers of its release.
+// "Linux 6.01" from the system's name and the leading numbers of its release.
 void fnOs(Term* a, int) {
-    struct utsname info {};
-    int major = 0, minor = 0;
-    const char* name = "Linux";
-    if (uname(&info) == 0) {
-        name = info.sysname;
-        std::sscanf(info.release, "%d.%d", &major, &minor);
-    }
-    char text[sizeof info.sysname + 24];
-    std::snprintf(text, sizeof text, "%s %d.%02d", name, major, minor);
+    SysVersion v = sysVersion();
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %d.%02d", v.name, v.major, v.minor);
     setStringFromC(a[0], text);
 }
 

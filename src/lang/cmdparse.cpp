@@ -149,8 +149,8 @@ int parseLine(CodeStream* stream, const char* text, bool immediate, ParsedComman
         emitDeferred(stream, text);
         return 0;
     }
-    const char* working = substituted ? macroResult() : text;
-    if (!parseCommand(working, cmd, slots)) internalCheck(0x1000, "cmdparse", 335);
+    // The working copy, also without a substitution: "&&" ends every line.
+    if (!parseCommand(macroResult(), cmd, slots)) internalCheck(0x1000, "cmdparse", 335);
     return 1;
 }
 

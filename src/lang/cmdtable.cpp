@@ -31,6 +31,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
@@ -128,6 +129,12 @@ Term& arrayVariable(const SymbolRef& ref) {
     return *v;
 }
 
+// An assignment or STORE reports nothing; with SET TALK ON it only brings
+// the output window up.
+void talkWindow() {
+    if (setOn(SetTalk)) useOutputWindow();
+}
+
 void storeIntoArrays(bool all, Term* values, int nv, Term* names, int nn) {
     for (int i = 0; i < nn; ++i) {
         Term& array = arrayVariable(nameRefOf(names[i]));
@@ -148,9 +155,11 @@ void cmdStore(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
     for (int i = 0; i < nv; ++i) resolveTerm(values[i], kValueTypes);
     if (flags & FlagSwitch12) {
         storeIntoArrays((flags & FlagSwitch13) != 0, values, nv, names, nn);
+        talkWindow();
         return;
     }
     for (int i = 0; i < nn; ++i) storeVariable(nameRefOf(names[i]), values[i < nv ? i : nv - 1]);
+    talkWindow();
 }
 
 void cmdPublic(std::uint16_t, std::uint16_t, ArgSlots& slots) {
@@ -202,6 +211,7 @@ void cmdName(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
     if (option == 1) {
         SymbolRef ref = nameRefOf(*slotTerm(slots, 1));
         storeVariable(ref, slotValue(slots, 0));
+        talkWindow();
         return;
     }
     // Without a synonym table no name is a synonym.

@@ -188,9 +188,15 @@ def run_case(quill, case, keep):
         env["XDG_RUNTIME_DIR"] = scratch   # each case its own resident socket
         env["TMPDIR"] = scratch
         env.update(case.env)
+        # Keys come from a file, not a pipe: every key is then typed ahead
+        # from the first statement on, whatever the machine's load.
+        keys_file = os.path.join(scratch, ".keys.in")
+        with open(keys_file, "wb") as f:
+            f.write(case.stdin)
         try:
-            p = subprocess.run(cmd, cwd=scratch, input=case.stdin, capture_output=True,
-                               env=env, timeout=30)
+            with open(keys_file, "rb") as keys:
+                p = subprocess.run(cmd, cwd=scratch, stdin=keys, capture_output=True,
+                                   env=env, timeout=30)
         except subprocess.TimeoutExpired:
             return ["timed out after 30 s"]
         problems = []

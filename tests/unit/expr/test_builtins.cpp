@@ -548,6 +548,7 @@ TEST_F(BuiltinsTest, EnvironmentFilesAndSystem) {
     storeString("D", sub.c_str());
     EXPECT_TRUE(run("FILE(f)").logical);
     EXPECT_FALSE(run("FILE(d)").logical);             // a directory is no file
+    EXPECT_FALSE(run("FILE('/dev/null')").logical);   // nor is a device
     EXPECT_FALSE(run("FILE('qb_no_such_file.xyz')").logical);
     EXPECT_FALSE(run("FILE('data.txt')").logical);    // not here, no SET PATH
     settings().pathList = dir;                         // SET PATH completes the name

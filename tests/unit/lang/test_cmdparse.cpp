@@ -138,6 +138,16 @@ TEST_F(ParseTest, MacroLineIsDeferredInProgramsAndExpandedWhenTyped) {
     releaseStream(typed);
 }
 
+TEST_F(ParseTest, DoubleAmpersandEndsEveryLine) {
+    // Also without a substitution the line is cut at "&&", strings included.
+    ASSERT_EQ(run("x = 2 && x = 3").code, -1);
+    EXPECT_EQ(variable("X")->number, 2);
+    test::transcript().clear();
+    ASSERT_EQ(run("? 'a' && comment").code, -1);
+    EXPECT_EQ(test::transcript(), "\na");
+    EXPECT_EQ(run("? 'a&&b'").code, 0x404A);          // left with an open string
+}
+
 int g_traces;
 void countTrace() { ++g_traces; }
 void nestedCommand(std::uint16_t, std::uint16_t, ArgSlots&) {

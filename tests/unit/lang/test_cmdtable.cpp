@@ -3,6 +3,8 @@
 // registration used by the application layer.
 #include "unit/lang/lang_fixture.h"
 
+#include <algorithm>
+
 #include "lang/cmdtable.h"
 #include "lang/grammar.h"
 
@@ -50,6 +52,21 @@ TEST_F(TableTest, AssignmentAndStore) {
     EXPECT_EQ(number("C"), 2);
 }
 
+TEST_F(TableTest, AssignmentsReportNothingTalkOnlyBringsUpTheWindow) {
+    const char* const lines[] = {"x = 1", "STORE 2 TO y", "PUBLIC m[2]", "STORE 3 TO ARRAY m"};
+    ASSERT_EQ(run("SET TALK OFF").code, -1);
+    for (const char* line : lines) ASSERT_EQ(run(line).code, -1) << line;
+    EXPECT_EQ(outputWindow(), nullptr);
+    ASSERT_EQ(run("SET TALK ON").code, -1);
+    for (const char* line : {"x = 1", "STORE 2 TO y", "STORE 3 TO ARRAY m"}) {
+        ASSERT_EQ(run("CLOSE WINDOW").code, -1);
+        ASSERT_EQ(outputWindow(), nullptr);
+        ASSERT_EQ(run(line).code, -1) << line;
+        EXPECT_NE(outputWindow(), nullptr) << line;
+    }
+    EXPECT_EQ(test::transcript(), "");
+}
+
 TEST_F(TableTest, StoreToArray) {
     ASSERT_EQ(run("PUBLIC m[2, 2]").code, -1);
     ASSERT_EQ(run("STORE ALL 9 TO ARRAY m").code, -1);
@@ -93,7 +110,23 @@ TEST_F(TableTest, ShowMemory) {
     EXPECT_NE(outputWindow(), nullptr);
     platformSetKeyInput("  ", 2);                         // two full pages
     ASSERT_EQ(run("SHOW MEMORY USAGE").code, -1);
-    EXPECT_EQ(test::transcript().rfind("\nType    Count   Storage    Type    Count   Storage", 0), 0u);
+    const std::string& out = test::transcript();
+    EXPECT_EQ(out.rfind("\nType    Count   Storage    Type    Count   Storage", 0), 0u);
+    // Two tags a line, in tag order: "%-7s%6u%10ld", four blanks between.
+    std::string rows;
+    for (std::size_t at = 0; (at = out.find('\n', at)) != std::string::npos; ++at) {
+        std::size_t end = out.find('\n', at + 1);
+        std::string line = out.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        if (line.rfind("Press any key", 0) != 0 && line.rfind("Type ", 0) != 0) rows += line + "|";
+    }
+    for (unsigned tag = 0; tag < kMemTagCount; ++tag) {
+        std::string name = memTagName(tag);
+        std::size_t row = rows.find(name + std::string(7 - name.size(), ' '));
+        ASSERT_NE(row, std::string::npos) << name;
+        std::size_t column = row - (rows.rfind('|', row) == std::string::npos ? 0 : rows.rfind('|', row) + 1);
+        EXPECT_EQ(column, tag % 2 ? 27u : 0u) << name;
+    }
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '|'), 13);
 }
 
 TEST_F(TableTest, LineInputAndKeyboardCommands) {
