@@ -35,6 +35,8 @@ namespace {
 constexpr ErrorCode kErrIncompatible = 0x4002;
 constexpr ErrorCode kErrDateOperation = 0x4004;
 constexpr ErrorCode kErrUnimplemented = 0x4005;
+constexpr ErrorCode kErrTooManyArguments = 0x4009;
+constexpr ErrorCode kErrArgumentMissing = 0x400A;
 constexpr ErrorCode kErrAlternateArea = 0x4014;
 constexpr ErrorCode kErrArrayReference = 0x4018;
 constexpr ErrorCode kErrTempSpace = 0x401D;
@@ -429,8 +431,17 @@ void opIndex(unsigned n) {
     t.subscripts = subs;
 }
 
+// The compiler checks argument counts; code from a damaged program file is
+// checked here too, so that a body never reads arguments it was not given.
+void checkArgumentCount(const FunctionSignature* sig, unsigned argc) {
+    if (!sig) return;   // no such function: the call raises 0x4010
+    for (unsigned i = 0; i < argc; ++i)
+        if (arityOf(*sig, static_cast<int>(i)) == ArityNone) raiseError(kErrTooManyArguments);
+    if (arityOf(*sig, static_cast<int>(argc)) == ArityRequired) raiseError(kErrArgumentMissing);
+}
+
 void opCall(unsigned argc, std::uint8_t function) {
-    if (argc > kMaxCallArgs) raiseError(kErrUnimplemented);
+    checkArgumentCount(functionSignature(function), argc);
     Term* first;
     if (argc == 0) {
         first = evalPush();

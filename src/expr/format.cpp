@@ -135,16 +135,21 @@ constexpr char kFunctionLetters[] = "!ARDE(BCXZ";
 
 bool isDigitPosition(char c) { return c == '#' || c == '9' || c == '*' || c == '$' || c == '.'; }
 
-// The character of the "%65.32f" text of a number at `index`: the point
-// sits at index 32.  Characters left of the printed text are blanks and
-// those right of it zeros, so no template can read outside the text.
+// The digits of a number laid out as in a "%65.32f" text: the point sits at
+// index 32, blanks stand left of the printed number and zeros right of it,
+// so no template can read outside the text.  The number is printed rounded
+// to the decimals the template shows: printing all 32 decimals of the
+// binary value and cutting them would turn 0.3 into 0.29999... and show
+// "0.2" through "9.9".
 struct NumberSource {
+    static constexpr int kMaxDecimals = 32;
     char text[kDisplayAreaSize + 64];
-    int pointAt;   // index of the point in text
+    int pointAt;   // index of the point in text (its length when none)
     int length;
 
-    explicit NumberSource(double v) {
-        length = std::snprintf(text, sizeof text, "%65.32f", v);
+    NumberSource(double v, int decimals) {
+        if (decimals > kMaxDecimals) decimals = kMaxDecimals;
+        length = std::snprintf(text, sizeof text, "%.*f", decimals, v);
         if (length < 0 || length >= (int)sizeof text) raiseError(kStringTooLong);
         const char* dot = std::strchr(text, '.');
         pointAt = dot ? (int)(dot - text) : length;
@@ -173,7 +178,7 @@ void numberTemplate(TextBuf& out, double value, const char* tpl) {
     if (firstPoint >= 0)
         for (int i = firstPoint; i < n; ++i) dec += isDigitPosition(tpl[i]);
     if (last + 1 > out.cap) raiseError(kStringTooLong);
-    NumberSource src(value);
+    NumberSource src(value, dec > 0 ? dec - 1 : 0);
     int s = 31 + dec;
     for (int i = last; i >= 0; --i) {
         char t = tpl[i], c = src.at(s), o;

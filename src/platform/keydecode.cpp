@@ -107,6 +107,18 @@ KeyEvent altChar(unsigned char c) {
     return {128 + scan, static_cast<std::uint16_t>((mods << 8) | (base.hotWord & 0xFF))};
 }
 
+// A character key with xterm modifiers (CSI code;mods u, CSI 27;mods;code ~):
+// Alt gives the Alt code of the key, Ctrl with a letter its control
+// character, anything else the character itself.
+DecodedKey modifiedChar(int code, std::uint16_t mods, int used) {
+    if (code < 1 || code > 0x7E) return ignored(used);
+    auto c = static_cast<unsigned char>(code);
+    if ((mods & kHotAlt) && c >= 0x20) return result(altChar(c), used);
+    if ((mods & kHotCtrl) && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+        return result(charKey(static_cast<unsigned char>(c & 0x1F)), used);
+    return result(charKey(c), used);
+}
+
 // CSI: ESC [ params intermediates final.  `p` indexes the byte after '['.
 DecodedKey decodeCsi(const unsigned char* b, std::size_t n, bool complete) {
     std::size_t i = 2;
@@ -137,6 +149,10 @@ DecodedKey decodeCsi(const unsigned char* b, std::size_t n, bool complete) {
     int used = static_cast<int>(i + 1);
     if (fin < 0x40 || fin > 0x7E) return ignored(static_cast<int>(i));  // broken
     int nparams = any || count ? count + 1 : 0;
+    if (fin == 'u' && nparams >= 1)
+        return modifiedChar(params[0], modsFromParam(nparams > 1 ? params[1] : 0), used);
+    if (fin == '~' && params[0] == 27 && nparams >= 3)
+        return modifiedChar(params[2], modsFromParam(params[1]), used);
     if (fin == '~') {
         int k = params[0];
         if (k <= 0 || k >= 25 || !kTildeKeys[k]) return ignored(used);
@@ -147,17 +163,24 @@ DecodedKey decodeCsi(const unsigned char* b, std::size_t n, bool complete) {
     return result(extKey(ext, modsFromParam(nparams > 1 ? params[1] : 0)), used);
 }
 
+// ESC followed by a byte that does not continue a sequence: Alt with that
+// byte on an interactive terminal, else the Esc key alone.
+DecodedKey escapeThen(unsigned char c, bool escAlt) {
+    if (escAlt) return result(altChar(c), 2);
+    return result(charKey(27), 1);
+}
+
 // SS3: ESC O [mods] final.
-DecodedKey decodeSs3(const unsigned char* b, std::size_t n, bool complete) {
+DecodedKey decodeSs3(const unsigned char* b, std::size_t n, bool complete, bool escAlt) {
     std::size_t i = 2;
     int mods = 0;
     while (i < n && b[i] >= '0' && b[i] <= '9') mods = mods * 10 + (b[i++] - '0');
-    if (i >= n) return complete ? DecodedKey{altChar('O'), 2} : needMore();
+    if (i >= n) return complete ? escapeThen('O', escAlt) : needMore();
     unsigned char fin = b[i];
     int used = static_cast<int>(i + 1);
     if (fin == 'M') return result(charKey('\r'), used);
     int ext = letterKey(fin);
-    if (ext < 0 || ext == XBackTab) return result(altChar('O'), 2);  // Alt-O, then the rest
+    if (ext < 0 || ext == XBackTab) return escapeThen('O', escAlt);  // then the rest
     return result(extKey(ext, modsFromParam(mods)), used);
 }
 
@@ -182,16 +205,16 @@ bool matchExtra(const unsigned char* b, std::size_t n, bool complete,
     return false;
 }
 
-DecodedKey decodeEscape(const unsigned char* b, std::size_t n, bool complete) {
+DecodedKey decodeEscape(const unsigned char* b, std::size_t n, bool complete, bool escAlt) {
     if (n == 1) return complete ? result(charKey(27), 1) : needMore();
     unsigned char c = b[1];
     if (c == '[') return decodeCsi(b, n, complete);
-    if (c == 'O') return decodeSs3(b, n, complete);
+    if (c == 'O') return decodeSs3(b, n, complete, escAlt);
     if (c == 27 || c < 0x20 || c >= 0x7F) {
         // ESC ESC and ESC + control: Esc, then the next byte on its own.
         return result(charKey(27), 1);
     }
-    return result(altChar(c), 2);
+    return escapeThen(c, escAlt);
 }
 
 // UTF-8 lead byte in b[0] (0xC2..0xF4).
@@ -241,7 +264,7 @@ DecodedKey decodeKey(const unsigned char* b, std::size_t n, bool complete,
     DecodedKey out;
     if (opts.extraCount && matchExtra(b, n, complete, opts, out)) return out;
     unsigned char c = b[0];
-    if (c == 27) return decodeEscape(b, n, complete);
+    if (c == 27) return decodeEscape(b, n, complete, opts.escAlt);
     if (c == 0) return ignored(1);
     if (opts.utf8 && c >= 0xC2 && c <= 0xF4) return decodeUtf8(b, n, complete);
     return result(charKey(c), 1);

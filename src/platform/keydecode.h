@@ -5,7 +5,15 @@
 // strings (CSI and SS3 forms with modifier parameters, the Linux console's
 // F1-F5), optional extra strings taken from terminfo, ESC + key as Alt,
 // control characters and, when asked, UTF-8 characters (mapped back to code
-// page 437).  Invariants: it never reads past `n`; it consumes at least one
+// page 437).
+//
+// Esc and Alt: only "[" (CSI) and "O" (SS3) start a sequence after ESC.  A
+// lone ESC, or ESC followed by any other byte, is the Esc key, and the byte
+// after it is a key of its own -- except on an interactive terminal
+// (`escAlt`), where ESC and a printable byte arriving together are what the
+// terminal sends for Alt with that key.  Alt with a character can always be
+// written out as CSI code;mods u or as xterm's CSI 27;mods;code ~ (mods 3 =
+// Alt, 5 = Ctrl), which is how key files give Alt-letters for hot keys.  Invariants: it never reads past `n`; it consumes at least one
 // byte whenever it returns a result (used > 0).
 //
 // Hot-key words: (shift nibble << 8) | the PC make code of the physical key
@@ -41,6 +49,7 @@ struct DecodedKey {
 
 struct DecodeOptions {
     bool utf8 = false;                 // decode UTF-8 into code page 437
+    bool escAlt = false;               // ESC + printable byte = Alt + key
     const KeyString* extra = nullptr;  // tried before the built-in forms
     int extraCount = 0;
 };

@@ -39,6 +39,7 @@ DecodeOptions decodeOptions() {
     DecodeOptions o;
     if (src().interactive) {
         o.utf8 = true;
+        o.escAlt = true;
         o.extra = detail::terminalKeyStrings(o.extraCount);
     }
     return o;

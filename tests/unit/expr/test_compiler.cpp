@@ -179,6 +179,70 @@ TEST_F(CompilerTest, LiteralByteLayout) {
     releaseStream(s);
 }
 
+// The exact bytes of representative expressions: opcode bytes with their
+// 3-bit arguments, the three packed-number forms, CALL's function number.
+TEST_F(CompilerTest, ExpressionBytes) {
+    const struct {
+        const char* text;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"-a + 100000 * 0.1",
+         {0x0A, 0x02, 0x02, 0x00, 'A', 0x00,                               // PUSH A
+          0x0B,                                                            // NEG
+          0x0A, 0x01, 0xD8, 0x00, 0x6A, 0xF8, 0x40,                        // 1 1 0110 00: bytes 4..7
+          0x0A, 0x01, 0x02, 0x01, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F,   // long: w2 d1
+          0x23, 0x64, 0x0C}},                                              // MULDIV 1, ADDSUB 3, END
+        {"SUBSTR(s, 2) = 'x' .AND. .T.",
+         {0x0A, 0x02, 0x02, 0x00, 'S', 0x00,
+          0x0A, 0x01, 0x84, 0x00, 0x40,                                    // 2
+          0x49, 75,                                                        // CALL 2, SUBSTR
+          0x0A, 0x10, 0x02, 0x00, 'x', 0x00,
+          0x41,                                                            // CMP 2
+          0x0A, 0x08, 0x01,                                                // .T.
+          0x06, 0x0C}},                                                    // ANDOR 0, END
+        {"b - 3 # c[1, 2]",
+         {0x0A, 0x02, 0x02, 0x00, 'B', 0x00,
+          0x57,                                                            // DEC 2 (k = 3)
+          0x0A, 0x02, 0x02, 0x00, 'C', 0x00,
+          0x0A, 0x01, 0x84, 0xF0, 0x3F, 0x0A, 0x01, 0x84, 0x00, 0x40,
+          0x28, 0xA1, 0x0C}},                                              // INDEX 1, CMP 5, END
+    };
+    for (const auto& c : cases) {
+        CodeStream* s = compileExpression(c.text, nullptr, 0);
+        EXPECT_EQ(bytesOf(s), c.bytes) << c.text;
+        releaseStream(s);
+    }
+}
+
+// A statement as the parser and the program runner build it: header, slot
+// code (a list and a deferred condition), command record, END.
+TEST_F(CompilerTest, StatementBytes) {
+    CodeStream* s = createStream(kMemoryStreamHandle, false);
+    emitStatement(s, 5);
+    CodeStream* list = compileExpression("x, 'y'", nullptr, CompileList | CompileSlot | 3);
+    CodeStream* cond = compileExpression("age > 30", nullptr, CompileDeferred | CompileSlot | 9);
+    appendStream(s, list);
+    appendStream(s, cond);
+    std::uint8_t record[1] = {12};
+    emitCommand(s, 1, record);
+    std::vector<std::uint8_t> expected = {
+        0xAF,                                                  // STMT 5
+        0x73,                                                  // SLOT 3
+        0x0A, 0x02, 0x02, 0x00, 'X', 0x00, 0x0A, 0x10, 0x02, 0x00, 'y', 0x00,
+        0x15,                                                  // NULL
+        0x34,                                                  // SLOTHI 1 (slot 9)
+        0x11,                                                  // BLOCK
+        0x0A, 0x02, 0x04, 0x00, 'A', 'G', 'E', 0x00,
+        0x0A, 0x01, 0x88, 0x3E, 0x40,                          // 30: width 2
+        0x81, 0x0C,                                            // CMP 4, END of the block
+        0x2D, 12,                                              // CMD 1
+        0x0C};
+    EXPECT_EQ(bytesOf(s), expected);
+    releaseStream(cond);
+    releaseStream(list);
+    releaseStream(s);
+}
+
 TEST_F(CompilerTest, PartialModeEndPositions) {
     struct Case {
         const char* text;
@@ -241,6 +305,9 @@ TEST_F(CompilerTest, CompileErrors) {
         {"'a' * 2", 0x4002},     {"1 .AND. .T.", 0x4002}, {"a[1, 'x']", 0x4002},
         {"3 $ 'abc'", 0x4002},   {"DATE() + DATE() > 'x'", 0x4002},
         {"1->a", 0x4002},        {"1 = 'a'", 0x4002},
+        // 1.AND.y splits into 1 .AND. y (not "1." and a name, 0x4006) and
+        // then fails the type check; sub( is an array, so 'abc' is a subscript.
+        {"1.AND.y", 0x4002},     {"1.OR.x", 0x4002},      {"sub('abc',2)", 0x4002},
     };
     for (const auto& [text, code] : cases) EXPECT_EQ(compileError(text), code) << text;
     EXPECT_EQ(listing("a[1,2,3,4,5,6,7]"),

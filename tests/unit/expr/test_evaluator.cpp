@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -19,10 +21,29 @@
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/dcode.h"
+#include "expr/disasm.h"
 #include "expr/evaluator.h"
+#include "expr/functable.h"
+#include "expr/builtins.h"
 #include "expr/mvars.h"
 #include "platform/fs.h"
 #include "unit/core/catch_helper.h"
+
+// C++ heap allocations made while g_countHeap is set (the test of running
+// code without allocating switches it on around its evaluations).
+namespace {
+bool g_countHeap = false;
+long g_heapAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (g_countHeap) ++g_heapAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// Out of line, so that the compiler does not pair an inlined free with new.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace qb {
 namespace {
@@ -226,6 +247,7 @@ TEST_F(EvaluatorTest, ComparisonsAndContains) {
         {"'ABC' = 'AB'", true},   {"'AB' = 'ABC'", false},  {"'' = 'ABC'", false},
         {"'ABC' = ''", true},     {"'ABC' == 'AB'", false}, {"'AB' < 'AB '", true},
         {"0.1 + 0.2 = 0.3", true}, {"1 = 1.000000000001", false},
+        {"1 = 1.00000000000001", true}, {"1 = 1.0000000000001", false},   // 5e-15, 5e-14 apart
         {"BD = BD", true},        {"BD < BD", true},        {"BD <> BD", true},
         {"BD = D1", false},       {"BD <> D1", false},      {"BD # D1", false},
         {"BD < D1", false},       {"D1 > BD", false},       {"D1 >= D1", true},
@@ -300,6 +322,34 @@ TEST_F(EvaluatorTest, ReservedOpcodesAndEmptyStreams) {
     releaseStream(s);
 }
 
+// Code from a damaged program file: a clear error, never a read outside
+// the code or the stack, nor a function body missing its arguments.
+TEST_F(EvaluatorTest, DamagedCodeIsRefused) {
+    const auto stuff = static_cast<std::uint8_t>(lookupFunction("STUFF"));
+    const auto date = static_cast<std::uint8_t>(lookupFunction("DATE"));
+    const std::uint8_t one[] = {opByte(OpPush), LitNumeric, 0x84, 0xF0, 0x3F};
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        int code;
+    } cases[] = {
+        {{opByte(OpAddSub, ArgAdd), opByte(OpEnd)}, 0x4021},                // nothing to add
+        {{opByte(OpPush), LitNumeric, 0x84}, 0x4021},                       // cut-off literal
+        {{opByte(OpXseg), 0, 0}, 0x4021},                                   // cut-off header
+        {{one[0], one[1], one[2], one[3], one[4]}, 0x4021},                 // no END
+        {{one[0], one[1], one[2], one[3], one[4], opByte(OpCall, 1), stuff, opByte(OpEnd)}, 0x400A},
+        {{one[0], one[1], one[2], one[3], one[4], opByte(OpCall, 1), date, opByte(OpEnd)}, 0x4009},
+        {{opByte(OpCall, 5), date, opByte(OpEnd)}, 0x4009},
+    };
+    for (const auto& c : cases) {
+        CodeStream* s = createStream(kMemoryStreamHandle, false);
+        unreserve(s, 1);
+        for (std::uint8_t b : c.bytes) emitOp(s, b);
+        EXPECT_EQ(catchRaised([&] { runCode(s); }).code, c.code) << disassemble(s);
+        EXPECT_EQ(tempDepth(), 0);
+        releaseStream(s);
+    }
+}
+
 // --- stacks ----------------------------------------------------------------------------------
 
 TEST_F(EvaluatorTest, TempStackLimits) {
@@ -333,6 +383,60 @@ TEST_F(EvaluatorTest, TempSpaceAndEvalStackOverflow) {
     EXPECT_EQ(catchRaised([&] { runCode(s); }).code, 0x404C);
     EXPECT_EQ(evalTop(), top);
     releaseStream(s);
+}
+
+// Running compiled code allocates nothing: with the arena filled to the
+// last byte any memAlloc would raise 0x1008, and the C++ heap is counted.
+TEST_F(EvaluatorTest, RunningCodeAllocatesNothing) {
+    registerBuiltins();
+    storeNumber("A", 3);
+    storeNumber("B", 4);
+    storeDate("D1", dateFromYMD(1988, 6, 15));
+    Term text;
+    setStringRef(text, "abc  ");
+    storeVariable(plainName("S"), text);
+    std::int16_t dim[1] = {3};
+    ASSERT_NE(declareVariable(SymbolRef{"ARR", 1, nullptr, dim}, false), nullptr);
+    const char* texts[] = {
+        "a * 2 + b > 5 .AND. a # 0 .OR. !(b <= a)",
+        "s - 'de' + \"x\" = 'abcde' .AND. 'bc' $ s",
+        "UPPER(SUBSTR(s, 2, 3)) + STR(a / 7, 8, 3)",
+        "D1 + 30 - D1 > 10 .AND. DTOC(D1 - 1) # ''",
+        "ARR[2] $ ARR .AND. IIF(a > b, a, b) ** 2 = 16",
+    };
+    std::vector<CodeStream*> streams;
+    for (const char* t : texts) streams.push_back(compileExpression(t, nullptr, 0));
+    CodeStream* deferred = compileExpression("a + b", nullptr, CompileDeferred);
+    pushTemp();
+    Term block = *evaluate(deferred);
+
+    std::vector<void*> filler;
+    filler.reserve(1024);
+    for (unsigned n = 8192; n > 0; n /= 2)
+        while (void* p = arenaAlloc(static_cast<std::uint16_t>(n))) filler.push_back(p);
+    std::uint32_t freeBytes = arenaFreeBytes();
+    g_heapAllocations = 0;
+    g_countHeap = true;
+    auto caught = catchRaised([&] {
+        for (int round = 0; round < 50; ++round) {
+            for (CodeStream* s : streams) {
+                pushTemp();
+                resolveTerm(*evaluate(s), kAnyDataType);
+                popTemp();
+            }
+            pushTemp();
+            evaluateCode(block);
+            popTemp();
+        }
+    });
+    g_countHeap = false;
+    EXPECT_EQ(caught.code, -1);
+    EXPECT_EQ(g_heapAllocations, 0);
+    EXPECT_EQ(arenaFreeBytes(), freeBytes);
+    for (void* p : filler) arenaFree(p);
+    popTemp();
+    releaseStream(deferred);
+    for (CodeStream* s : streams) releaseStream(s);
 }
 
 // --- statements, handlers and commands -------------------------------------------------------

@@ -185,6 +185,12 @@ TEST_F(FormatTest, NumberPictures) {
         {5, "abc", "abc"},                   // no digit position
         {3.14159, "9.9", "3.1"},
         {0.5, "#.##", "0.50"},
+        // Rounded to the decimals shown, not cut from the binary expansion
+        // (0.3 is 0.29999... in binary).
+        {0.3, "9.9", "0.3"},
+        {-0.3, "99.9", "-0.3"},
+        {1.999, "9.99", "2.00"},
+        {12.7, "999", " 13"},
         {5, "99999999999999999999999999999999999999", "                                     5"},
     };
     for (const Case& c : cases)

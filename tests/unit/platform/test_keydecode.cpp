@@ -40,9 +40,11 @@ TEST(KeyDecode, WholeSequencesGiveCodeAndHotWord) {
         // Shift keeps the code and sets both shift bits; Alt and Shift-F keys.
         {"\x1b[1;2A", 200, 0x0348},  {"\x1b[Z", 143, 0x030F},     {"\x1b[1;2P", 212, 0x033B},
         {"\x1b[21;3~", 241, 0x0844}, {"\x1b[1;3A", 280, 0x0848},  {"\x1b[1;7D", 283, 0x0C4B},
-        // Esc + key is Alt + key.
-        {"\x1bx", 173, 0x082D},      {"\x1bX", 173, 0x0B2D},      {"\x1b" "1", 248, 0x0802},
-        {"\x1b=", 259, 0x080D},
+        {"\x1b[1;3P", 232, 0x083B},
+        // Character keys with modifiers written out: CSI code;mods u and
+        // xterm's CSI 27;mods;code ~ (Alt-x, Alt-1, Ctrl-a, plain 'q').
+        {"\x1b[120;3u", 173, 0x082D}, {"\x1b[27;3;120~", 173, 0x082D},
+        {"\x1b[49;3u", 248, 0x0802},  {"\x1b[97;5u", 1, 0x041E},   {"\x1b[113u", 'q', 0x0010},
     };
     for (const Case& c : cases) {
         DecodedKey d = decode(c.bytes);
@@ -51,6 +53,30 @@ TEST(KeyDecode, WholeSequencesGiveCodeAndHotWord) {
         EXPECT_EQ(d.key.hotWord, c.hot);
         EXPECT_EQ(d.used, static_cast<int>(std::strlen(c.bytes)));
     }
+}
+
+// ESC followed by a byte that starts no sequence: the Esc key alone, the
+// byte then being a key of its own -- unless the bytes come from an
+// interactive terminal, where they arrive together only as Alt + key.
+TEST(KeyDecode, EscapeThenKeyIsEscUnlessFromATerminal) {
+    DecodeOptions terminal;
+    terminal.escAlt = true;
+    const Case alt[] = {
+        {"\x1bx", 173, 0x082D}, {"\x1bX", 173, 0x0B2D}, {"\x1b" "1", 248, 0x0802},
+        {"\x1b=", 259, 0x080D}, {"\x1b?", 181, 0x0B35}, {"\x1bOx", 152, 0x0B18},
+    };
+    for (const Case& c : alt) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        DecodedKey d = decode(c.bytes);
+        EXPECT_EQ(d.key.code, 27);
+        EXPECT_EQ(d.used, 1);
+        d = decode(c.bytes, true, terminal);
+        EXPECT_EQ(d.key.code, c.code);
+        EXPECT_EQ(d.key.hotWord, c.hot);
+        EXPECT_EQ(d.used, 2);
+    }
+    EXPECT_EQ(decode("\x1b", true, terminal).key.code, 27);   // alone it is Esc
+    EXPECT_EQ(decode("\x1b\x1b[A", true, terminal).used, 1);
 }
 
 TEST(KeyDecode, ConsumesOneKeyAtATime) {
@@ -81,7 +107,10 @@ TEST(KeyDecode, UnfinishedSequencesWaitUnlessComplete) {
         EXPECT_GT(d.used, 0);
     }
     EXPECT_EQ(decode("\x1b", true).key.code, 27);
-    EXPECT_EQ(decode("\x1bO", true).key.code, 128 + 24);   // Alt-O
+    EXPECT_EQ(decode("\x1bO", true).key.code, 27);         // Esc, then 'O'
+    DecodeOptions terminal;
+    terminal.escAlt = true;
+    EXPECT_EQ(decode("\x1bO", true, terminal).key.code, 128 + 24);   // Alt-O
 }
 
 TEST(KeyDecode, UnknownSequencesAreSkippedWhole) {
