@@ -109,7 +109,7 @@ void storeText(const SymbolRef& target, const char* chars, int length) {
 void readCommand(int number, std::uint16_t flags, ArgSlots& slots) {
     openSlot(number);
     Term* name = slotTerm(slots, 0);
-    if (!name) raiseError(kSyntax);
+    if (!name || name->type != TermType::Symbol) raiseError(kSyntax);
     SymbolRef target = symbolRefOf(*name);
     AuxSize size = sizeOf(flags);
     if (!(flags & FlagSwitch15) && size != AuxSize::None) {

@@ -29,6 +29,7 @@ namespace qb {
 struct SwapBlockTable {
     std::uint16_t count;        // entries, a multiple of 10
     std::int32_t* slots;        // swap-file offset per block, -1 = not written
+    std::uint32_t generation;   // the swap-file opening the slots belong to
 };
 
 namespace {
@@ -48,6 +49,7 @@ constexpr ErrorCode kErrSignature = 0x4021;
 constexpr ErrorCode kErrEobInMemory = 0x4023;
 constexpr ErrorCode kErrNotCode = 0x4024;
 constexpr ErrorCode kErrValidateMemory = 0x4025;
+constexpr ErrorCode kErrSwapNotOpen = 0x402C;
 constexpr ErrorCode kErrTooComplex = 0x404C;
 
 constexpr std::uint16_t kMemoryInitial = 32;
@@ -130,21 +132,42 @@ void growTable(SwapBlockTable* table, std::uint32_t block) {
     table->count = static_cast<std::uint16_t>(wanted);
 }
 
+// The table's slots are valid only while the swap file they were allocated
+// in is still open: after a close (and a new opening) they name nothing.
+bool slotsCurrent(const SwapBlockTable* t) {
+    return swapFileOpen() && t->generation == swapFileGeneration();
+}
+
 void readSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
     if (key < s->blocks->count && s->blocks->slots[key] != -1) {
+        // A block written to a swap file since closed is lost: 0x402C
+        // rather than whatever another opening holds at that offset.
+        if (!slotsCurrent(s->blocks)) raiseError(kErrSwapNotOpen);
         readSwapSlot(s->blocks->slots[key], data);
         return;
     }
     std::memset(data, 0, kCodeBlockSize);
 }
 
+// Forgets slots of an earlier opening, so they are neither written nor freed.
+void dropStaleSlots(SwapBlockTable* t) {
+    if (slotsCurrent(t)) return;
+    for (std::uint16_t i = 0; i < t->count; ++i) t->slots[i] = -1;
+}
+
 void writeSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
     if (s == g_discarding) return;
     growTable(s->blocks, key);
-    if (s->blocks->slots[key] == -1) s->blocks->slots[key] = allocSwapSlot();
-    writeSwapSlot(s->blocks->slots[key], data);
+    std::int32_t slot = s->blocks->slots[key];
+    if (slot == -1 || !slotsCurrent(s->blocks)) {
+        slot = allocSwapSlot();   // may open the file: a new generation
+        dropStaleSlots(s->blocks);
+        s->blocks->generation = swapFileGeneration();
+        s->blocks->slots[key] = slot;
+    }
+    writeSwapSlot(slot, data);
 }
 
 // --- creation ---------------------------------------------------------------------------
@@ -209,7 +232,7 @@ void freeStorage(CodeStream* s, bool writeHeader) {
     s->client = nullptr;
     if (s->blocks) {
         for (std::uint16_t i = 0; i < s->blocks->count; ++i) {
-            if (s->blocks->slots[i] == -1 || !swapFileOpen()) continue;
+            if (s->blocks->slots[i] == -1 || !slotsCurrent(s->blocks)) continue;
             if (!failed) {
                 try {
                     freeSwapSlot(s->blocks->slots[i]);

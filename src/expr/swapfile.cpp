@@ -26,6 +26,7 @@ int g_fd = -1;
 char* g_openedName = nullptr;     // "Misc"
 std::int32_t g_freeHead = -1;
 std::int32_t g_end = 0;
+std::uint32_t g_generation = 0;   // openings so far
 
 [[noreturn]] void raiseFromErrno() {
     setOsError(osErrorFromErrno(errno));
@@ -81,6 +82,7 @@ void openSwapFile() {
     g_fd = fd;
     g_freeHead = -1;
     g_end = 0;
+    ++g_generation;
     CatchFrame frame;
     try {
         g_openedName = keepName(name);
@@ -163,5 +165,6 @@ void reopenSwapFile() {
 bool swapFileOpen() { return g_fd >= 0; }
 const char* swapFileOpenedName() { return g_fd >= 0 ? g_openedName : nullptr; }
 std::int32_t swapFileEnd() { return g_end; }
+std::uint32_t swapFileGeneration() { return g_generation; }
 
 }  // namespace qb

@@ -32,7 +32,7 @@ constexpr ErrorCode kStepInterrupt = 0x600E;
 
 constexpr int kWindowWidth = 78;
 constexpr int kWindowHeight = 7;
-constexpr int kEditSize = 256;               // at most 255 characters
+constexpr int kEditSize = kErrorEditMax + 1;
 constexpr int kKeyF1 = 187;
 const std::uint8_t kTerminators[] = {10, 13, 27, kKeyF1, 0};
 

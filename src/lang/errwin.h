@@ -33,6 +33,10 @@ struct ChangeRecord {
 
 enum ErrorAnswer : int { AnswerAccept = 1, AnswerIgnore = 2, AnswerCancel = 3 };
 
+// The longest statement text the window can edit; a longer one is offered
+// cut to this length.
+constexpr int kErrorEditMax = 255;
+
 // Shows the window and lets the user edit `lineText` (a 512-byte buffer, at
 // most 255 characters are edited) in place.  `text` may be nullptr or "".
 int errorWindow(char* lineText, const char* programName, int lineNumber, ErrorCode code,
@@ -47,7 +51,8 @@ std::uint16_t makeChange(ProgramFrame* program, ChangeRecord* record, const char
                          std::uint16_t lineNumber, std::uint8_t& classOut);
 
 // When the current program ends: writes the summary if it has records and a
-// log file is set (0x1000 = normal end), and frees the records in any case.
+// log file is set (0x1000 = normal end, which the runner also passes for a
+// program left by RETURN), and frees the records in any case.
 void writeChangeSummary(ErrorCode code);
 // Frees a program's records without writing anything.
 void freeChanges(ProgramFrame* program);

@@ -53,6 +53,7 @@ constexpr ErrorCode kMisplacedEndif = 0x601A;
 constexpr ErrorCode kMisplacedCase = 0x601B;
 constexpr ErrorCode kQuit = 0x6027;
 constexpr ErrorCode kTooDeep = 0x6028;
+constexpr ErrorCode kDamagedCode = 0x4021;
 
 // Handler call codes and results.
 constexpr int kCallError = 0, kCallChange = 1, kCallEnd = 4, kCallEcho = 5, kCallStep = 6;
@@ -183,9 +184,12 @@ void endProgram(RunState& run, ErrorCode code, bool summary) {
     if (stream) releaseStream(stream);
 }
 
+// RETURN and RETURN TO MASTER raise 0x6014 with a text, CANCEL without.
+bool isReturn(ErrorCode code, const char* text) { return code == kCancelled && text && *text; }
+
 // RETURN is consumed by this program (see program.h's runners).
 bool consumesReturn(const ProgramFrame* p, ErrorCode code, const char* text) {
-    if (code != kCancelled || !text || !*text) return false;
+    if (!isReturn(code, text)) return false;
     return !p->parent || std::strcmp(text, "M") != 0 || !p->parent->parent;
 }
 
@@ -217,7 +221,10 @@ void runProgram(std::FILE* source, CodeStream* compiled, const Term* values, con
         if (!frame.caught(r)) throw;
         if (source) std::fclose(source);
         bool consumed = state.frame && consumesReturn(state.frame, frame.code(), frame.text());
-        endProgram(state, frame.code(), compiled == nullptr);
+        // A program left by RETURN (or RETURN TO MASTER) has ended as it
+        // meant to: its change summary says so, not "Program cancelled".
+        ErrorCode ending = isReturn(frame.code(), frame.text()) ? kNullError : frame.code();
+        endProgram(state, ending, compiled == nullptr);
         if (consumed) return;
         reraise(frame);
     }
@@ -319,8 +326,11 @@ int askAboutError(ProgramFrame* p, ErrorCode error, const char* text) {
     if (answer == AnswerIgnore) return kSkip;
     ChangeRecord* record = findChange(p, f->segment);
     if (!record) {
+        // The window offers at most kErrorEditMax characters: a longer
+        // statement left as offered is a retry, not a cut-off correction.
         LineBuffer original;
         rereadLine(p, f->value32, original.text);
+        original.text[kErrorEditMax] = '\0';
         if (std::strcmp(original.text, line.text) == 0) return kContinue;
     }
     std::uint8_t statementClass = 0;
@@ -471,6 +481,14 @@ void runCompiledProgram(CodeStream* stream, const Term* values, const char* argT
     runProgram(nullptr, stream, values, argText, runCompiled);
 }
 
+const Term* withValues(ArgSlots& slots, int k) {
+    Term* first = slotTerm(slots, k);
+    if (!first) return nullptr;
+    int n = slotListCount(slots, k);
+    if (first + n >= evalStackEnd() || first[n].type != TermType::Empty) raiseError(kDamagedCode);
+    return first;
+}
+
 // --- the handlers of the evaluator --------------------------------------------------------
 
 int programHandler(int code, ErrorCode error, const char* text) {
@@ -535,7 +553,7 @@ void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     } else {
         const char* name = slotText(slots, 0);
         if (!name) raiseError(0x6003);
-        doProgram(name, slotTerm(slots, 2), nullptr);
+        doProgram(name, withValues(slots, 2), nullptr);
     }
 }
 
@@ -636,6 +654,7 @@ void parametersCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     const Term* value = p->parameters;
     for (int i = 0; i < count; ++i, ++value) {
         if (value->type == TermType::Empty) raiseError(kTooFewArguments);
+        if (names[i].type != TermType::Symbol) raiseError(kBadParameter);
         Term* var = declareVariable(symbolRefOf(names[i]), false);
         if (!var) raiseError(kBadParameter);
         storeInto(var, *value, 0);

@@ -25,8 +25,15 @@
 // frames or fewer than kProgramMarkReserve of the 29 usable temporary marks
 // are free; the machine-stack check of pollKeyboard is made as well.  So at
 // most 11 programs run at once (the one started from the command line and
-// ten below it).  Each running program keeps a block of the program-code
-// cache, so beyond 8 levels (the 4096-byte default) a swap file is needed.
+// ten below it).
+//
+// Paging: a source program's compiled code lives only in the blocks of the
+// program-code cache (dirty: nothing else holds it) and, once evicted, in
+// the swap file.  So everything that pushes such a block out needs SET
+// SWAPFILE, else it raises 0x402D: nesting beyond 8 running programs (each
+// keeps a block; 4096-byte default cache), a program longer than the cache,
+// a long binary program or COMPILE run from inside a program, and SET
+// PROGBUFFERS while a program runs (resizing the cache empties it).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +78,10 @@ struct ProgramFrame {
 void doProgram(const char* name, const Term* values, const char* argText);
 void runSourceProgram(const char* path, const Term* values, const char* argText);
 void runCompiledProgram(CodeStream* stream, const Term* values, const char* argText);
+
+// The WITH values in slot k, ended by their Empty term (nullptr: none given);
+// 0x4021 when damaged code left the list without its end.
+const Term* withValues(ArgSlots& slots, int k);
 
 // The SegFaultHandlers of source and of compiled programs.
 int programHandler(int code, ErrorCode error, const char* text);

@@ -8,6 +8,7 @@
 #include "lang/synonyms.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 
@@ -79,7 +80,10 @@ void removeEntry(const char* name, SynonymEntry* entry) {
 // synonym; the result is a memory stream.
 CodeStream* residentCode(const char* program) {
     char path[kPathBufferSize];
-    if (std::strlen(program) + 5 > sizeof path) raiseFileError(program);
+    if (std::strlen(program) + 5 > sizeof path) {
+        setOsError(osErrorFromErrno(ENAMETOOLONG));
+        raiseFileError(program);
+    }
     std::strcpy(path, program);
     if (!hasExtension(path)) std::strcat(path, setOn(SetProduction) ? ".qbb" : ".prg");
     resolveWithSetPath(path, sizeof path);
@@ -211,7 +215,7 @@ void callSynonym(ArgSlots& slots) {
     SynonymEntry* entry = findSynonym(slotText(slots, 1));
     if (!entry) raiseError(kNotFound);
     const char* rest = slotText(slots, 0);
-    runSynonym(entry, slotTerm(slots, 2), rest ? rest : "");
+    runSynonym(entry, withValues(slots, 2), rest ? rest : "");
 }
 
 void runPromptHook() {

@@ -5,6 +5,12 @@
 // and are decoded one key at a time by decodeKey; a decoded key that has
 // been looked at but not read waits in `ahead`.  An incomplete escape
 // sequence waits up to kEscWaitMs for its rest, then counts as typed.
+// Headless input that is not a terminal (a pipe or a file) counts as typed
+// ahead: until its first bytes or its end have arrived, a peek waits for them
+// (up to kStartWaitMs), so a look at the "most recently typed key" at the
+// start of a run does not depend on how fast the writer of the pipe is.
+// Later peeks do not wait, so a writer that feeds keys as it reads the
+// output is never blocked.
 // Invariants: `ahead` holds a real key (code != 0) or nothing; after end of
 // input every read returns kKeyEndOfInput and every peek code 0.
 #include <cerrno>
@@ -20,10 +26,13 @@ namespace qb {
 namespace {
 
 constexpr int kEscWaitMs = 25;
+constexpr int kStartWaitMs = 1000;
 
 struct KeySource {
     int fd = 0;
     bool interactive = false;
+    bool typedAhead = false;   // a pipe or file: typed ahead
+    bool started = false;      // its first bytes or its end have arrived
     bool eof = false;
     std::string pending;       // bytes read, not yet decoded
     bool hasAhead = false;
@@ -60,10 +69,12 @@ bool fill(int timeoutMs) {
     ssize_t n = read(s.fd, buf, sizeof buf);
     if (n > 0) {
         s.pending.append(buf, static_cast<std::size_t>(n));
+        s.started = true;
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     s.eof = true;                        // end of file, or an unreadable source
+    s.started = true;
     return true;
 }
 
@@ -78,14 +89,21 @@ void serviceSignals() {
 
 // Decodes the next key from the bytes at hand, reading more while a sequence
 // is unfinished.  `block`: wait for a key; otherwise return code 0 at once
-// when none is there.  End of input gives kKeyEndOfInput.
+// when none is there (typed-ahead input that has not started yet is given a
+// moment first).  End of input gives kKeyEndOfInput.
 KeyEvent nextKey(bool block) {
     KeySource& s = src();
     const DecodeOptions opts = decodeOptions();
     for (;;) {
         if (s.pending.empty()) {
             if (s.eof) return {kKeyEndOfInput, 0};
-            if (!fill(block ? -1 : 0)) {
+            int timeout = block ? -1 : 0;
+            if (!block && s.typedAhead && !s.started) {
+                std::fflush(stdout);
+                timeout = kStartWaitMs;
+                s.started = true;          // waited once
+            }
+            if (!fill(timeout)) {
                 serviceSignals();
                 if (terminationPending()) return {kKeyEndOfInput, 0};
                 if (!block) return {kKeyNone, 0};
@@ -122,6 +140,7 @@ void keySourceUseFd(int fd, bool interactive) {
     s = KeySource();
     s.fd = fd;
     s.interactive = interactive;
+    s.typedAhead = !interactive && !isatty(fd);
 }
 
 void keySourceUseBytes(const char* bytes, std::size_t n) {

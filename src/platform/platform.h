@@ -62,7 +62,10 @@ struct KeyEvent {
 // headless input returns kKeyEndOfInput.
 KeyEvent platformReadKey();
 // The next key not yet read, without removing it; code 0 when none waits
-// (never blocks; at end of headless input returns code 0).
+// (at end of headless input returns code 0).  It does not wait for typing,
+// except that headless input from a pipe or file counts as typed ahead:
+// until its first bytes or its end have arrived, a peek waits for them (up
+// to a second).
 KeyEvent platformPeekKey();
 bool platformKeyWaiting();
 // Drops keys typed ahead: the terminal's pending input, and the key already

@@ -148,6 +148,31 @@ DO nothere
 --- expect
  2 after
 
+=== a missing program file shows the system's text with the full name
+--- file p.prg
+?? "x"
+DO /no/such/dir/nothere
+--- expect
+xError: No such file or directory, /no/such/dir/nothere.prg
+Error in p.prg, line number 2
+Change command; ESC to cancel; F1 to ignore
+
+> DO /no/such/dir/nothere
+--- status 1
+
+=== nesting DO too deeply raises 0x6028
+--- file p.prg
+SET SWAPFILE TO "code.swp"
+ON ERROR ?? "[" + MESSAGE() + "]"
+DO r WITH 1
+?? " back"
+--- file r.prg
+PARAMETERS n
+?? STR(n, 3)
+DO r WITH n + 1
+--- expect
+  1  2  3  4  5  6  7  8  9 10[Too many nested operations] back
+
 === a long program pages through the swap file
 --- file p.prg
 SET SWAPFILE TO "code.swp"
@@ -189,3 +214,27 @@ Change command; ESC to cancel; F1 to ignore
 > n = 122
 --- status 1
 
+=== a new swap file name leaves the open swap file in use and the named file alone
+--- file p.prg
+SET SWAPFILE TO "code.swp"
+SET PROGBUFFERS TO 1024
+DO mklong
+DO long
+SET SWAPFILE TO "new.swp"
+DO long
+?? STR(n, 4), FILE("code.swp")
+--- file new.swp
+not a swap file
+--- file mklong.prg
+FILE OPEN NEW "long.prg"
+FILE WRITE "PUBLIC n" + CHR(10) + "n = 0" + CHR(10)
+k = 0
+DO WHILE k < 100
+  k = k + 1
+  FILE WRITE "n = n + 1" + CHR(10)
+ENDDO
+FILE CLOSE
+--- expect
+ 100	.T.
+--- after new.swp
+not a swap file

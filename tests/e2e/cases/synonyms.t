@@ -80,3 +80,30 @@ COMMAND
 . ?? "a"
 a<t>
 . 
+
+=== APPEND without BLANK runs the _APPEND hook with the rest of the line
+--- file p.prg
+ON ERROR ?? "[" + STR(ERROR(), 6) + "]"
+APPEND one
+SET SYNONYM _APPEND TO PROGRAM ap
+APPEND two three
+APPEND
+SET SYNONYM _APPEND TO
+APPEND four
+--- file ap.prg
+?? "<" + _ARGS + ">"
+--- expect
+[ 24595]<two three><>[ 24595]
+
+=== _TRACE skips the prompt's own commands unless SET TRACEPROMPT is ON
+--- file qb.ini
+SET SYNONYM _TRACE TO '?? "<t>"'
+SET SYNONYM _PROMPT TO '?? "P> "'
+COMMAND
+--- stdin
+?? 1\nSET TRACEPROMPT ON\n?? 2\n
+--- expect
+<t>P> ?? 1
+1<t>P> SET TRACEPROMPT ON
+<t>P> <t>?? 2
+2<t>P> <t>

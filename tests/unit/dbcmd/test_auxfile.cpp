@@ -92,6 +92,8 @@ TEST_F(AuxFileTest, SlotAndFileErrors) {
         {"FILE OPEN 'missing.txt'", 2},
         {"FILE DELETE 'missing.txt'", 2},
         {"FILE RENAME 'missing.txt' TO 'other.txt'", 2},
+        {"FILE OPEN NEW 'r.txt'", -1},
+        {"FILE READ 5", 0x6003},   // the target is not a name
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.line).code, c.code) << c.line;
     EXPECT_EQ(run("FILE OPEN 'missing.txt'").text, "missing.txt");

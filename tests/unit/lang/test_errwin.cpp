@@ -48,6 +48,19 @@ TEST_F(ProgramTest, EnterWithTheTextUnchangedRunsTheStatementAgain) {
     EXPECT_EQ(read("log.txt"), "");   // a retry makes no correction
 }
 
+TEST_F(ProgramTest, AStatementLongerThanTheEditorRunsAgainWhenLeftAsOffered) {
+    settings().logFile = const_cast<char*>("log.txt");
+    std::string statement = "? nosuch + '" + std::string(280, 'x') + "'";
+    write("p.prg", statement + "\n");
+    keys("\r\x1b");
+    EXPECT_EQ(runProgram("p").code, 0x4001);   // not the cut text's syntax error
+    std::string offered = kPrompt + statement.substr(0, kErrorEditMax);
+    std::size_t first = out().find(offered);
+    ASSERT_NE(first, std::string::npos) << out();
+    EXPECT_NE(out().find(offered, first + 1), std::string::npos);
+    EXPECT_EQ(read("log.txt"), "");
+}
+
 TEST_F(ProgramTest, AnEditedLineReplacesTheStatementAndIsLogged) {
     settings().logFile = const_cast<char*>("log.txt");
     write("p.prg", lineTwelve("? nosuch", "?? '!'\n"));
@@ -83,6 +96,15 @@ TEST_F(ProgramTest, TheSummaryOfAProgramEndedByAnErrorNamesTheError) {
     EXPECT_EQ(runProgram("p").code, 0x4001);
     EXPECT_EQ(read("log.txt"), "----------\nProgram: p    Terminated with error: "
                                "\"Memory variable not found\"\n\nChange summary:\n\nL1   :? 1\n");
+}
+
+TEST_F(ProgramTest, AProgramLeftByReturnCompletesNormally) {
+    settings().logFile = const_cast<char*>("log.txt");
+    write("p.prg", "DO s\n");
+    write("s.prg", "? a\nRETURN\n");
+    keys("\x7f" "1\r");
+    EXPECT_EQ(runProgram("p").code, -1);
+    EXPECT_EQ(read("log.txt"), "----------\nProgram: s    Normal Completion\n\nChange summary:\n\nL1   :? 1\n");
 }
 
 TEST_F(ProgramTest, SingleSteppingStopsOnceAtEveryStatement) {

@@ -128,6 +128,7 @@ TEST_F(ProgramTest, ParameterErrors) {
     struct Case { const char* call; const char* callee; int code; } cases[] = {
         {"DO s", "PARAMETERS a\n", 0x6016},
         {"DO s WITH 1", "PARAMETERS a, b\n", 0x6017},
+        {"DO s WITH 1", "PARAMETERS 5\n", 0x6018},   // not a name
         {"PARAMETERS a", nullptr, 0x6005},
     };
     for (const auto& c : cases) {

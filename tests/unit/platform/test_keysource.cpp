@@ -79,5 +79,34 @@ TEST(KeySource, HeadlessStdinDecodesUntilEnd) {
         testing::ExitedWithCode(0), "");
 }
 
+// Keys on a pipe count as typed ahead: a peek at the start of the run waits
+// for a writer that is a little late instead of answering "no key"; once
+// input has started, a peek on a silent pipe answers at once.
+TEST(KeySource, PeekWaitsForTheFirstBytesOfAPipe) {
+    EXPECT_EXIT(
+        {
+            int p[2];
+            if (pipe(p) != 0) _exit(10);
+            if (fork() == 0) {             // the late writer
+                close(p[0]);
+                usleep(200 * 1000);
+                if (write(p[1], "k", 1) != 1) _exit(1);
+                usleep(300 * 1000);        // silent for a while, then more
+                if (write(p[1], "m", 1) != 1) _exit(1);
+                _exit(0);
+            }
+            close(p[1]);
+            dup2(p[0], 0);
+            PlatformOptions opts;
+            platformInit(opts);
+            if (platformPeekKey().code != 'k') _exit(11);
+            if (platformReadKey().code != 'k') _exit(12);
+            if (platformPeekKey().code != kKeyNone) _exit(13);   // not 'm'
+            if (platformReadKey().code != 'm') _exit(14);
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace qb
