@@ -320,7 +320,9 @@ void quitCommand(bool noClose, const char* withName) {
     if (!noClose) {
         closeAuxFiles();
         closeAllTables();
-        closeSwapFile();
+        // Reopened, not deleted: a program suspended under this loop may
+        // have code paged out to it.
+        reopenSwapFile();
     }
     g_request = g_mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
     raiseError(0x6027);

@@ -8,7 +8,11 @@
 //     blockPtr); positionForPatch does not either;
 //   - a paged stream's cache key is its block number; block n of a file
 //     stream lies at base + 512 n, of a swap stream in the slot its block
-//     table names (-1 = never written, reads as zeros);
+//     table names (-1 = never written, reads as zeros; -2 = written to a
+//     swap file that has been closed since, reading it raises 0x402C);
+//   - a block table's slots belong to one opening of the swap file (its
+//     generation); after a close they are never read, written or freed in
+//     a later opening, where the same offsets belong to other streams;
 //   - a shared view owns nothing but its object; it reads its origin's
 //     buffer, client and length.
 #include "expr/codestream.h"
@@ -28,7 +32,8 @@ namespace qb {
 
 struct SwapBlockTable {
     std::uint16_t count;        // entries, a multiple of 10
-    std::int32_t* slots;        // swap-file offset per block, -1 = not written
+    std::int32_t* slots;        // swap-file offset per block, -1 = not written,
+                                // -2 = written to a swap file since closed
     std::uint32_t generation;   // the swap-file opening the slots belong to
 };
 
@@ -138,22 +143,27 @@ bool slotsCurrent(const SwapBlockTable* t) {
     return swapFileOpen() && t->generation == swapFileGeneration();
 }
 
+constexpr std::int32_t kSlotNone = -1;
+constexpr std::int32_t kSlotLost = -2;
+
 void readSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
-    if (key < s->blocks->count && s->blocks->slots[key] != -1) {
-        // A block written to a swap file since closed is lost: 0x402C
-        // rather than whatever another opening holds at that offset.
-        if (!slotsCurrent(s->blocks)) raiseError(kErrSwapNotOpen);
-        readSwapSlot(s->blocks->slots[key], data);
+    std::int32_t slot = key < s->blocks->count ? s->blocks->slots[key] : kSlotNone;
+    if (slot == kSlotNone) {
+        std::memset(data, 0, kCodeBlockSize);
         return;
     }
-    std::memset(data, 0, kCodeBlockSize);
+    // A block written to a swap file since closed is lost: 0x402C rather
+    // than whatever another opening holds at that offset.
+    if (slot == kSlotLost || !slotsCurrent(s->blocks)) raiseError(kErrSwapNotOpen);
+    readSwapSlot(slot, data);
 }
 
-// Forgets slots of an earlier opening, so they are neither written nor freed.
-void dropStaleSlots(SwapBlockTable* t) {
+// Marks the slots of an earlier opening lost: never written, read or freed.
+void markStaleSlots(SwapBlockTable* t) {
     if (slotsCurrent(t)) return;
-    for (std::uint16_t i = 0; i < t->count; ++i) t->slots[i] = -1;
+    for (std::uint16_t i = 0; i < t->count; ++i)
+        if (t->slots[i] != kSlotNone) t->slots[i] = kSlotLost;
 }
 
 void writeSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
@@ -161,9 +171,9 @@ void writeSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     if (s == g_discarding) return;
     growTable(s->blocks, key);
     std::int32_t slot = s->blocks->slots[key];
-    if (slot == -1 || !slotsCurrent(s->blocks)) {
+    if (slot < 0 || !slotsCurrent(s->blocks)) {
         slot = allocSwapSlot();   // may open the file: a new generation
-        dropStaleSlots(s->blocks);
+        markStaleSlots(s->blocks);
         s->blocks->generation = swapFileGeneration();
         s->blocks->slots[key] = slot;
     }
@@ -232,7 +242,7 @@ void freeStorage(CodeStream* s, bool writeHeader) {
     s->client = nullptr;
     if (s->blocks) {
         for (std::uint16_t i = 0; i < s->blocks->count; ++i) {
-            if (s->blocks->slots[i] == -1 || !slotsCurrent(s->blocks)) continue;
+            if (s->blocks->slots[i] < 0 || !slotsCurrent(s->blocks)) continue;
             if (!failed) {
                 try {
                     freeSwapSlot(s->blocks->slots[i]);

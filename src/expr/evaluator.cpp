@@ -508,6 +508,7 @@ void Run::callOut(std::uint8_t*& pc, F&& f) {
 void Run::beginStatement(std::uint16_t headerOffset) {
     ctx_.inStatement = 1;
     ctx_.frame->statementStart = headerOffset;
+    ++ctx_.statements;
     std::memset(ctx_.slots, 0, sizeof(ArgSlots));
     runStatementCheck();
 }
@@ -704,9 +705,14 @@ Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
     StatementFrame frame{};
     frame.stream = s;
     frame.statementStart = s->start;
-    ExecContext ctx{&slots, nullptr, s, &frame, h, 0, 0, 0, g_ctx};
+    ExecContext ctx{&slots, nullptr, s, &frame, h, 0, 0, 0, g_ctx, 0};
     g_ctx = &ctx;
     CatchFrame catcher;
+    // Where the last skip left the run: skipping to the same place twice
+    // without a statement starting in between would loop for ever (damaged
+    // code that fails before any statement begins), so it rethrows instead.
+    long lastSkip = -1;
+    std::uint32_t statementsAtSkip = 0;
     for (;;) {
         try {
             if (!ctx.position) ctx.position = beginRead(s);
@@ -734,6 +740,17 @@ Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
             } catch (Raised&) {
                 restoreState(saved);
                 throw;
+            }
+            if (answer == SegSkip) {
+                long here = offsetOf(s, ctx.position);
+                if (here == lastSkip && ctx.statements == statementsAtSkip) {
+                    restoreState(saved);
+                    reraise(catcher);
+                }
+                lastSkip = here;
+                statementsAtSkip = ctx.statements;
+            } else {
+                lastSkip = -1;
             }
             catcher.rearm();
         }

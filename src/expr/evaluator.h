@@ -95,6 +95,7 @@ struct ExecContext {
     std::uint8_t inStatement;
     std::uint8_t codeMoved;
     ExecContext* outer;
+    std::uint32_t statements;           // statements started in this run
 };
 
 // --- running code -----------------------------------------------------------------------------

@@ -241,7 +241,9 @@ void endCommand(CommandState& state) {
 void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
     if (n < 1) internalCheck(0x1000, "cmdparse", __LINE__);
     if (record[0] == CmdDeferred) {
-        executeCommandText(slotText(slots, 0), currentFrame()->skipMode);
+        const char* line = slotText(slots, 0);
+        if (line == nullptr) raiseError(0x4021);   // damaged compiled code
+        executeCommandText(line, currentFrame()->skipMode);
         return;
     }
     if (n != 5) internalCheck(0x1000, "cmdparse", __LINE__);

@@ -209,7 +209,7 @@ void cmdRelease(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
 
 void cmdName(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
     if (option == 1) {
-        SymbolRef ref = nameRefOf(*slotTerm(slots, 1));
+        SymbolRef ref = nameRefOf(requiredSlot(slots, 1));
         storeVariable(ref, slotValue(slots, 0));
         talkWindow();
         return;
@@ -321,7 +321,7 @@ void cmdClose(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
 void storeText(ArgSlots& slots, int k, const char* chars, int length) {
     Term value;
     setStringCopy(value, length, chars);
-    storeVariable(nameRefOf(*slotTerm(slots, k)), value);
+    storeVariable(nameRefOf(requiredSlot(slots, k)), value);
 }
 
 void cmdWait(std::uint16_t, std::uint16_t, ArgSlots& slots) {
@@ -339,7 +339,7 @@ void cmdAcceptInput(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
         storeText(slots, 0, line, length);
         return;
     }
-    SymbolRef ref = nameRefOf(*slotTerm(slots, 0));
+    SymbolRef ref = nameRefOf(requiredSlot(slots, 0));
     CodeStream* code = compileExpression(line, nullptr, 0);
     CatchFrame frame;
     try {
@@ -474,13 +474,11 @@ Term* slotTerm(ArgSlots& slots, int k) {
 
 bool slotGiven(ArgSlots& slots, int k) { return slotTerm(slots, k) != nullptr; }
 
-namespace {
 Term& requiredSlot(ArgSlots& slots, int k) {
     Term* t = slotTerm(slots, k);
     if (t == nullptr) raiseError(kErrSyntax);
     return *t;
 }
-}  // namespace
 
 const char* slotText(ArgSlots& slots, int k) {
     Term* t = slotTerm(slots, k);

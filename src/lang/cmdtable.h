@@ -42,6 +42,9 @@ const char* commandKeyword(int number);
 // The value in slot k, nullptr when the slot is empty.
 Term* slotTerm(ArgSlots& slots, int k);
 bool slotGiven(ArgSlots& slots, int k);
+// Slot k, which must be given (0x6003 otherwise; for slots the grammar
+// always fills, only damaged compiled code can leave them empty).
+Term& requiredSlot(ArgSlots& slots, int k);
 // Slot k as text: a word, rest of line or Character value (symbol terms give
 // their name as written); nullptr when the slot is empty.  The text lives in
 // the statement's temporary space.

@@ -352,6 +352,22 @@ TEST_F(CodeStreamTest, SwapFileLifecycle) {
     EXPECT_EQ(catchRaised([] { allocSwapSlot(); }).code, 0x402D);
 }
 
+TEST_F(CodeStreamTest, BlocksOfAClosedSwapFileAreLostNotTakenFromTheNextOne) {
+    CodeStream* old = createStream(kSwapStreamHandle, false);
+    fillTo(old, 1800);   // blocks 0 and 1 now live in the swap file
+    closeSwapFile();
+    CodeStream* next = createStream(kSwapStreamHandle, false);
+    fillTo(next, 1800);  // a new swap file: its slots start at 0 again
+    EXPECT_EQ(catchRaised([&] { byteAt(old, 7); }).code, 0x402C);
+    releaseStream(old);  // must not hand the new file's slots back
+    CodeStream* other = createStream(kSwapStreamHandle, false);
+    unreserve(other, 1);
+    while (other->length < 1800) emitOp(other, kBlock);
+    for (std::uint16_t at = 0; at < 1800; at += 100) ASSERT_EQ(byteAt(next, at), kNull) << at;
+    releaseStream(other);
+    releaseStream(next);
+}
+
 TEST_F(CodeStreamTest, ReopenedSwapFileKeepsItsSlots) {
     std::int32_t slot = allocSwapSlot();
     std::uint8_t data[512];
