@@ -5,7 +5,7 @@
 // the foreground nibble and starts the background part; a decimal number
 // names the background; "+" and "*" add the intensity and blink bits to the
 // result wherever they stand.  A background number above 15 would not fit
-// the attribute byte and makes the specification invalid.
+// the attribute byte and makes the colour text invalid.
 #include "screen/colour.h"
 
 namespace qb {

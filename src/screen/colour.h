@@ -7,7 +7,7 @@
 
 namespace qb {
 
-// The attribute named by `text`, or -1 when the specification is invalid.
+// The attribute named by `text`, or -1 when the colour text is invalid.
 int colourFromSpec(const char* text);
 
 }  // namespace qb
