@@ -11,16 +11,14 @@ quill interactively inside tmux (80 x 25) and checks, through capture-pane,
   - the cursor hidden once the line runs past the client width.
 
 Skips (exit 0 with a note) when tmux is not installed."""
-import argparse
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
-SOCKET = ""
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmuxlib import (cursor, lines, run, screen, send, wait_ended,  # noqa: E402
+                     wait_for, wait_until)
 
 KEYS_PRG = """SET ESCAPE OFF
 s = ""
@@ -43,43 +41,6 @@ KEYS = [
     ("C-Left", 26), ("C-Right", 2), ("C-Home", 29), ("C-End", 23), ("BSpace", 8),
     ("Tab", 9), ("M-x", 173), ("q", 113),
 ]
-
-
-def tmux(*args, check=True):
-    return subprocess.run(["tmux", "-L", SOCKET] + list(args), capture_output=True,
-                          text=True, check=check)
-
-
-def send(*keys):
-    tmux("send-keys", "-t", "qb", *keys)
-
-
-def screen(escapes=False):
-    args = ["capture-pane", "-p", "-t", "qb"] + (["-e"] if escapes else [])
-    return tmux(*args).stdout
-
-
-def lines():
-    return screen().split("\n")
-
-
-def cursor():
-    out = tmux("display", "-p", "-t", "qb", "#{cursor_x} #{cursor_y} #{cursor_flag}").stdout
-    x, y, shown = out.split()
-    return int(x), int(y), shown == "1"
-
-
-def wait_until(check, what, timeout=10.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if check():
-            return
-        time.sleep(0.05)
-    raise AssertionError(f"{what}; screen was:\n{screen()}")
-
-
-def wait_for(text, timeout=10.0):
-    wait_until(lambda: text in screen(), f"{text!r} did not appear", timeout)
 
 
 def client(row):
@@ -176,41 +137,17 @@ def check_cursor_hidden_past_edge():
     wait_until(lambda: cursor()[2], "cursor not shown again after Esc")
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--quill", required=True)
-    opts = ap.parse_args()
-    if not shutil.which("tmux"):
-        print("tmux not installed: terminal test skipped")
-        return 0
-    work = tempfile.mkdtemp(prefix="qb-tmux-screen-")
-    with open(os.path.join(work, "qb.ini"), "w") as f:
-        f.write("COMMAND\n")
-    global SOCKET
-    SOCKET = "qbscreen%d" % os.getpid()
-    env = "env TERM=xterm-256color XDG_RUNTIME_DIR=%s " % work
-    try:
-        tmux("new-session", "-d", "-s", "qb", "-x", "80", "-y", "25", "-c", work,
-             env + os.path.abspath(opts.quill))
-        wait_for("[Command]")
-        wait_for("║. ")
-        check_command_window()
-        check_colours()
-        check_editing_and_history()
-        check_keys(work)
-        check_cursor_hidden_past_edge()
-        send("QUIT", "Enter")
-        wait_until(lambda: tmux("list-panes", "-t", "qb", check=False).returncode != 0,
-                   "quill did not end after QUIT", timeout=5)
-        print("terminal screen test passed")
-        return 0
-    except AssertionError as e:
-        print("FAIL:", e)
-        return 1
-    finally:
-        tmux("kill-server", check=False)
-        shutil.rmtree(work, ignore_errors=True)
+def body(work):
+    wait_for("[Command]")
+    wait_for("║. ")
+    check_command_window()
+    check_colours()
+    check_editing_and_history()
+    check_keys(work)
+    check_cursor_hidden_past_edge()
+    send("QUIT", "Enter")
+    wait_ended()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(body, "qb-tmux-screen-", "qbscreen", "terminal screen test passed"))

@@ -26,6 +26,7 @@
 #include "platform/platform.h"
 #include "resident/keyboard.h"
 #include "screen/window.h"
+#include "unit/support.h"
 
 using namespace qb;
 
@@ -84,37 +85,14 @@ Result run(const char* text) {
 
 // The code an expression raises, when compiled (0 = compiled) or run.
 ErrorCode compileError(const char* text) {
-    CatchFrame frame;
-    try {
-        releaseStream(compileExpression(text, nullptr, 0));
-    } catch (Raised& e) {
-        if (!frame.caught(e)) throw;
-        return frame.code();
-    }
-    return 0;
+    return test::raisedBy([&] { releaseStream(compileExpression(text, nullptr, 0)); });
 }
 
 template <class F>
-ErrorCode raisedCode(F f) {
-    CatchFrame frame;
-    try {
-        f();
-    } catch (Raised& e) {
-        if (!frame.caught(e)) throw;
-        return frame.code();
-    }
-    return 0;
-}
+ErrorCode raisedCode(F f) { return test::raisedBy(f); }
 
 ErrorCode runError(const char* text) {
-    CatchFrame frame;
-    try {
-        run(text);
-    } catch (Raised& e) {
-        if (!frame.caught(e)) throw;
-        return frame.code();
-    }
-    return 0;
+    return test::raisedBy([&] { run(text); });
 }
 
 void store(const char* name, const Term& value) { storeVariable(plainName(name), value); }
@@ -141,8 +119,7 @@ void storeNumberArray(const char* name, std::initializer_list<double> values) {
 class BuiltinsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        arenaCreate(65535);
-        resetSettings();
+        test::freshArenaAndSettings();
         setTempSpaceSize(kDefaultTempSpace);
         resetEvaluator();
         mvarsInit();

@@ -8,46 +8,28 @@
 #include "core/xfree.h"
 #include "expr/format.h"
 #include "expr/term.h"
+#include "unit/support.h"
 
 using namespace qb;
 
 namespace {
 
-char g_temp[4096];
-std::size_t g_tempUsed = 0;
-char* testTemp(std::size_t n) {
-    if (g_tempUsed + n > sizeof g_temp) g_tempUsed = 0;
-    char* p = g_temp + g_tempUsed;
-    g_tempUsed += n;
-    return p;
-}
+using test::logical;
+using test::num;
+using test::raisedBy;
+using test::str;
+using test::testTemp;
 
 class FormatTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        arenaCreate(65535);
-        resetSettings();
+        test::freshArenaAndSettings();
         setDateDayFirst(false);
         setTempAllocator(testTemp);
     }
     void TearDown() override { setDateDayFirst(false); }
 };
 
-Term num(double v, int width = 10, int decimals = 0) {
-    Term t{};
-    setNumberExact(t, v, width, decimals);
-    return t;
-}
-Term str(const char* s) {
-    Term t{};
-    setStringRef(t, s);
-    return t;
-}
-Term logical(bool b) {
-    Term t{};
-    setLogical(t, b);
-    return t;
-}
 Term date(int y, int m, int d) {
     Term t{};
     setDate(t, dateFromYMD(y, m, d));
@@ -57,17 +39,6 @@ Term date(int y, int m, int d) {
 std::string shown(const Term& t, int width = -1, int precision = -1) {
     CountedText c = displayText(t, width, precision);
     return std::string(c.chars, c.length);
-}
-
-ErrorCode raisedBy(void (*f)()) {
-    CatchFrame frame;
-    try {
-        f();
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        return frame.code();
-    }
-    return 0;
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 #include "core/xfree.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
-#include "unit/core/catch_helper.h"
+#include "unit/support.h"
 
 namespace qb {
 namespace {
 
 using test::catchRaised;
+using test::num;
+using test::str;
 
 class MvarsTest : public ::testing::Test {
 protected:
@@ -37,16 +39,6 @@ protected:
         subsStore.push_back(std::move(subs));
         const auto& s = subsStore.back();
         return SymbolRef{name, static_cast<std::uint8_t>(s.size()), nullptr, s.empty() ? nullptr : s.data()};
-    }
-    static Term num(double v, int width = 10, int decimals = 0) {
-        Term t;
-        setNumberExact(t, v, width, decimals);
-        return t;
-    }
-    static Term str(const char* s) {
-        Term t;
-        setStringRef(t, s);
-        return t;
     }
     Term* var(const char* name, std::vector<std::int16_t> subs = {}) { return findVariable(ref(name, std::move(subs))); }
     void store(const char* name, const Term& v, std::vector<std::int16_t> subs = {}) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "unit/core/catch_helper.h"
+#include "unit/support.h"
 #include "core/settings.h"
 #include "expr/term.h"
 
@@ -14,14 +14,10 @@ using qb::test::catchRaised;
 
 namespace {
 
-char g_temp[2048];
-std::size_t g_tempUsed = 0;
-char* testTemp(std::size_t n) {
-    if (g_tempUsed + n > sizeof g_temp) g_tempUsed = 0;
-    char* p = g_temp + g_tempUsed;
-    g_tempUsed += n;
-    return p;
-}
+using test::logical;
+using test::num;
+using test::str;
+using test::testTemp;
 
 class TermTest : public ::testing::Test {
 protected:
@@ -33,24 +29,9 @@ protected:
     void TearDown() override { setNameResolver(nullptr); }
 };
 
-Term num(double v, int width = 10, int decimals = 0) {
-    Term t{};
-    setNumberExact(t, v, width, decimals);
-    return t;
-}
 Term date(DayNumber d) {
     Term t{};
     setDate(t, d);
-    return t;
-}
-Term str(const char* s) {
-    Term t{};
-    setStringRef(t, s);
-    return t;
-}
-Term logical(bool b) {
-    Term t{};
-    setLogical(t, b);
     return t;
 }
 

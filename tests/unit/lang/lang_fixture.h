@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "unit/core/catch_helper.h"
+#include "unit/support.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/evaluator.h"
@@ -20,12 +20,6 @@
 
 namespace qb::test {
 
-inline std::string& transcript() {
-    static std::string text;
-    return text;
-}
-inline void captureTranscript(const char* text, std::size_t n) { transcript().append(text, n); }
-
 class LangTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,14 +28,11 @@ protected:
         setTempSpaceSize(kDefaultTempSpace);
         resetEvaluator();
         mvarsInit();
-        platformResetScreen();
         pushBackKey(0);
-        windowsInit();
-        outputReset();
+        freshScreen();
         setCommandDispatcher(dispatchCommand);
         resetCommandDepth();
-        transcript().clear();
-        setTranscriptSink(captureTranscript);
+        captureFreshTranscript();
     }
     void TearDown() override {
         setTranscriptSink(nullptr);

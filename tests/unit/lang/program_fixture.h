@@ -64,7 +64,7 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    static void keys(const std::string& bytes) { platformSetKeyInput(bytes.data(), bytes.size()); }
+    static void keys(const std::string& bytes) { script(bytes); }
     static const std::string& out() { return transcript(); }
     // Runs "DO name" and reports what it raised.
     static Caught runProgram(const char* name) {

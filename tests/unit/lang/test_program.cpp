@@ -50,13 +50,19 @@ const FlowCase kFlowCases[] = {
 class FlowTest : public ProgramTest, public ::testing::WithParamInterface<FlowCase> {};
 
 TEST_P(FlowTest, PrintsWhatRan) {
+    SCOPED_TRACE(GetParam().name);
     write("p.prg", GetParam().program);
     auto caught = runProgram("p");
     EXPECT_EQ(caught.code, -1) << std::hex << caught.code;
     EXPECT_EQ(out(), GetParam().transcript);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FlowTest, ::testing::ValuesIn(kFlowCases));
+// Cases are named by their position, so test names stay the same from run
+// to run (the case text is in the failure message).
+INSTANTIATE_TEST_SUITE_P(Programs, FlowTest, ::testing::ValuesIn(kFlowCases),
+                         [](const ::testing::TestParamInfo<FlowCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 // --- RETURN, CANCEL, nesting ------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "resident/kernel.h"
 #include "resident/keyboard.h"
+#include "unit/support.h"
 
 using namespace qb;
 
@@ -22,25 +23,13 @@ namespace {
 std::vector<std::string> g_ran;
 void recordCommand(const char* text) { g_ran.emplace_back(text); }
 
-void script(const char* bytes) { platformSetKeyInput(bytes, std::strlen(bytes)); }
-
-template <class F>
-ErrorCode raisedBy(F f) {
-    CatchFrame frame;
-    try {
-        f();
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        return frame.code();
-    }
-    return 0;
-}
+using test::raisedBy;
+using test::script;
 
 class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        arenaCreate(65535);
-        resetSettings();
+        test::freshArenaAndSettings();
         keyboardReset();
         g_ran.clear();
         setKeyCommandRunner(recordCommand);

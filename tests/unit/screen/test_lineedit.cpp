@@ -15,6 +15,7 @@
 #include "screen/output.h"
 #include "screen/saycmd.h"
 #include "screen/window.h"
+#include "unit/support.h"
 
 using namespace qb;
 
@@ -32,28 +33,14 @@ namespace {
 #define CRIGHT "\x1b[1;5C"
 #define F1 "\x1bOP"
 
-char g_temp[4096];
-char* testTemp(std::size_t n) { return n <= sizeof g_temp ? g_temp : nullptr; }
-
-void script(const char* bytes) { platformSetKeyInput(bytes, std::strlen(bytes)); }
-
-template <class F>
-ErrorCode raisedBy(F f) {
-    CatchFrame frame;
-    try {
-        f();
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        return frame.code();
-    }
-    return 0;
-}
+using test::raisedBy;
+using test::script;
+using test::testTemp;
 
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        arenaCreate(65535);
-        resetSettings();
+        test::freshArenaAndSettings();
         keyboardReset();
         setTempAllocator(testTemp);
         windowsInit();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/core/catch_helper.h"
+#include "unit/support.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/xfree.h"
@@ -21,53 +21,26 @@
 namespace qb {
 namespace {
 
+using test::attrAt;
 using test::catchRaised;
+using test::sameScreen;
+using test::snapshot;
 
-std::string g_transcript;
-void captureTranscript(const char* text, std::size_t n) { g_transcript.append(text, n); }
-
-char fold(std::uint8_t c) {
-    switch (c) {
-        case 0xC9: case 0xBB: case 0xC8: case 0xBC: return '+';
-        case 0xCD: return '-';
-        case 0xBA: return '|';
-        case 0xB0: return '%';
-        default: return static_cast<char>(c);
-    }
-}
+std::string& g_transcript = test::transcript();
 
 std::string rowText(int row, int col = 0, int n = kScreenCols) {
-    std::string s;
-    for (int c = col; c < col + n; ++c) s += fold(videoMemory()[row * kScreenCols + c].ch);
-    return s;
+    return test::screenRow(test::foldDoubleFrame, row, col, n);
 }
 
-std::uint8_t attrAt(int row, int col) { return videoMemory()[row * kScreenCols + col].attr; }
-
-std::vector<Cell> snapshot() {
-    return std::vector<Cell>(videoMemory(), videoMemory() + kScreenRows * kScreenCols);
-}
-
-bool sameScreen(const std::vector<Cell>& a) {
-    const Cell* v = videoMemory();
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].ch != v[i].ch || a[i].attr != v[i].attr) return false;
-    return true;
-}
-
-void keys(const char* bytes) { platformSetKeyInput(bytes, std::strlen(bytes)); }
+constexpr auto& keys = test::script;
 
 class OutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setTranscriptSink(captureTranscript);
-        g_transcript.clear();
-        arenaCreate(65535);
-        resetSettings();
-        platformResetScreen();
+        test::captureFreshTranscript();
+        test::freshArenaAndSettings();
         pushBackKey(0);
-        windowsInit();
-        outputReset();
+        test::freshScreen();
     }
     void TearDown() override { setTranscriptSink(nullptr); }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/core/catch_helper.h"
+#include "unit/support.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/xfree.h"
@@ -20,30 +20,14 @@
 namespace qb {
 namespace {
 
+using test::attrAt;
 using test::catchRaised;
+using test::sameScreen;
+using test::snapshot;
 
 // Screen text with the frame characters folded to + - | and % (shade).
-char fold(std::uint8_t c) {
-    switch (c) {
-        case 0xDA: case 0xBF: case 0xC0: case 0xD9:
-        case 0xC9: case 0xBB: case 0xC8: case 0xBC: return '+';
-        case 0xC4: case 0xCD: return '-';
-        case 0xB3: case 0xBA: return '|';
-        case 0xB0: return '%';
-        default: return static_cast<char>(c);
-    }
-}
-
 std::string rowText(int row, int col = 0, int n = kScreenCols) {
-    std::string s;
-    for (int c = col; c < col + n; ++c) s += fold(videoMemory()[row * kScreenCols + c].ch);
-    return s;
-}
-
-std::uint8_t attrAt(int row, int col) { return videoMemory()[row * kScreenCols + col].attr; }
-
-std::vector<Cell> snapshot() {
-    return std::vector<Cell>(videoMemory(), videoMemory() + kScreenRows * kScreenCols);
+    return test::screenRow(test::foldAnyFrame, row, col, n);
 }
 
 // Differs cell by cell in character and attribute, so a misplaced restore shows.
@@ -51,13 +35,6 @@ void fillPattern() {
     Cell* v = videoMemory();
     for (int i = 0; i < kScreenRows * kScreenCols; ++i)
         v[i] = {static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(i * 7 % 251)};
-}
-
-bool sameScreen(const std::vector<Cell>& a) {
-    const Cell* v = videoMemory();
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].ch != v[i].ch || a[i].attr != v[i].attr) return false;
-    return true;
 }
 
 Window* makeWindow(int col, int row, int width, int height, unsigned options = FrameSingle) {
@@ -78,11 +55,8 @@ void discardTranscript(const char*, std::size_t) {}
 
 void freshManager() {
     setTranscriptSink(discardTranscript);
-    arenaCreate(65535);
-    resetSettings();
-    platformResetScreen();
-    windowsInit();
-    outputReset();
+    test::freshArenaAndSettings();
+    test::freshScreen();
 }
 
 class WindowTest : public ::testing::Test {
