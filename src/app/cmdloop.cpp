@@ -107,16 +107,8 @@ void reportError(const CatchFrame& frame) {
     noteErrorReported();
     ErrorCode code = frame.code();
     const char* text = frame.text();
-    if (code == 0x100B) {
-        highlightText("\n*** INTERRUPTED ***");
-    } else {
-        char message[80] = "";
-        if (code != 0x1000) {
-            std::strcpy(message, messageText(code));
-            if (text) std::strcat(message, ", ");
-        }
-        highlightText("\nError: %s%s", message, text ? text : "");
-    }
+    if (code == 0x100B) highlightText("\n*** INTERRUPTED ***");
+    else highlightError(code, text, "");
     if (g_promptRunning) {
         g_promptRunning = false;
         highlightText("\n(Error occurred in _prompt - prompt reset)");
@@ -151,6 +143,15 @@ void commandLoop() {
         if (loopRequest() != LoopRequest::None) break;
     }
     --g_depth;
+}
+
+void highlightError(ErrorCode code, const char* text, const char* end) {
+    char message[80] = "";
+    if (code != 0x1000) {
+        std::strcpy(message, messageText(code));
+        if (text) std::strcat(message, ", ");
+    }
+    highlightText("\nError: %s%s%s", message, text ? text : "", end);
 }
 
 int commandLoopDepth() { return g_depth; }

@@ -7,12 +7,18 @@
 // QUIT's 0x6027 arrives.  Loops nest (COMMAND, SUSPEND, an error in a
 // pop-up); the depth is process-wide.
 #pragma once
+#include "core/errors.h"
 
 namespace qb {
 
 constexpr int kHistorySize = 20;
 
 void commandLoop();
+
+// The error line of the dot prompt and of runReported, in highlight:
+// "\nError: ", the code's message (none for 0x1000), ", " and the text when
+// there is one, then `end`.
+void highlightError(ErrorCode code, const char* text, const char* end);
 
 int commandLoopDepth();
 void resetCommandLoopDepth();      // panic recovery

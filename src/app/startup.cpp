@@ -231,19 +231,22 @@ SwitchResult parseSwitches(int argc, char** argv, bool (*isFile)(const char*)) {
     return result;
 }
 
+// The name goes into the command whole, never cut: a cut name could be
+// another file's.
 bool startupCommandText(const char* name, bool search, char* out, int size) {
     char found[kPathBufferSize];
-    std::snprintf(found, sizeof found, "%s", name);
     if (search) {
-        const char* path = sysEnvironment("PATH");
-        if (!searchPath(found, sizeof found, path)) return false;
+        if (std::strlen(name) >= sizeof found) return false;
+        std::strcpy(found, name);
+        if (!searchPath(found, sizeof found, sysEnvironment("PATH"))) return false;
+        name = found;
     }
-    int n = std::snprintf(out, static_cast<size_t>(size), "DO %s", found);
+    int n = std::snprintf(out, static_cast<size_t>(size), "DO %s", name);
     return n > 0 && n < size;
 }
 
 bool runStartupCommand(const char* name, bool search) {
-    char command[128 + kPathBufferSize];
+    char command[sizeof "DO " + PATH_MAX];
     if (!startupCommandText(name, search, command, sizeof command)) return false;
     runReported(command);
     return true;
@@ -260,13 +263,7 @@ void runReported(const char* text) {
             if (r.code == 0x6027) return;
             useOutputWindow();
             noteErrorReported();
-            char message[80] = "";
-            if (r.code != 0x1000) {
-                std::strcpy(message, messageText(r.code));
-                if (frame.text()) std::strcat(message, ", ");
-            }
-            if (frame.text()) highlightText("\nError: %s%s\n", message, frame.text());
-            else highlightText("\nError: %s\n", message);
+            highlightError(r.code, frame.text(), "\n");
             enterLoop = true;
         }
     }
@@ -350,10 +347,6 @@ int quillMain(int argc, char** argv) {
             return 0;
         }
     }
-    setLastResortHook([] {
-        platformWriteDumps();
-        platformShutdown();
-    });
     SwitchResult sw = parseSwitches(argc, argv, defaultIsFile);
     g_startup = sw.settings;
     // An arena at the 20000-byte floor holds 19996 free bytes after its one

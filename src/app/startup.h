@@ -39,7 +39,8 @@ SwitchResult parseSwitches(int argc, char** argv, bool (*isFile)(const char*));
 
 // "DO name" run with runReported; see the start-up file search.
 bool runStartupCommand(const char* name, bool searchPath);
-// Builds the command text runStartupCommand would run (false: not found).
+// Builds the command text runStartupCommand would run, the name whole (false:
+// not found, or the text does not fit in `size` bytes).
 bool startupCommandText(const char* name, bool searchPath, char* out, int size);
 void runReported(const char* text);
 

@@ -4,7 +4,7 @@
 //
 // They read only the hooks of expr/tablestate.h, so they answer with the
 // neutral values until the table engine fills them.  Texts are referenced
-// (string constants), never copied.
+// (the table engine's, or string constants), never copied.
 #include "expr/builtins.h"
 #include "expr/tablestate.h"
 #include "expr/term.h"

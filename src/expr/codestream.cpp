@@ -24,6 +24,7 @@
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/xfree.h"
+#include "expr/dcode.h"
 #include "expr/swapfile.h"
 #include "expr/term.h"
 #include "platform/fs.h"
@@ -38,16 +39,6 @@ struct SwapBlockTable {
 };
 
 namespace {
-
-// The few opcodes this module must know: it writes END and EOB and walks
-// instructions to copy a stream.
-constexpr std::uint8_t kOpPush = 10;
-constexpr std::uint8_t kOpCall = 9;
-constexpr std::uint8_t kOpEnd = 12;
-constexpr std::uint8_t kOpCmd = 13;
-constexpr std::uint8_t kOpEob = 14;
-constexpr std::uint8_t kOpXseg = 16;
-constexpr std::uint8_t kOpBlock = 17;
 
 constexpr ErrorCode kErrNoMemory = 0x1008;
 constexpr ErrorCode kErrSignature = 0x4021;
@@ -301,7 +292,7 @@ CodeStream* createStream(int handle, bool create) {
             else openFileStream(s, handle, create);
             s->limit = blockStart(s->length) + std::uint32_t(kCodeBlockSize);
         }
-        if (s->length == 0) emitOp(s, kOpEnd);
+        if (s->length == 0) emitOp(s, opByte(OpEnd));
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
         if (s->handle >= 0) s->handle = kMemoryStreamHandle;   // the caller's file stays open
@@ -349,7 +340,7 @@ std::uint8_t* reserve(CodeStream* s, std::uint16_t n) {
     if (end >= s->limit) {
         if (s->limit + n > kMaxStreamLength) raiseError(kErrNoMemory);
         std::uint8_t* block = getBlockForWrite(clientOf(s), blockNumber(at));
-        block[at - blockStart(at)] = kOpEob;
+        block[at - blockStart(at)] = opByte(OpEob);
         at = s->limit;
         s->length = static_cast<std::uint16_t>(at);
         s->limit += kCodeBlockSize;
@@ -385,6 +376,8 @@ void emitOpLiteral(CodeStream* stream, std::uint8_t op, const void* header, std:
 }
 
 // --- reading ---------------------------------------------------------------------------
+
+std::uint32_t streamLength(const CodeStream* s) { return ownerOf(s)->length; }
 
 CodePos beginRead(CodeStream* s) { return positionAt(s, s->start); }
 
@@ -437,60 +430,48 @@ CodeStream* streamFromCodeTerm(const Term& term) {
     return view;
 }
 
-namespace {
-
-// Size of the instruction whose bytes start at p (within one block).
-std::uint16_t instructionSize(const std::uint8_t* p) {
-    std::uint8_t op = p[0] & 0x1F;
-    switch (op) {
-    case kOpPush:
-        switch (p[1]) {
-        case 1:   // packed number
-            if (p[2] & 0x80) return static_cast<std::uint16_t>(2 + ((p[2] & 0x40) ? 5 : 3));
-            return 2 + 10;
-        case 2:
-        case 16:
-            return static_cast<std::uint16_t>(2 + 2 + (p[2] | (p[3] << 8)));
-        case 4: return 2 + 4;
-        case 8: return 2 + 1;
-        default: return 2;
+void appendCode(CodeStream* dest, CodeStream* source) {
+    std::uint32_t at = source->start;
+    std::uint32_t end = streamLength(source);
+    std::uint8_t bytes[kCodeBlockSize];
+    int depth = 0;
+    for (;;) {
+        if (at >= end) {   // the code ran out before its END
+            emitOp(dest, opByte(OpEnd));
+            return;
         }
-    case kOpCall: return 2;
-    case kOpCmd: return static_cast<std::uint16_t>(1 + (p[0] >> 5));
-    case kOpXseg: return 9;
-    default: return 1;
+        const std::uint8_t* p = source->paged
+            ? getBlock(clientOf(source), blockNumber(at)) + (at - blockStart(at))
+            : bufferOf(source) + at;
+        std::uint8_t op = opOf(p[0]);
+        if (op == OpEob && source->paged) {
+            at = blockStart(at) + std::uint32_t(kCodeBlockSize);
+            continue;
+        }
+        std::uint32_t room = source->paged ? kCodeBlockSize - (at - blockStart(at)) : end - at;
+        auto n = static_cast<std::uint16_t>(boundedInstructionLength(p, room));
+        if (n == 0) raiseError(kErrSignature);   // an instruction cut off: damaged code
+        if (source->paged) {
+            // Reserving may fetch blocks and evict the one p points into.
+            std::memcpy(bytes, p, n);
+            std::memcpy(reserve(dest, n), bytes, n);
+        } else {
+            // Reserving may move a memory buffer: find the bytes afterwards.
+            std::uint8_t* out = reserve(dest, n);
+            std::memmove(out, bufferOf(source) + at, n);
+        }
+        at += n;
+        if (op == OpBlock) ++depth;
+        if (op == OpEnd && depth-- == 0) return;
     }
 }
-
-}  // namespace
 
 CodeStream* copyStream(CodeStream* source) {
     CodeStream* dest = createStream(kMemoryStreamHandle, false);
     CatchFrame frame;
     try {
         unreserve(dest, 1);   // the END of the new stream
-        std::uint32_t at = source->start;
-        std::uint32_t end = ownerOf(source)->length;
-        int depth = 0;
-        bool closed = false;
-        while (at < end && !closed) {
-            const std::uint8_t* p = source->paged
-                ? getBlock(clientOf(source), blockNumber(at)) + (at - blockStart(at))
-                : bufferOf(source) + at;
-            std::uint8_t op = p[0] & 0x1F;
-            if (op == kOpEob && source->paged) {
-                at = blockStart(at) + std::uint32_t(kCodeBlockSize);
-                continue;
-            }
-            std::uint16_t n = instructionSize(p);
-            std::uint32_t room = source->paged ? kCodeBlockSize - (at - blockStart(at)) : end - at;
-            if (n > room) raiseError(kErrSignature);   // an instruction cut off: damaged code
-            std::memcpy(reserve(dest, n), p, n);
-            at += n;
-            if (op == kOpBlock) ++depth;
-            if (op == kOpEnd) closed = depth-- == 0;
-        }
-        if (!closed) emitOp(dest, kOpEnd);   // code ran out before its END
+        appendCode(dest, source);
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
         releaseStream(dest);

@@ -66,6 +66,7 @@ void emitOpLiteral(CodeStream* stream, std::uint8_t op, const void* header, std:
 void unreserve(CodeStream* stream, std::uint16_t n);
 
 // Reading.
+std::uint32_t streamLength(const CodeStream* stream);   // a shared view: its origin's
 CodePos beginRead(CodeStream* stream);
 CodePos nextBlock(CodeStream* stream);          // after an EOB; 0x4023 on memory
 std::uint16_t offsetOf(const CodeStream* stream, const std::uint8_t* position);
@@ -82,8 +83,12 @@ std::uint8_t byteAt(CodeStream* stream, std::uint16_t offset);
 // A shared view whose start is the code term's offset (0x4024 for a
 // standard term); released with releaseStream, which leaves the storage.
 CodeStream* streamFromCodeTerm(const Term& term);
-// A new memory stream holding a copy of the code from source's start to the
-// END that closes it (BLOCKs counted, EOBs followed and not copied).
+// Copies source's code from its start through the END that closes it
+// (BLOCKs counted, EOBs followed and not copied) to dest's write position;
+// an END is added when the code runs out first, 0x4021 when an instruction
+// is cut off.
+void appendCode(CodeStream* dest, CodeStream* source);
+// A new memory stream holding such a copy.
 CodeStream* copyStream(CodeStream* source);
 
 // The program-code cache budget in bytes (resizes the cache if it exists).

@@ -532,13 +532,6 @@ void restoreTempDepth(int depth) {
     while (tempDepth() > depth) popTemp();
 }
 
-// Reads n code bytes at `offset` of a stream without moving its reader.
-void readCode(CodeStream* s, std::uint32_t offset, std::uint8_t* out, int n) {
-    for (int i = 0; i < n; ++i) out[i] = byteAt(s, static_cast<std::uint16_t>(offset + i));
-}
-
-std::uint32_t streamLength(const CodeStream* s) { return s->origin ? s->origin->length : s->length; }
-
 }  // namespace
 
 // --- public entry points ----------------------------------------------------------------------
@@ -657,35 +650,8 @@ void emitSlotMark(CodeStream* stream, int slot) {
 }
 
 void appendStream(CodeStream* dest, CodeStream* source) {
-    constexpr ErrorCode kErrDamagedCode = 0x4021;
     dropEnd(dest);
-    std::uint32_t at = source->start;
-    std::uint32_t end = streamLength(source);
-    int depth = 0;
-    std::uint8_t bytes[kCodeBlockSize];
-    for (;;) {
-        if (at >= end) {   // the code ran out before its END
-            emitOp(dest, opByte(OpEnd));
-            return;
-        }
-        std::uint8_t op = byteAt(source, static_cast<std::uint16_t>(at));
-        if (opOf(op) == OpEob && source->paged) {
-            at = (at & ~std::uint32_t(kCodeBlockSize - 1)) + kCodeBlockSize;
-            continue;
-        }
-        // The bytes that decide the size: opcode, PUSH type, count or packed head.
-        std::uint32_t room = source->paged ? kCodeBlockSize - (at % kCodeBlockSize) : end - at;
-        int head = static_cast<int>(room < 4 ? room : 4);
-        readCode(source, at, bytes, head);
-        for (int i = head; i < 4; ++i) bytes[i] = 0;
-        int n = instructionLength(bytes);
-        if (static_cast<std::uint32_t>(n) > room) raiseError(kErrDamagedCode);
-        readCode(source, at, bytes, n);
-        std::memcpy(reserve(dest, static_cast<std::uint16_t>(n)), bytes, static_cast<std::size_t>(n));
-        at += static_cast<std::uint32_t>(n);
-        if (opOf(op) == OpBlock) ++depth;
-        if (opOf(op) == OpEnd && depth-- == 0) return;
-    }
+    appendCode(dest, source);
 }
 
 }  // namespace qb

@@ -24,6 +24,7 @@
 // Instructions never straddle a 512-byte block of a paged stream (the
 // stream's reserve() sees to it), so a decoder never reads across blocks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -183,6 +184,20 @@ inline int instructionLength(const std::uint8_t* p) {
     case OpXseg: return 1 + kXsegOperandBytes;
     default: return 1;
     }
+}
+
+// The length of the instruction at p when all of it lies within the
+// `available` bytes from p, else 0 (a cut-off instruction: damaged code).
+// Reads only bytes within `available`.
+inline std::size_t boundedInstructionLength(const std::uint8_t* p, std::size_t available) {
+    if (available == 0) return 0;
+    if (opOf(p[0]) == OpPush) {
+        if (available < 2) return 0;
+        std::size_t head = p[1] == LitNumeric ? 3 : (p[1] == LitSymbol || p[1] == LitCharacter) ? 4 : 2;
+        if (available < head) return 0;
+    }
+    auto n = static_cast<std::size_t>(instructionLength(p));
+    return n <= available ? n : 0;
 }
 
 // A statement header (STMT or XSEG)?

@@ -113,14 +113,8 @@ std::string instructionText(const std::uint8_t* code, std::size_t available, std
     std::uint8_t byte = code[0];
     std::uint8_t op = opOf(byte);
     unsigned arg = argOf(byte);
-    // The bytes that decide the length must be there before it is computed.
-    std::size_t head = op == OpPush ? (code[1] == LitNumeric ? 3 : 4) : 1;
-    if (op == OpPush && available >= 2 && code[1] != LitNumeric && code[1] != LitSymbol &&
-        code[1] != LitCharacter)
-        head = 2;
-    if (head > available) return "?";
-    std::size_t n = static_cast<std::size_t>(instructionLength(code));
-    if (n > available) return "?";
+    std::size_t n = boundedInstructionLength(code, available);
+    if (n == 0) return "?";
     *size = n;
     out = kNames[op].name;
     switch (op) {
@@ -152,7 +146,7 @@ std::string instructionText(const std::uint8_t* code, std::size_t available, std
 
 std::string disassemble(CodeStream* stream, const DisasmOptions& options) {
     std::string out;
-    std::uint32_t end = stream->origin ? stream->origin->length : stream->length;
+    std::uint32_t end = streamLength(stream);
     std::uint32_t at = stream->start;
     std::uint8_t bytes[kCodeBlockSize];
     bool first = true;

@@ -13,7 +13,8 @@
 //     every way out, so a failed run leaves the shared state as it found it;
 //   - literals are referenced in place in memory streams; from a paged
 //     stream they are copied into TempSpace, because the block they live in
-//     may be evicted while a command still holds the value.
+//     may be evicted while a command still holds the value (so is a name
+//     whose closing NUL is missing, from damaged code).
 #include "expr/evaluator.h"
 
 #include <cfenv>
@@ -86,7 +87,6 @@ char* tempAllocator(std::size_t n) { return tempAlloc(n); }
 int clampWidth(long v) { return v > 127 ? 127 : (v < -128 ? -128 : static_cast<int>(v)); }
 
 CodeStream* ownerOf(CodeStream* s) { return s->origin ? s->origin : s; }
-std::uint32_t streamLength(const CodeStream* s) { return s->origin ? s->origin->length : s->length; }
 
 [[noreturn]] void raiseDamaged() { raiseError(kErrDamagedCode); }
 
@@ -152,15 +152,8 @@ std::uint8_t* readLimit(CodeStream* s) {
 // Length of the instruction at p when all of it lies before `limit`, else
 // 0 (damaged code: a cut-off instruction).
 std::size_t boundedLength(const std::uint8_t* p, const std::uint8_t* limit) {
-    std::size_t available = static_cast<std::size_t>(limit - p);
     if (p >= limit) return 0;
-    if (opOf(p[0]) == OpPush) {
-        if (available < 2) return 0;
-        std::size_t head = p[1] == LitNumeric ? 3 : (p[1] == LitSymbol || p[1] == LitCharacter) ? 4 : 2;
-        if (available < head) return 0;
-    }
-    auto n = static_cast<std::size_t>(instructionLength(p));
-    return n <= available ? n : 0;
+    return boundedInstructionLength(p, static_cast<std::size_t>(limit - p));
 }
 
 bool pastEnd(CodeStream* s, const std::uint8_t* pc) { return offsetOf(s, pc) >= streamLength(s); }
@@ -229,7 +222,9 @@ void opPush(CodeStream* s, std::uint8_t*& pc) {
         auto* chars = reinterpret_cast<const char*>(pc + 2);
         pc += 2 + count;
         std::size_t length = count ? count - 1u : 0u;
-        if (s->paged) chars = tempCopy(chars, length);
+        // A name must end in its NUL: damaged code gets a terminated copy.
+        bool unterminated = type == LitSymbol && (count == 0 || chars[length] != 0);
+        if (s->paged || unterminated) chars = tempCopy(chars, length);
         if (type == LitSymbol) setSymbol(t, chars);
         else setStringCounted(t, static_cast<int>(length), chars);
         break;

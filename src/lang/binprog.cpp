@@ -35,18 +35,6 @@ constexpr long long kCodeStart = 8;
     raiseFileError(name);
 }
 
-std::FILE* openSource(const char* name) {
-    int fd = openExisting(name, FileAccess::Read);
-    std::FILE* f = fdopen(fd, "rb");
-    if (!f) {
-        int err = errno;
-        closeFile(fd);
-        setOsError(osErrorFromErrno(err));
-        raiseFileError(name);
-    }
-    return f;
-}
-
 // Releases a stream whose error is already being reported.
 void releaseQuietly(CodeStream* stream) {
     CatchFrame frame;
@@ -94,7 +82,7 @@ void compileCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
 
 void compileProgramFile(CodeStream* stream, const char* sourceName) {
     pollKeyboard();
-    std::FILE* source = openSource(sourceName);
+    std::FILE* source = openProgramSource(sourceName);
     char* line = nullptr;
     CodeStream* statement = nullptr;
     CatchFrame frame;

@@ -262,9 +262,7 @@ void cmdDisplay(std::uint16_t, std::uint16_t option, ArgSlots&) { listOrDisplay(
 // --- @ and CLEAR -------------------------------------------------------------------------
 
 double slotNumber(ArgSlots& slots, int k) {
-    Term* t = slotTerm(slots, k);
-    if (t == nullptr) raiseError(kErrSyntax);
-    return termNumber(resolveTerm(*t, TermType::Numeric));
+    return termNumber(resolveTerm(requiredSlot(slots, k), TermType::Numeric));
 }
 
 // Option 1: SAY (value slot 4, PICTURE slot 5) and GET (slot 2); option 2:
@@ -274,8 +272,7 @@ void cmdAt(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     double row = slotNumber(slots, 0), col = slotNumber(slots, 1);
     if (option == 1) {
         if (slotGiven(slots, 4)) {
-            Term& value = resolveTerm(*slotTerm(slots, 4), kValueTypes);
-            atSay(row, col, value, slotGiven(slots, 5) ? slotString(slots, 5) : nullptr);
+            atSay(row, col, slotValue(slots, 4), slotGiven(slots, 5) ? slotString(slots, 5) : nullptr);
         }
         if (slotGiven(slots, 2)) raiseNotSupported("@ GET");
         return;

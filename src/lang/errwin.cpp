@@ -18,6 +18,7 @@
 #include "lang/cmdparse.h"
 #include "lang/program.h"
 #include "platform/fs.h"
+#include "resident/keyboard.h"
 #include "screen/lineedit.h"
 #include "screen/output.h"
 #include "screen/window.h"
@@ -33,8 +34,7 @@ constexpr ErrorCode kStepInterrupt = 0x600E;
 constexpr int kWindowWidth = 78;
 constexpr int kWindowHeight = 7;
 constexpr int kEditSize = kErrorEditMax + 1;
-constexpr int kKeyF1 = 187;
-const std::uint8_t kTerminators[] = {10, 13, 27, kKeyF1, 0};
+const std::uint8_t kTerminators[] = {KeyLineFeed, KeyEnter, KeyEsc, KeyF1, 0};
 
 // The window with `name` becomes the output window again (if it exists).
 void restoreOutput(const char* name) {
@@ -146,8 +146,8 @@ int errorWindow(char* lineText, const char* programName, int lineNumber, ErrorCo
     deleteWindow(w);
     restoreOutput(savedName);
     memFree(savedName);
-    if (key == 27) return AnswerCancel;
-    if (key == kKeyF1) return AnswerIgnore;
+    if (key == KeyEsc) return AnswerCancel;
+    if (key == KeyF1) return AnswerIgnore;
     return AnswerAccept;
 }
 

@@ -347,9 +347,7 @@ int runChange(ProgramFrame* p) {
 }
 
 bool evaluateCondition(ArgSlots& slots) {
-    Term* code = slotTerm(slots, 6);
-    if (!code) raiseError(0x6003);
-    return termLogical(*evaluateCode(*code));
+    return termLogical(*evaluateCode(requiredSlot(slots, 6)));
 }
 
 // --- DO WHILE, DO CASE ---------------------------------------------------------------
@@ -375,7 +373,8 @@ void doCase(std::uint16_t flags) {
     pushBlock(flags);
 }
 
-// Pops blocks of any class until a loop block has gone; `mask` adds the move.
+// Pops blocks of any class until a loop block has gone; `move` (kMoveBack or
+// 0) moves the run back to the loop's statement.
 void popToLoop(std::uint16_t move) {
     std::uint16_t flags;
     do {
@@ -435,6 +434,26 @@ int readLogicalLine(char* buffer, int size, std::FILE* file) {
     return lines;
 }
 
+bool programPath(const char* name, char* path, std::size_t size) {
+    if (std::strlen(name) + 5 > size) refuseName(name);
+    std::strcpy(path, name);
+    if (!hasExtension(path)) std::strcat(path, setOn(SetProduction) ? ".qbb" : ".prg");
+    resolveWithSetPath(path, size);
+    return strcasecmp(path + extensionPart(path), ".qbb") == 0;
+}
+
+std::FILE* openProgramSource(const char* path) {
+    int fd = openExisting(path, FileAccess::Read);
+    std::FILE* source = fdopen(fd, "rb");
+    if (!source) {
+        int err = errno;
+        closeFile(fd);
+        setOsError(osErrorFromErrno(err));
+        raiseFileError(path);
+    }
+    return source;
+}
+
 // --- running ----------------------------------------------------------------------------
 
 void doProgram(const char* name, const Term* values, const char* argText) {
@@ -442,11 +461,7 @@ void doProgram(const char* name, const Term* values, const char* argText) {
     NameGuard guard;
     std::strcpy(g_name, name);
     char path[kPathBufferSize];
-    std::strcpy(path, name);
-    if (!hasExtension(path)) std::strcat(path, setOn(SetProduction) ? ".qbb" : ".prg");
-    resolveWithSetPath(path, sizeof path);
-    const char* extension = path + extensionPart(path);
-    if (strcasecmp(extension, ".qbb") != 0) {
+    if (!programPath(name, path, sizeof path)) {
         runSourceProgram(path, values, argText);
         return;
     }
@@ -465,15 +480,7 @@ void doProgram(const char* name, const Term* values, const char* argText) {
 
 void runSourceProgram(const char* path, const Term* values, const char* argText) {
     programStartCheck();
-    int fd = openExisting(path, FileAccess::Read);
-    std::FILE* source = fdopen(fd, "rb");
-    if (!source) {
-        int err = errno;
-        closeFile(fd);
-        setOsError(osErrorFromErrno(err));
-        raiseFileError(path);
-    }
-    runProgram(source, nullptr, values, argText, runSource);
+    runProgram(openProgramSource(path), nullptr, values, argText, runSource);
 }
 
 void runCompiledProgram(CodeStream* stream, const Term* values, const char* argText) {

@@ -35,6 +35,7 @@
 // a long binary program or COMPILE run from inside a program, and SET
 // PROGBUFFERS while a program runs (resizing the cache empties it).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -90,6 +91,14 @@ int errorOnlyHandler(int code, ErrorCode error, const char* text);
 // Reads one command line with ";" continuations into `buffer` (`size`
 // bytes); returns the physical lines read, 0 at the end of the file.
 int readLogicalLine(char* buffer, int size, std::FILE* file);
+
+// The file DO runs for `name`: ".qbb" (SET PRODUCTION ON) or ".prg" added
+// when it has no extension, searched along SET PATH and made a full path in
+// `path` (`size` bytes; a name that cannot fit raises the file error).  True
+// when it names a binary program (extension ".qbb").
+bool programPath(const char* name, char* path, std::size_t size);
+// Opens a program source file for reading; the file error when it cannot.
+std::FILE* openProgramSource(const char* path);
 
 // --- state ---------------------------------------------------------------------
 ProgramFrame* currentProgram();          // nullptr at the command window

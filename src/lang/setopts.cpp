@@ -80,17 +80,12 @@ void setSynonymMissing(std::uint16_t, std::uint16_t, ArgSlots&) {
     raiseNotSupported("SET SYNONYM");
 }
 
+// The list is kept with ";" between its elements (a "," is taken as one).
 void setPath(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    const char* text = optionalWord(slots, 0);
-    char* copy = nullptr;
-    if (text) {
-        copy = memDup(text, TagDbenv);
-        for (char* p = copy; *p; ++p)
-            if (*p == ',') *p = ';';
-    }
-    Settings& s = settings();
-    if (s.pathList) memFree(s.pathList);
-    s.pathList = copy;
+    char*& list = settings().pathList;
+    replaceText(list, optionalWord(slots, 0), TagDbenv);
+    for (char* p = list; p && *p; ++p)
+        if (*p == ',') *p = ';';
 }
 
 void setPasteDelay(std::uint16_t, std::uint16_t, ArgSlots& slots) {

@@ -8,9 +8,7 @@
 #include "lang/synonyms.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <strings.h>
 
 #include "app/cmdloop.h"
 #include "core/errors.h"
@@ -80,14 +78,7 @@ void removeEntry(const char* name, SynonymEntry* entry) {
 // synonym; the result is a memory stream.
 CodeStream* residentCode(const char* program) {
     char path[kPathBufferSize];
-    if (std::strlen(program) + 5 > sizeof path) {
-        setOsError(osErrorFromErrno(ENAMETOOLONG));
-        raiseFileError(program);
-    }
-    std::strcpy(path, program);
-    if (!hasExtension(path)) std::strcat(path, setOn(SetProduction) ? ".qbb" : ".prg");
-    resolveWithSetPath(path, sizeof path);
-    if (strcasecmp(path + extensionPart(path), ".qbb") == 0) {
+    if (programPath(program, path, sizeof path)) {
         CodeStream* loaded = loadBinaryProgram(path);
         CodeStream* copy = nullptr;
         CatchFrame frame;

@@ -119,7 +119,7 @@ DecodedKey modifiedChar(int code, std::uint16_t mods, int used) {
     return result(charKey(c), used);
 }
 
-// CSI: ESC [ params intermediates final.  `p` indexes the byte after '['.
+// CSI: ESC [ params intermediates final; the scan starts after the '['.
 DecodedKey decodeCsi(const unsigned char* b, std::size_t n, bool complete) {
     std::size_t i = 2;
     if (i < n && b[i] == '[') {                  // Linux console F1..F5

@@ -13,8 +13,10 @@
 // (`escAlt`), where ESC and a printable byte arriving together are what the
 // terminal sends for Alt with that key.  Alt with a character can always be
 // written out as CSI code;mods u or as xterm's CSI 27;mods;code ~ (mods 3 =
-// Alt, 5 = Ctrl), which is how key files give Alt-letters for hot keys.  Invariants: it never reads past `n`; it consumes at least one
-// byte whenever it returns a result (used > 0).
+// Alt, 5 = Ctrl), which is how key files give Alt-letters for hot keys.
+//
+// Invariants: it never reads past `n`; it consumes at least one byte
+// whenever it returns a result (used > 0).
 //
 // Hot-key words: (shift nibble << 8) | the PC make code of the physical key
 // (so Alt-F10 is 0x0844 and Ctrl-Left 0x044B).  Nibble bits: 1 right shift,

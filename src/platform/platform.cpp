@@ -73,6 +73,13 @@ void installSignals(bool interactive) {
 
 void atExitShutdown() { platformShutdown(); }
 
+// An error no frame catches still ends the run: the dumps asked for show the
+// screen as it stood, and the terminal is restored before the report prints.
+void lastResortShutdown() {
+    platformWriteDumps();
+    platformShutdown();
+}
+
 }  // namespace
 
 namespace detail {
@@ -100,7 +107,7 @@ void platformInit(const PlatformOptions& opts) {
         std::atexit(atExitShutdown);
         s.atexitSet = true;
     }
-    setLastResortHook(platformShutdown);   // restore before the last report prints
+    setLastResortHook(lastResortShutdown);
 }
 
 void platformShutdown() {

@@ -26,7 +26,9 @@ struct PlatformOptions {
     const char* screenDump = nullptr;   // --screen=FILE
     const char* attrsDump = nullptr;    // --attrs=FILE
 };
-void platformInit(const PlatformOptions& opts);  // picks the mode, sets up back end
+// Picks the mode and sets up the back end; from then on the last-resort
+// report (core/errors.h) writes the dumps and restores the terminal first.
+void platformInit(const PlatformOptions& opts);
 void platformShutdown();                          // restores the terminal (idempotent)
 RunMode runMode();
 bool isHeadless();

@@ -47,6 +47,7 @@ int g_keyCodes[kSlots];
 char* g_keyTexts[kSlots];
 
 // Command texts of the kernel's hot-key table, same order.
+static_assert(kHotKeySlots == kSlots, "one text slot per hot-key word");
 char* g_hotTexts[kSlots];
 
 // The paste text: `g_pasteLeft` bytes from `g_pastePos` still to deliver.

@@ -818,7 +818,7 @@ void putCells(unsigned mode, int column, int row, const void* source, int count,
 // Off-screen cells of a saved run read as blanks and are never written.
 void getCells(int column, int row, Cell* destination, int count) {
     bool rowOn = row >= 0 && row < kScreenRows;
-    const Cell* screen = videoMemory() + row * kScreenCols;
+    const Cell* screen = rowOn ? videoMemory() + row * kScreenCols : nullptr;
     for (int i = 0; i < count; ++i) {
         int x = column + i;
         destination[i] = (rowOn && x >= 0 && x < kScreenCols) ? screen[x] : Cell{' ', 0x07};

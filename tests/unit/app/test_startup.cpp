@@ -104,5 +104,15 @@ TEST_F(StartupFile, SearchesCurrentDirectoryThenPath) {
     EXPECT_STREQ(text, "DO missing.prg");
 }
 
+TEST_F(StartupFile, LongNamesAreNeverCut) {
+    char text[300];
+    std::string name(200, 'p');
+    ASSERT_TRUE(startupCommandText(name.c_str(), false, text, sizeof text));
+    EXPECT_EQ(std::string(text), "DO " + name);
+    EXPECT_FALSE(startupCommandText(name.c_str(), false, text, 100));
+    touch(name.substr(0, 127));            // what a cut name would find
+    EXPECT_FALSE(startupCommandText(name.c_str(), true, text, sizeof text));
+}
+
 }  // namespace
 }  // namespace qb

@@ -369,6 +369,19 @@ TEST_F(CompilerTest, AppendStreamCopiesToTheClosingEnd) {
     releaseStream(dest);
 }
 
+// A memory stream's literal may be longer than a code block: appending
+// it once overran a block-sized copy buffer.
+TEST_F(CompilerTest, AppendStreamCopiesLiteralsLongerThanABlock) {
+    const std::string chars(1000, 'x');
+    const std::string text = "\"" + chars + "\"";
+    CodeStream* dest = compileExpression("1", nullptr, CompileSlot | 0);
+    CodeStream* arg = compileExpression(text.c_str(), nullptr, 0);
+    appendStream(dest, arg);
+    EXPECT_EQ(disassemble(dest), "SLOT 0, PUSH 1, PUSH " + text + ", END");
+    releaseStream(arg);
+    releaseStream(dest);
+}
+
 TEST(FunctionTable, LookupAndSignatures) {
     const std::pair<const char*, const char*> cases[] = {
         {"ABS", "ABS"},       {"YEAR", "YEAR"},        {"SUBS", "SUBSTR"},   {"SUBST", "SUBSTR"},

@@ -348,6 +348,13 @@ TEST_F(EvaluatorTest, DamagedCodeIsRefused) {
         EXPECT_EQ(tempDepth(), 0);
         releaseStream(s);
     }
+    // A name literal without its closing NUL (a damaged file copied into
+    // memory) reads as its counted characters, as from a paged stream.
+    CodeStream* s = code({opByte(OpPush), LitSymbol, 3, 0, 'A', 'B', 'C', opByte(OpNot), opByte(OpEnd)});
+    auto caught = catchRaised([&] { runCode(s); });
+    EXPECT_EQ(caught.code, 0x4001);
+    EXPECT_EQ(caught.text, "AB");
+    releaseStream(s);
 }
 
 // --- stacks ----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/errors.h"
 #include "platform/platform.h"
 
 namespace qb {
@@ -115,6 +116,29 @@ TEST(VirtualScreen, DumpsHoldRawCharactersAndHexAttributes) {
     std::remove(attrs.c_str());
     rmdir(dir);
     platformShutdown();
+}
+
+// An error no frame catches ends the run; the dump asked for is still written.
+TEST(VirtualScreen, LastResortReportWritesTheDumps) {
+    char dir[] = "/tmp/qbscreenXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string screen = std::string(dir) + "/s.txt";
+    EXPECT_EXIT(
+        {
+            PlatformOptions opts;
+            opts.headless = true;
+            opts.screenDump = screen.c_str();
+            platformInit(opts);
+            platformResetScreen();
+            at(3, 4).ch = 'z';
+            lastResortReport(0x1008, nullptr);
+        },
+        testing::ExitedWithCode(1), "");
+    std::string s = slurp(screen);
+    ASSERT_EQ(s.size(), 25u * 81u);
+    EXPECT_EQ(s[3 * 81 + 4], 'z');
+    std::remove(screen.c_str());
+    rmdir(dir);
 }
 
 }  // namespace
