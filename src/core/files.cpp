@@ -181,10 +181,12 @@ bool hasExtension(const char* name) { return name[extensionPart(name)] != 0; }
 void resolveWithSetPath(char* name, std::size_t size) {
     const char* list = settings().pathList;
     if (list && *list) searchPath(name, size, list);
-    if (!fullPath(name, size)) {
-        osErrorFromErrno(ENAMETOOLONG);
-        raiseFileError(name);
-    }
+    if (!fullPath(name, size)) raiseNameTooLong(name);
+}
+
+void raiseNameTooLong(const char* name) {
+    setOsError(osErrorFromErrno(ENAMETOOLONG));
+    raiseFileError(name);
 }
 
 bool realFilePath(const char* name, char* out, std::size_t size) {

@@ -91,6 +91,8 @@ int findNextFile(DirEntry* entry);
 // file error "File name too long"-style (errno ENAMETOOLONG) when the result
 // cannot fit in `size` bytes.
 void resolveWithSetPath(char* name, std::size_t size);
+// Raises the file error "name too long" (ENAMETOOLONG mapped) with the name.
+[[noreturn]] void raiseNameTooLong(const char* name);
 
 // --- opening ----------------------------------------------------------------------
 enum class FileAccess { Read, ReadWrite };

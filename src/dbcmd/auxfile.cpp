@@ -148,10 +148,7 @@ void auxOpen(int number, const char* name, bool create, bool binary) {
     AuxFile& f = slotOf(number);
     auxClose(number);
     char path[kPathBufferSize];
-    if (std::strlen(name) >= sizeof path) {
-        setOsError(osErrorFromErrno(ENAMETOOLONG));
-        raiseFileError(name);
-    }
+    if (std::strlen(name) >= sizeof path) raiseNameTooLong(name);
     std::strcpy(path, name);
     resolveWithSetPath(path, sizeof path);
     int fd = create ? fsCreate(path) : fsOpenExisting(path, true);

@@ -30,11 +30,6 @@ constexpr ErrorCode kOutdated = 0x600D;
 constexpr std::size_t kHeaderSize = 4;
 constexpr long long kCodeStart = 8;
 
-[[noreturn]] void refuseName(const char* name) {
-    setOsError(osErrorFromErrno(ENAMETOOLONG));
-    raiseFileError(name);
-}
-
 // Releases a stream whose error is already being reported.
 void releaseQuietly(CodeStream* stream) {
     CatchFrame frame;
@@ -76,7 +71,7 @@ void compileCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     if (!name) raiseError(0x6003);
     char source[kCompileNameMax + 6];
     char output[kCompileNameMax + 6];
-    if (!compileNames(name, source, output, sizeof source)) refuseName(name);
+    if (!compileNames(name, source, output, sizeof source)) raiseNameTooLong(name);
     writeBinaryProgram(output, source);
 }
 

@@ -99,11 +99,6 @@ ProgramFrame* requireProgram() {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-[[noreturn]] void refuseName(const char* name) {
-    setOsError(osErrorFromErrno(ENAMETOOLONG));
-    raiseFileError(name);
-}
-
 // The statement check made before a program starts: the reserves of catch
 // frames and temporary marks, the machine stack and Esc typed ahead.
 void programStartCheck() {
@@ -435,7 +430,7 @@ int readLogicalLine(char* buffer, int size, std::FILE* file) {
 }
 
 bool programPath(const char* name, char* path, std::size_t size) {
-    if (std::strlen(name) + 5 > size) refuseName(name);
+    if (std::strlen(name) + 5 > size) raiseNameTooLong(name);
     std::strcpy(path, name);
     if (!hasExtension(path)) std::strcat(path, setOn(SetProduction) ? ".qbb" : ".prg");
     resolveWithSetPath(path, size);
@@ -457,7 +452,7 @@ std::FILE* openProgramSource(const char* path) {
 // --- running ----------------------------------------------------------------------------
 
 void doProgram(const char* name, const Term* values, const char* argText) {
-    if (std::strlen(name) > kProgramNameMax) refuseName(name);
+    if (std::strlen(name) > kProgramNameMax) raiseNameTooLong(name);
     NameGuard guard;
     std::strcpy(g_name, name);
     char path[kPathBufferSize];
