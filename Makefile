@@ -1,11 +1,13 @@
 # Quillbarrow build entry points.  `make` builds build/quill, `make run`
 # starts it at the dot prompt in examples/, `make test` runs every test
-# (normal build, then the sanitizer build).
+# (normal build, then the sanitizer build), `make format` reformats the
+# sources with clang-format (.clang-format; scripts/check_format.sh checks).
+# The build links compile_commands.json at the root to the normal build's.
 BUILD ?= build
 SAN_BUILD ?= build-san
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure run test test-fast test-san bench clean
+.PHONY: all deps configure run test test-fast test-san bench format clean
 
 all: $(BUILD)/quill
 
@@ -17,6 +19,8 @@ $(BUILD)/build.ninja: | deps
 
 $(BUILD)/quill: $(BUILD)/build.ninja FORCE
 	cmake --build $(BUILD) -j $(JOBS)
+	@[ "$$(readlink compile_commands.json 2>/dev/null)" = "$(BUILD)/compile_commands.json" ] || \
+	  ln -sfn $(BUILD)/compile_commands.json compile_commands.json
 
 FORCE:
 
@@ -31,7 +35,7 @@ $(SAN_BUILD)/build.ninja: | deps
 
 test-san: $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -LE tmux
 
 test: test-fast test-san
@@ -39,6 +43,10 @@ test: test-fast test-san
 bench: $(BUILD)/quill
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	sh bench/run.sh $(BUILD)
+
+format:
+	git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
+	  'tools/*.cpp' 'tools/*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

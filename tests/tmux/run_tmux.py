@@ -2,7 +2,8 @@
 """Terminal smoke test: starts quill interactively inside a tmux session,
 types at its dot prompt and reads the screen back with capture-pane.
 
-Skips (exit 0 with a note) when tmux is not installed."""
+Skips (exit 77 with a note) when tmux is not installed, fails when it is
+missing and QB_REQUIRE_TMUX=1."""
 import os
 import sys
 import time

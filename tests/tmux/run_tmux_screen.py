@@ -10,7 +10,8 @@ quill interactively inside tmux (80 x 25) and checks, through capture-pane,
     read back as INKEY codes by a small program;
   - the cursor hidden once the line runs past the client width.
 
-Skips (exit 0 with a note) when tmux is not installed."""
+Skips (exit 77 with a note) when tmux is not installed, fails when it is
+missing and QB_REQUIRE_TMUX=1."""
 import os
 import re
 import sys

@@ -3,8 +3,9 @@ session "qb" running quill interactively (80 x 25) in a scratch directory,
 keys sent to it, the pane read back with capture-pane, and polling for what
 should appear.
 
-A script calls run(), which skips (exit 0 with a note) when tmux is not
-installed, starts the session, calls the script's body with the scratch
+A script calls run(), which skips (exit SKIPPED, 77, with a note) when
+tmux is not installed -- or fails (exit 1) when QB_REQUIRE_TMUX=1 is set,
+as on a machine prepared by .ci/run -- starts the session, calls the script's body with the scratch
 directory and turns an AssertionError into a FAIL line and exit code 1."""
 import argparse
 import os
@@ -14,6 +15,7 @@ import tempfile
 import time
 
 SESSION = "qb"
+SKIPPED = 77   # CTest's SKIP_RETURN_CODE for the tmux tests
 SOCKET = ""
 
 
@@ -70,8 +72,11 @@ def run(body, scratch_prefix, socket_prefix, passed):
     ap.add_argument("--quill", required=True)
     opts = ap.parse_args()
     if not shutil.which("tmux"):
+        if os.environ.get("QB_REQUIRE_TMUX") == "1":
+            print("FAIL: tmux not installed, and QB_REQUIRE_TMUX=1 requires it")
+            return 1
         print("tmux not installed: terminal test skipped")
-        return 0
+        return SKIPPED
     work = tempfile.mkdtemp(prefix=scratch_prefix)
     with open(os.path.join(work, "qb.ini"), "w") as f:
         f.write("COMMAND\n")

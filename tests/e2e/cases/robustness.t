@@ -2,11 +2,28 @@
 # without its text, a bad literal in a skipped branch under ON ERROR) raise
 # errors the program can see and never crash or loop; QUIT keeps the swap
 # file a suspended program pages through.
+#
+# The damaged programs are compiled from the small sources below and then
+# patched; offsets count from the start of the .qbb file, whose code begins
+# at offset 8 (after the signature, version, DCODE signature and length).
 
 === damaged compiled code raises errors and the run goes on
---- copy bad_slot.qbb
---- copy bad_macro.qbb
---- copy bad_skip.qbb
+--- file bad_slot.prg
+X = 1
+--- file bad_macro.prg
+&x
+--- file bad_skip.prg
+IF .F.
+?? "abc"
+ENDIF
+?? "end"
+--- compile bad_slot
+--- compile bad_macro
+--- compile bad_skip
+--- patch bad_slot.qbb 15 0x33 0x15 the assignment's SLOT 1 mark (its target X) becomes NULL: a missing slot
+--- patch bad_macro.qbb 9 0x13 0x15 the macro line's SLOT 0 mark (its text) becomes NULL: a deferred line without text
+--- patch bad_skip.qbb 25 0x04 0xff the skipped "abc" literal's length word 0x0004 ...
+--- patch bad_skip.qbb 26 0x00 0x7f ... becomes 0x7fff, far past the end of the code
 --- file p.prg
 ON ERROR ?? "[" + LTRIM(STR(ERROR())) + "]"
 DO bad_slot.qbb
