@@ -9,9 +9,10 @@
 
 #include "app/startup.h"
 #include "core/errors.h"
+#include "core/keyboard.h"
+#include "core/services.h"
 #include "core/xfree.h"
 #include "lang/cmdparse.h"
-#include "resident/keyboard.h"
 #include "screen/lineedit.h"
 #include "screen/output.h"
 #include "screen/window.h"
@@ -23,7 +24,6 @@ char* g_history[kHistorySize];
 int g_newest = 0;
 int g_depth = 0;
 bool g_promptRunning = false;
-PromptHook g_prompt{};
 
 bool isBlankLine(const char* line) {
     for (; *line; ++line)
@@ -61,9 +61,9 @@ void dropInput(int column) {
 
 void showPrompt() {
     useOutputWindow();
-    if (g_prompt.isSet && g_prompt.isSet()) {
+    if (services().prompt.isSet && services().prompt.isSet()) {
         g_promptRunning = true;
-        g_prompt.run();
+        services().prompt.run();
     } else {
         printText("\n. ");
     }
@@ -112,7 +112,7 @@ void reportError(const CatchFrame& frame) {
     if (g_promptRunning) {
         g_promptRunning = false;
         highlightText("\n(Error occurred in _prompt - prompt reset)");
-        if (g_prompt.switchOff) g_prompt.switchOff();
+        if (services().prompt.switchOff) services().prompt.switchOff();
     }
 }
 }  // namespace
@@ -156,7 +156,6 @@ void highlightError(ErrorCode code, const char* text, const char* end) {
 
 int commandLoopDepth() { return g_depth; }
 void resetCommandLoopDepth() { g_depth = 0; }
-void setPromptHook(const PromptHook& hook) { g_prompt = hook; }
 bool promptRunning() { return g_promptRunning; }
 const char* historyEntry(int index) { return g_history[index]; }
 int historyNewest() { return g_newest; }

@@ -23,14 +23,7 @@ void highlightError(ErrorCode code, const char* text, const char* end);
 int commandLoopDepth();
 void resetCommandLoopDepth();      // panic recovery
 
-// The _PROMPT hook: `isSet` tells whether a prompt program is defined, `run`
-// produces the prompt, `switchOff` removes it after it failed.
-struct PromptHook {
-    bool (*isSet)();
-    void (*run)();
-    void (*switchOff)();
-};
-void setPromptHook(const PromptHook& hook);
+// The _PROMPT hook is services().prompt (core/services.h).
 bool promptRunning();              // true while the _PROMPT hook runs
 
 // The history ring (for tests): entry i or nullptr, and the newest index.

@@ -4,11 +4,11 @@
 
 #include <cctype>
 #include <cstdint>
-#include <csignal>
 #include <cstring>
 
 #include "app/cmdloop.h"
 #include "app/startup.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "dbcmd/auxfile.h"
 #include "expr/builtins.h"
@@ -19,6 +19,8 @@
 #include "lang/cmdparse.h"
 #include "lang/cmdtable.h"
 #include "lang/program.h"
+#include "lang/setopts.h"
+#include "lang/synonyms.h"
 #include "platform/platform.h"
 #include "resident/kernel.h"
 #include "resident/keyboard.h"
@@ -110,24 +112,44 @@ void handleQuit(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
 void runKeyCommand(const char* text) { executeCommandText(text, 0); }
 void endOfInput() { shutdownAndExit(); }
 void terminated(int) { shutdownAndExit(); }
+
+// The current window for the window functions (0x5001 without one).
+void currentCursor(int& column, int& row) { windowCursor(currentWindow(), column, row); }
+void currentPosition(int& column, int& row) { windowPosition(currentWindow(), column, row); }
+void currentSize(int& width, int& height) { windowSize(currentWindow(), width, height); }
+const char* currentTitle() { return windowTitle(currentWindow()); }
 }  // namespace
 
 void installHooks() {
-    setCommandDispatcher(dispatchCommand);
+    Services& s = services();
+    // core
+    s.lastResort = platformLastResort;
+    s.runKeyCommand = runKeyCommand;
+    s.endOfInput = endOfInput;
+    // keyboard, screen and displays
+    s.windowDeleted = outputWindowDeleted;
+    s.setOptionName = setOptionName;
+    // functions that report higher-layer state
+    s.programState = ProgramStateHooks{programDepth,  currentProgramName, auxFileAtEnd,
+                                       commandLoopDepth, lastErrorCode,   lastErrorMessage};
+    s.windowState = WindowStateHooks{currentCursor, currentPosition, currentSize, currentTitle};
+    s.hasBeenResident = hasBeenResident;
+    // commands and programs
+    s.dispatchCommand = dispatchCommand;
+    s.trace = runTraceHook;
+    s.prompt = synonymPromptHook();
+    // tables (the table engine fills tableState, fields and scope when it
+    // arrives)
+    s.closeTables = closeAllTables;
+    s.closeFiles = closeAuxFiles;
+
     registerBuiltins();
-    ProgramStateHooks state = programStateHooks();
-    state.commandLevel = commandLoopDepth;
-    setProgramStateHooks(state);
     installProgramCommands();
-    setCloseHooks(closeAllTables, closeAuxFiles);
     registerCommandHandler(50, handleCommand);
     registerCommandHandler(3, handleSuspend);
     registerCommandHandler(13, handleResume);
     registerCommandHandler(14, handleResident);
     registerCommandHandler(20, handleQuit);
-    setKeyCommandRunner(runKeyCommand);
-    setEndOfInputHandler(endOfInput);
-    setKernelEndOfInput(endOfInput);
     setTerminationHandler(terminated);
 }
 

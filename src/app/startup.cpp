@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "app/cmdloop.h"
 #include "app/lifecycle.h"
@@ -24,6 +23,7 @@
 #include "expr/evaluator.h"
 #include "expr/swapfile.h"
 #include "lang/cmdparse.h"
+#include "platform/fs.h"
 #include "platform/platform.h"
 #include "platform/sysinfo.h"
 #include "resident/kernel.h"
@@ -69,10 +69,7 @@ std::uint32_t memoryFromSwitch(long n) {
     return static_cast<std::uint32_t>(n);
 }
 
-bool defaultIsFile(const char* name) {
-    struct stat st;
-    return stat(name, &st) == 0;
-}
+bool defaultIsFile(const char* name) { return fsExists(name); }
 
 void printResidentMessage() {
     char text[80];

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/services.h"
+
 namespace qb {
 
 namespace {
@@ -36,8 +38,6 @@ char g_checkText[kErrorTextMax + 1];         // internalCheck's text
 
 int g_osError = 0;
 bool g_osErrorPending = false;   // set explicitly since the last raise
-
-void (*g_lastResortHook)() = nullptr;
 
 // Copies at most kErrorTextMax characters; source and target may be equal.
 void copyText(char* to, const char* from) {
@@ -176,11 +176,9 @@ void raiseOsError() { raiseError(takeOsError()); }
 
 // --- last resort ---------------------------------------------------------------
 
-void setLastResortHook(void (*hook)()) { g_lastResortHook = hook; }
-
 void lastResortReport(ErrorCode code, const char* text) {
-    if (auto hook = g_lastResortHook) {
-        g_lastResortHook = nullptr;   // a hook that raises must not loop
+    if (auto hook = services().lastResort) {
+        services().lastResort = nullptr;   // a hook that raises must not loop
         hook();
     }
     std::printf("Error: %s\n", messageText(code));

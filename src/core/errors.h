@@ -98,13 +98,9 @@ bool errorWasReported();
 // Number of frames currently pushed (for tests and panic recovery).
 int catchFrameDepth();
 
-// The last-resort report: runs the hook (once), prints "Error: %s\n" and,
+// The last-resort report: runs services().lastResort (once), prints "Error: %s\n" and,
 // with a text, "Message: %s\n" on standard output, flushes it and exits with
 // status 1.
 [[noreturn]] void lastResortReport(ErrorCode code, const char* text);
-
-// Optional hook run by the last-resort report before the process ends
-// (restores the terminal).
-void setLastResortHook(void (*hook)());
 
 }  // namespace qb

@@ -1,24 +1,155 @@
 // services: the one record of hooks through which a lower layer reaches a
 // service of a higher one.  The application layer fills it once at start-up
 // (app/lifecycle.cpp, installHooks); test fixtures fill what they need.
-// Every hook has a default that does nothing harmful (or raises an internal
-// check), so a layer works in a unit test without the layers above it.
 //
-// Layers and the hooks they declare are grouped below, lowest first.
+// Every hook defaults to nullptr, and nullptr always means the neutral
+// behaviour written beside it, which the calling module provides itself: a
+// layer works in a unit test without the layers above it.  Hooks that come
+// in a group (table state, fields, scopes, the prompt) are member records;
+// a member of such a record left nullptr keeps its own default.
+//
+// Layers and the hooks they declare are grouped below, lowest first.  The
+// record only names types; it includes nothing above core.
 #pragma once
+#include <cstdint>
+
+#include "core/errors.h"
 
 namespace qb {
 
+struct ArgSlots;
+struct FieldDescriptor;
+struct ScopeRequest;
+struct TableHandle;
+struct Window;
+
+// --- member records ------------------------------------------------------------
+
+// Table state for the functions that report it (expr/tablestate): BOF(),
+// EOF(), ... answer the value after the colon while a member is nullptr.
+struct TableStateHooks {
+    bool (*beforeFirst)();                // BOF():      .F.
+    bool (*afterLast)();                  // EOF():      .F.
+    bool (*deleted)();                    // DELETED():  .F.
+    bool (*found)();                      // FOUND():    .F.
+    const char* (*fileName)();            // DBF():      ""   (nullptr = none)
+    // Name of field n, 1-based; nullptr outside 1 .. field count.
+    const char* (*fieldName)(int n);      // FIELD(n):   ""
+    // Key expression text / file name of index slot n, or of the
+    // controlling index for kControllingIndex; nullptr when none.
+    const char* (*indexKey)(int slot);    // KEYEXP():   ""
+    const char* (*indexFile)(int slot);   // NDX():      ""
+    std::int32_t (*lastUpdate)();         // LUPDATE():  blank date (a day number)
+    std::uint32_t (*recordCount)();       // RECCOUNT(): 0
+    std::uint32_t (*recordNumber)();      // RECNO():    0
+    std::uint32_t (*recordSize)();        // RECSIZE():  0
+    // The command being executed was given a record scope (the flag the
+    // dispatcher saves and restores around each command).
+    bool (*scopeInUse)();                 // SCOPE():    .F.
+};
+
+// How the table engine answers field questions (expr/mvars).  Until work
+// areas exist the defaults report no current table and treat the letters A
+// to J as areas with nothing open (any other alias raises 0x7002).
+struct FieldHooks {
+    TableHandle* (*currentTable)();                  // nullptr: none open
+    TableHandle* (*aliasTable)(const char* alias);   // nullptr: none open; 0x7002
+    const FieldDescriptor* (*findFieldIn)(TableHandle* table, const char* name);
+    const std::uint8_t* (*recordData)(TableHandle* table);   // after the delete flag
+};
+
+// Program, FILE command and command-loop state for the functions that
+// report it (expr/builtins_state).
+struct ProgramStateHooks {
+    int (*procLevel)();              // PROCLEVEL(): 0
+    const char* (*procName)();       // PROCNAME(): ""
+    bool (*auxFileAtEnd)(int slot);  // FEOF(n), n = 1..10: .F.
+    int (*commandLevel)();           // CMDLEVEL(): 0
+    ErrorCode (*errorCode)();        // ERROR(): 0
+    const char* (*errorMessage)();   // MESSAGE(): ""
+};
+
+// The current window for COL(), ROW(), WCOL(), WROW(), WWIDTH(),
+// WHEIGHT() and WINDOW() (expr/builtins_state): 0 and "" while nullptr.
+struct WindowStateHooks {
+    void (*cursor)(int& column, int& row);     // in the current window
+    void (*position)(int& column, int& row);   // of the current window on screen
+    void (*size)(int& width, int& height);     // outer size, frame included
+    const char* (*title)();
+};
+
+// Record scopes around a command (lang/cmdparse): without a table engine
+// a scope raises "no table in use" and the flag stays false.
+struct ScopeHooks {
+    void* (*build)(const ScopeRequest& request);
+    void (*remove)(void* scope);
+    bool (*saveFlag)();
+    void (*restoreFlag)(bool saved);
+};
+
+// The _PROMPT hook (app/cmdloop): `isSet` tells whether a prompt program is
+// defined, `run` produces the prompt, `switchOff` removes it after it
+// failed.  Without it the prompt is ". ".
+struct PromptHook {
+    bool (*isSet)();
+    void (*run)();
+    void (*switchOff)();
+};
+
+// The CMD operation of the evaluator: the command's 5-byte record, the
+// statement's argument count and its slots.
+using CommandDispatcher = void (*)(const std::uint8_t* record, int n, ArgSlots& slots);
+
+// --- the record ------------------------------------------------------------------
+
 struct Services {
-    // --- keyboard, screen and displays ------------------------------------
+    // --- core ----------------------------------------------------------------------
+    // Run by the last-resort report before the process ends (writes the
+    // screen dumps, restores the terminal); run at most once.
+    void (*lastResort)() = nullptr;
+    // Runs a command line for a key definition (core/keyboard); while
+    // nullptr, defined keys are ordinary keys.
+    void (*runKeyCommand)(const char* text) = nullptr;
+    // Called when headless input is exhausted, by readKey (default: raise
+    // 0x1001 "End of file") and by the resident wait (default: exit 0);
+    // must not return.
+    void (*endOfInput)() = nullptr;
 
-    // --- functions that report higher-layer state ---------------------------
+    // --- keyboard, screen and displays -------------------------------------------
+    // Called with every window about to be deleted (screen/window; the
+    // output window forgets itself there).
+    void (*windowDeleted)(Window* w) = nullptr;
+    // The name of SET flag n for DISPLAY STATUS (resident/displays); ""
+    // while nullptr.
+    const char* (*setOptionName)(int flag) = nullptr;
 
-    // --- commands and programs ----------------------------------------------
+    // --- functions that report higher-layer state --------------------------------
+    ProgramStateHooks programState{};
+    WindowStateHooks windowState{};
+    // ISRESIDENT(): .F. while nullptr.
+    bool (*hasBeenResident)() = nullptr;
 
-    // --- tables ---------------------------------------------------------------
+    // --- commands and programs ---------------------------------------------------
+    // CMD raises 0x4005 while nullptr.
+    CommandDispatcher dispatchCommand = nullptr;
+    // The statement check run by STMT and XSEG; nullptr runs the keyboard's
+    // pollKeyboard.
+    void (*statementCheck)() = nullptr;
+    // Runs after a command that was started at depth 0 (the _TRACE hook).
+    void (*trace)() = nullptr;
+    PromptHook prompt{};
 
-    int unused = 0;   // keeps the record non-empty until the first hook lands
+    // --- tables --------------------------------------------------------------------
+    TableStateHooks tableState{};
+    FieldHooks fields{};
+    ScopeHooks scope{};
+    // What CLOSE DATABASES (tables) and CLOSE ALL (auxiliary files, then
+    // tables) close; nothing while nullptr.
+    void (*closeTables)() = nullptr;
+    void (*closeFiles)() = nullptr;
+    // Called after SET FILEBUFFERS TO stored its value (the index page cache
+    // resizes itself there).
+    void (*fileBuffersChanged)(std::uint16_t bytes) = nullptr;
 };
 
 // The process-wide services record.

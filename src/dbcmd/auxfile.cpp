@@ -14,11 +14,10 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/xfree.h"
+#include "expr/argslots.h"
 #include "expr/format.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
-#include "lang/cmdtable.h"
-#include "lang/grammar.h"
 #include "platform/fs.h"
 
 namespace qb {
@@ -30,6 +29,15 @@ constexpr ErrorCode kNotOpened = 0x600B;
 constexpr ErrorCode kTooLong = 0x401C;
 constexpr ErrorCode kSyntax = 0x6003;
 constexpr int kLineMax = 255;
+
+// Flag bits of the FILE grammar: OPEN ... BINARY / NEW; the size words of
+// READ and WRITE; READ LINE.
+constexpr std::uint16_t kFlagBinary = 0x1000;
+constexpr std::uint16_t kFlagNew = 0x2000;
+constexpr std::uint16_t kFlagByte = 0x1000;
+constexpr std::uint16_t kFlagWord = 0x2000;
+constexpr std::uint16_t kFlagLong = 0x4000;
+constexpr std::uint16_t kFlagLine = 0x8000;
 
 enum class Direction : std::uint8_t { None, Read, Write };
 
@@ -86,9 +94,9 @@ std::size_t readBytes(AuxFile& f, void* data, std::size_t n) {
 }
 
 AuxSize sizeOf(std::uint16_t flags) {
-    if (flags & FlagSwitch12) return AuxSize::Byte;
-    if (flags & FlagSwitch13) return AuxSize::Word;
-    if (flags & FlagSwitch14) return AuxSize::Long;
+    if (flags & kFlagByte) return AuxSize::Byte;
+    if (flags & kFlagWord) return AuxSize::Word;
+    if (flags & kFlagLong) return AuxSize::Long;
     return AuxSize::None;
 }
 
@@ -112,14 +120,14 @@ void readCommand(int number, std::uint16_t flags, ArgSlots& slots) {
     if (!name || name->type != TermType::Symbol) raiseError(kSyntax);
     SymbolRef target = symbolRefOf(*name);
     AuxSize size = sizeOf(flags);
-    if (!(flags & FlagSwitch15) && size != AuxSize::None) {
+    if (!(flags & kFlagLine) && size != AuxSize::None) {
         int width = size == AuxSize::Byte ? 4 : size == AuxSize::Word ? 6 : 11;
         Term value;
         setNumberExact(value, auxReadInteger(number, size), width, 0);
         storeVariable(target, value);
         return;
     }
-    if (!(flags & FlagSwitch15) && slotGiven(slots, 2)) {
+    if (!(flags & kFlagLine) && slotGiven(slots, 2)) {
         std::int32_t n = slotInteger(slots, 2);
         if (n > kMaxStringLength) raiseError(kTooLong);
         if (n < 0) n = 0;
@@ -153,7 +161,7 @@ void auxOpen(int number, const char* name, bool create, bool binary) {
     resolveWithSetPath(path, sizeof path);
     int fd = create ? fsCreate(path) : fsOpenExisting(path, true);
     if (fd < 0) raiseFileError(name);
-    std::FILE* stream = fdopen(fd, create ? "w+b" : "r+b");
+    std::FILE* stream = fsStream(fd, create ? "w+b" : "r+b");
     if (!stream) {
         int err = errno;
         fsClose(fd);
@@ -249,7 +257,7 @@ void closeAuxFiles() {
 void fileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     switch (option) {
     case 1:
-        auxOpen(fileNumber(slots), requiredText(slots, 0), flags & FlagSwitch13, flags & FlagSwitch12);
+        auxOpen(fileNumber(slots), requiredText(slots, 0), flags & kFlagNew, flags & kFlagBinary);
         break;
     case 2: auxWrite(fileNumber(slots), slotValue(slots, 0), sizeOf(flags)); break;
     case 3: readCommand(fileNumber(slots), flags, slots); break;

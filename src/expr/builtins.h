@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "expr/functable.h"
 #include "expr/term.h"
 
@@ -46,20 +47,10 @@ BuiltinBody builtinBody(int number);
 void setReadResults(int lastKey, int exitValue);
 
 // --- program state --------------------------------------------------------------
-// Hooks into the program runner, the FILE command and the command loop; a
-// member left nullptr gives the neutral value shown.  Each owner fills its
-// own members on a copy of programStateHooks(), so the order does not
-// matter.
-struct ProgramStateHooks {
-    int (*procLevel)();              // PROCLEVEL(): 0
-    const char* (*procName)();       // PROCNAME(): ""
-    bool (*auxFileAtEnd)(int slot);  // FEOF(n), n = 1..10: .F.
-    int (*commandLevel)();           // CMDLEVEL(): 0
-    ErrorCode (*errorCode)();        // ERROR(): 0
-    const char* (*errorMessage)();   // MESSAGE(): ""
-};
-void setProgramStateHooks(const ProgramStateHooks& hooks);
-const ProgramStateHooks& programStateHooks();
+// PROCLEVEL, PROCNAME, FEOF, CMDLEVEL, ERROR and MESSAGE read
+// services().programState (core/services.h, struct ProgramStateHooks); the
+// window functions read services().windowState and ISRESIDENT
+// services().hasBeenResident.  A member left nullptr gives the neutral value.
 
 // --- shared helpers for the bodies -----------------------------------------------
 // A number truncated toward zero into an int, saturating at the int range

@@ -4,17 +4,17 @@
 // PROCNAME, FEOF), the last ON ERROR (ERROR, MESSAGE), the display
 // (ISCOLOR), residency (ISRESIDENT) and the arena (MEMORY).
 //
-// Owns the READ results and the program state hooks; every hook left unset
-// reports the neutral value.
+// Owns the READ results.  Program, window and residency state come through
+// the services record (programState, windowState, hasBeenResident); every
+// hook left unset reports the neutral value.
 #include "core/errors.h"
+#include "core/keyboard.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/builtins.h"
 #include "expr/term.h"
 #include "platform/platform.h"
-#include "resident/kernel.h"
-#include "resident/keyboard.h"
-#include "screen/window.h"
 
 namespace qb {
 
@@ -26,7 +26,8 @@ constexpr int kAuxFileSlots = 10;
 
 int g_readLastKey = 0;
 int g_readExitValue = 0;
-ProgramStateHooks g_programHooks{};
+
+const ProgramStateHooks& programHooks() { return services().programState; }
 
 // Esc read with SET ESCAPE ON interrupts instead of being returned.
 int checkEscape(int key) {
@@ -51,58 +52,66 @@ void fnReadkey(Term* a, int) { setNumber(a[0], g_readExitValue); }
 
 enum class WindowValue { Column, Row, ScreenColumn, ScreenRow, Width, Height };
 
+// Without window hooks every value is 0 (the frame is not subtracted).
 template <WindowValue What>
 void fnWindowValue(Term* a, int) {
-    const Window* w = currentWindow();
+    const WindowStateHooks& w = services().windowState;
     int x = 0, y = 0, value = 0;
     switch (What) {
-    case WindowValue::Column: windowCursor(w, x, y); value = x; break;
-    case WindowValue::Row: windowCursor(w, x, y); value = y; break;
-    case WindowValue::ScreenColumn: windowPosition(w, x, y); value = x; break;
-    case WindowValue::ScreenRow: windowPosition(w, x, y); value = y; break;
-    case WindowValue::Width: windowSize(w, x, y); value = x - 2; break;
-    case WindowValue::Height: windowSize(w, x, y); value = y - 2; break;
+    case WindowValue::Column: if (w.cursor) w.cursor(x, y); value = x; break;
+    case WindowValue::Row: if (w.cursor) w.cursor(x, y); value = y; break;
+    case WindowValue::ScreenColumn: if (w.position) w.position(x, y); value = x; break;
+    case WindowValue::ScreenRow: if (w.position) w.position(x, y); value = y; break;
+    case WindowValue::Width: if (w.size) { w.size(x, y); value = x - 2; } break;
+    case WindowValue::Height: if (w.size) { w.size(x, y); value = y - 2; } break;
     }
     setNumber(a[0], value);
 }
 
-void fnWindow(Term* a, int) { setStringFromC(a[0], windowTitle(currentWindow())); }
+void fnWindow(Term* a, int) {
+    const char* (*title)() = services().windowState.title;
+    const char* text = title ? title() : nullptr;
+    setStringFromC(a[0], text ? text : "");
+}
 
 // --- programs and errors ------------------------------------------------------------
 
 void fnCmdlevel(Term* a, int) {
-    setNumber(a[0], g_programHooks.commandLevel ? g_programHooks.commandLevel() : 0);
+    setNumber(a[0], programHooks().commandLevel ? programHooks().commandLevel() : 0);
 }
 
 void fnProclevel(Term* a, int) {
-    setNumber(a[0], g_programHooks.procLevel ? g_programHooks.procLevel() : 0);
+    setNumber(a[0], programHooks().procLevel ? programHooks().procLevel() : 0);
 }
 
 void fnProcname(Term* a, int) {
-    const char* name = g_programHooks.procName ? g_programHooks.procName() : nullptr;
+    const char* name = programHooks().procName ? programHooks().procName() : nullptr;
     setStringFromC(a[0], name ? name : "");
 }
 
 void fnFeof(Term* a, int) {
     int slot = truncToInt(a[0].number);
-    bool atEnd = slot >= 1 && slot <= kAuxFileSlots && g_programHooks.auxFileAtEnd &&
-                 g_programHooks.auxFileAtEnd(slot);
+    bool atEnd = slot >= 1 && slot <= kAuxFileSlots && programHooks().auxFileAtEnd &&
+                 programHooks().auxFileAtEnd(slot);
     setLogical(a[0], atEnd);
 }
 
 void fnError(Term* a, int) {
-    setNumber(a[0], g_programHooks.errorCode ? g_programHooks.errorCode() : 0);
+    setNumber(a[0], programHooks().errorCode ? programHooks().errorCode() : 0);
 }
 
 void fnMessage(Term* a, int) {
-    const char* text = g_programHooks.errorMessage ? g_programHooks.errorMessage() : nullptr;
+    const char* text = programHooks().errorMessage ? programHooks().errorMessage() : nullptr;
     setStringFromC(a[0], text ? text : "");
 }
 
 // --- machine ----------------------------------------------------------------------
 
 void fnIscolor(Term* a, int) { setLogical(a[0], videoMode() != kMonochromeMode); }
-void fnIsresident(Term* a, int) { setLogical(a[0], hasBeenResident()); }
+void fnIsresident(Term* a, int) {
+    bool (*resident)() = services().hasBeenResident;
+    setLogical(a[0], resident && resident());
+}
 void fnMemory(Term* a, int) { setNumber(a[0], arenaFreeBytes()); }
 
 }  // namespace
@@ -114,8 +123,6 @@ void setReadResults(int lastKey, int exitValue) {
     g_readExitValue = exitValue;
 }
 
-void setProgramStateHooks(const ProgramStateHooks& hooks) { g_programHooks = hooks; }
-const ProgramStateHooks& programStateHooks() { return g_programHooks; }
 
 void registerStateBuiltins(BuiltinBody* table) {
     table[FnCmdlevel] = fnCmdlevel;

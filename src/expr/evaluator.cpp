@@ -21,13 +21,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/keyboard.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/dcode.h"
 #include "expr/functable.h"
-#include "resident/keyboard.h"
 
 namespace qb {
 
@@ -78,8 +79,6 @@ TempMark g_marks[kTempStackDepth - 1];
 int g_markCount = 0;
 
 ExecContext* g_ctx = nullptr;
-CommandDispatcher g_dispatcher = nullptr;
-void (*g_statementCheck)() = nullptr;
 
 char* tempAllocator(std::size_t n) { return tempAlloc(n); }
 
@@ -454,7 +453,7 @@ void opCall(unsigned argc, std::uint8_t function) {
 }
 
 void runStatementCheck() {
-    if (g_statementCheck) g_statementCheck();
+    if (auto check = services().statementCheck) check();
     else pollKeyboard();
 }
 
@@ -551,9 +550,10 @@ void Run::command(std::uint8_t*& pc, unsigned n) {
     require(pc, n);
     std::memcpy(record, pc, n);
     pc += n;
-    if (!g_dispatcher) raiseError(kErrUnimplemented);
+    CommandDispatcher dispatcher = services().dispatchCommand;
+    if (!dispatcher) raiseError(kErrUnimplemented);
     ctx_.codeMoved = 0;
-    callOut(pc, [this, &record, n] { g_dispatcher(record, static_cast<int>(n), *ctx_.slots); });
+    callOut(pc, [this, &record, n, dispatcher] { dispatcher(record, static_cast<int>(n), *ctx_.slots); });
     if (s_->paged && ctx_.codeMoved) {
         ctx_.codeMoved = 0;
         if (ctx_.outer) ctx_.outer->codeMoved = 1;
@@ -918,8 +918,6 @@ void setSkipMode(std::uint8_t mask) { currentRun()->skipMode = mask; }
 std::uint8_t getSkipMode() { return currentRun()->skipMode; }
 ExecContext* currentContext() { return g_ctx; }
 
-void setCommandDispatcher(CommandDispatcher dispatcher) { g_dispatcher = dispatcher; }
-void setStatementCheck(void (*check)()) { g_statementCheck = check; }
 
 // --- floating point -----------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "expr/term.h"
 
 namespace qb {
@@ -122,13 +123,10 @@ std::uint8_t getSkipMode();
 ExecContext* currentContext();          // innermost run, nullptr when none
 
 // --- hooks ------------------------------------------------------------------------------------------
-// The CMD operation (the parser's dispatchCommand).  Until it is set CMD
-// raises 0x4005.
-using CommandDispatcher = void (*)(const std::uint8_t* record, int n, ArgSlots& slots);
-void setCommandDispatcher(CommandDispatcher dispatcher);
-// The statement check run by STMT and XSEG (stack reserve, Esc, typed-ahead
-// keys); nullptr restores the default, the keyboard's pollKeyboard.
-void setStatementCheck(void (*check)());
+// The CMD operation is services().dispatchCommand (the parser's
+// dispatchCommand; CMD raises 0x4005 while it is nullptr).  The statement
+// check run by STMT and XSEG is services().statementCheck, by default the
+// keyboard's pollKeyboard (stack reserve, Esc, typed-ahead keys).
 
 // --- floating point ------------------------------------------------------------------------------
 // Arithmetic faults from the floating-point status: division by zero 0x601D,

@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "expr/nametable.h"
-#include "screen/output.h"
 
 namespace qb {
 
@@ -66,7 +66,15 @@ const FieldDescriptor* noField(TableHandle*, const char*) { return nullptr; }
 const std::uint8_t* noRecord(TableHandle*) { return nullptr; }
 
 const FieldHooks kDefaultHooks = {noCurrentTable, noAliasTable, noField, noRecord};
-FieldHooks g_hooks = kDefaultHooks;
+
+// The field hooks of the services record, each member defaulted.
+FieldHooks fieldHooks() {
+    const FieldHooks& h = services().fields;
+    return FieldHooks{h.currentTable ? h.currentTable : kDefaultHooks.currentTable,
+                      h.aliasTable ? h.aliasTable : kDefaultHooks.aliasTable,
+                      h.findFieldIn ? h.findFieldIn : kDefaultHooks.findFieldIn,
+                      h.recordData ? h.recordData : kDefaultHooks.recordData};
+}
 
 // --- owning copies ---------------------------------------------------------------
 
@@ -235,9 +243,6 @@ const char* typeLetter(TermType type) {
     while (bit < 7 && !(code & (1u << bit))) ++bit;
     return kLetters[bit];
 }
-
-void screenChar(char c) { writeChar(static_cast<unsigned char>(c)); }
-void screenPause(int* counter) { pause(*counter); }
 
 Term* enumSettle() {
     while (g_enumLevel && g_enumIndex >= nameTableCount(g_enumLevel->table)) {
@@ -466,24 +471,17 @@ const char* variableNameOf(const Term* variable) { return nameTableNameOfData(va
 
 // --- name resolution -------------------------------------------------------------------------
 
-void setFieldHooks(const FieldHooks& hooks) {
-    g_hooks.currentTable = hooks.currentTable ? hooks.currentTable : kDefaultHooks.currentTable;
-    g_hooks.aliasTable = hooks.aliasTable ? hooks.aliasTable : kDefaultHooks.aliasTable;
-    g_hooks.findFieldIn = hooks.findFieldIn ? hooks.findFieldIn : kDefaultHooks.findFieldIn;
-    g_hooks.recordData = hooks.recordData ? hooks.recordData : kDefaultHooks.recordData;
-}
-
 bool findField(const SymbolRef& ref, VarRef& out) {
     if (ref.subCount > 0) return false;
     TableHandle* table;
     if (ref.alias) {
         if (std::strcmp(ref.alias, "M") == 0) return false;
-        table = g_hooks.aliasTable(ref.alias);
+        table = fieldHooks().aliasTable(ref.alias);
     } else {
-        table = g_hooks.currentTable();
+        table = fieldHooks().currentTable();
     }
     if (!table) return false;
-    const FieldDescriptor* field = g_hooks.findFieldIn(table, ref.name);
+    const FieldDescriptor* field = fieldHooks().findFieldIn(table, ref.name);
     if (!field) {
         if (ref.alias) raiseErrorText(ref.name, kErrFieldNotFound);
         return false;
@@ -505,7 +503,7 @@ VarRef resolveName(const Term& symbolTerm, bool allowMemvar) {
 
 void resolveSymbolTerm(Term& symbol) {
     VarRef r = resolveName(symbol, true);
-    if (r.kind == VarRef::Field) readField(g_hooks.recordData(r.table), *r.field, symbol);
+    if (r.kind == VarRef::Field) readField(fieldHooks().recordData(r.table), *r.field, symbol);
     else symbol = *r.var;
 }
 
@@ -562,10 +560,6 @@ void listMemory(const ListingOutput& out) {
         out.printValue(*v);
         if (quoted) out.writeChar('"');
     }
-}
-
-void listMemory(bool paging) {
-    listMemory(ListingOutput{writeText, screenChar, printValue, paging ? screenPause : nullptr});
 }
 
 }  // namespace qb

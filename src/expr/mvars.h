@@ -19,6 +19,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/services.h"
 #include "core/xfree.h"
 #include "expr/term.h"
 
@@ -98,17 +99,11 @@ struct VarRef {
     Term* var;                       // Memvar: the variable or element
 };
 
-// How the table engine answers field questions.  Until work areas exist
-// the defaults report no current table and treat the letters A to J as
-// areas with nothing open (any other alias raises 0x7002).  A hook left
-// nullptr keeps its default.
-struct FieldHooks {
-    TableHandle* (*currentTable)();                  // nullptr: none open
-    TableHandle* (*aliasTable)(const char* alias);   // nullptr: none open; 0x7002
-    const FieldDescriptor* (*findFieldIn)(TableHandle* table, const char* name);
-    const std::uint8_t* (*recordData)(TableHandle* table);   // after the delete flag
-};
-void setFieldHooks(const FieldHooks& hooks);
+// How the table engine answers field questions: services().fields
+// (core/services.h, struct FieldHooks).  Until work areas exist the
+// defaults report no current table and treat the letters A to J as areas
+// with nothing open (any other alias raises 0x7002).  A hook left nullptr
+// keeps its default.
 
 // True and `out` filled when `ref` names a field (0x7002, 0x4016).
 bool findField(const SymbolRef& ref, VarRef& out);
@@ -136,10 +131,8 @@ struct ListingOutput {
     void (*printValue)(const Term& value);
     void (*pause)(int* counter);   // the pager; nullptr for LIST
 };
+// The listing through `out` (resident/displays prints it on the screen).
 void listMemory(const ListingOutput& out);
-// The same on the current window through the output primitives (the
-// caller has made the output window current); `paging` for DISPLAY.
-void listMemory(bool paging);
 
 // Drops every level (shutdown and tests).
 void releaseAllLevels();

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/keyboard.h"
 #include "core/xfree.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
@@ -18,7 +19,6 @@
 #include "lang/cmdtable.h"
 #include "lang/program.h"
 #include "platform/fs.h"
-#include "resident/keyboard.h"
 
 namespace qb {
 

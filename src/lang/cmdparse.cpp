@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/dcode.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr const char kWordDelimiters[] = ",=|\";<>[] \t";
 
 int g_depth = 0;
-void (*g_traceHook)() = nullptr;
 
 void* noTableScope(const ScopeRequest& request) {
     if (request.worksWithoutTable) return nullptr;
@@ -41,7 +41,13 @@ void noScopeRemove(void*) {}
 bool noScopeFlag() { return false; }
 void noScopeRestore(bool) {}
 
-ScopeHooks g_scope = {noTableScope, noScopeRemove, noScopeFlag, noScopeRestore};
+// The scope hooks of the services record, each member defaulted.
+ScopeHooks scopeHooks() {
+    const ScopeHooks& h = services().scope;
+    return ScopeHooks{h.build ? h.build : noTableScope, h.remove ? h.remove : noScopeRemove,
+                      h.saveFlag ? h.saveFlag : noScopeFlag,
+                      h.restoreFlag ? h.restoreFlag : noScopeRestore};
+}
 
 bool isLineSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -229,10 +235,11 @@ ScopeRequest scopeRequestOf(std::uint16_t flags, ArgSlots& slots, const std::uin
 }
 
 void endCommand(CommandState& state) {
-    if (state.scope) g_scope.remove(state.scope);
+    ScopeHooks scope = scopeHooks();
+    if (state.scope) scope.remove(state.scope);
     state.scope = nullptr;
     popTemp();
-    g_scope.restoreFlag(state.scopeFlag);
+    scope.restoreFlag(state.scopeFlag);
     --g_depth;
 }
 
@@ -255,10 +262,10 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
     pushTemp();
     CommandState state;
     ++g_depth;
-    state.scopeFlag = g_scope.saveFlag();
+    state.scopeFlag = scopeHooks().saveFlag();
     CatchFrame frame;
     try {
-        if (flags & FlagScope) state.scope = g_scope.build(scopeRequestOf(flags, slots, record));
+        if (flags & FlagScope) state.scope = scopeHooks().build(scopeRequestOf(flags, slots, record));
         commandHandler(command)(flags, option, slots);
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
@@ -266,18 +273,10 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
         reraise(frame);
     }
     endCommand(state);
-    if (g_depth == 0 && g_traceHook) g_traceHook();
+    if (g_depth == 0 && services().trace) services().trace();
 }
 
 int commandDepth() { return g_depth; }
 void resetCommandDepth() { g_depth = 0; }
-
-void setScopeHooks(const ScopeHooks& hooks) {
-    g_scope.build = hooks.build ? hooks.build : noTableScope;
-    g_scope.remove = hooks.remove ? hooks.remove : noScopeRemove;
-    g_scope.saveFlag = hooks.saveFlag ? hooks.saveFlag : noScopeFlag;
-    g_scope.restoreFlag = hooks.restoreFlag ? hooks.restoreFlag : noScopeRestore;
-}
-void setTraceHook(void (*hook)()) { g_traceHook = hook; }
 
 }  // namespace qb

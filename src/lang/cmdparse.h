@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/services.h"
+
 namespace qb {
 
 struct CodeStream;
@@ -57,15 +59,7 @@ struct ScopeRequest {
     bool worksWithoutTable;        // flag bit 5
     const std::uint8_t* command;   // the command's 5-byte record (scope owner)
 };
-struct ScopeHooks {
-    void* (*build)(const ScopeRequest& request);
-    void (*remove)(void* scope);
-    bool (*saveFlag)();
-    void (*restoreFlag)(bool saved);
-};
-void setScopeHooks(const ScopeHooks& hooks);
-
-// Runs after a command that was started at depth 0 (the _TRACE hook).
-void setTraceHook(void (*hook)());
+// The hooks are services().scope (core/services.h); the _TRACE hook run
+// after a command started at depth 0 is services().trace.
 
 }  // namespace qb

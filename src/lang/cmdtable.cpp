@@ -17,7 +17,8 @@
 //     ARRAY a sets every element to v.
 //   - RELEASE ALL at the public level (no program running) releases nothing:
 //     there are no private variables there.
-//   - CLOSE DATABASES / CLOSE ALL close through the hooks of setCloseHooks;
+//   - CLOSE DATABASES / CLOSE ALL close through the close hooks of the
+//     services record;
 //     until tables and auxiliary files exist nothing can be open, so the
 //     defaults do nothing.
 //   - PASTE raises 0x6037 until the paste feed exists.
@@ -31,6 +32,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/codestream.h"
@@ -41,6 +43,7 @@
 #include "lang/grammar.h"
 #include "lang/setopts.h"
 #include "platform/platform.h"
+#include "resident/displays.h"
 #include "resident/keyboard.h"
 #include "screen/lineedit.h"
 #include "screen/output.h"
@@ -300,16 +303,20 @@ void cmdClear(std::uint16_t, std::uint16_t option, ArgSlots&) {
     else if (option == 3) clearTypeahead();
 }
 
-void nothingOpen() {}
-void (*g_closeTables)() = nothingOpen;
-void (*g_closeFiles)() = nothingOpen;
+// The close hooks of the services record (nothing is open without them).
+void closeTables() {
+    if (auto close = services().closeTables) close();
+}
+void closeFiles() {
+    if (auto close = services().closeFiles) close();
+}
 
 // Option 1 CLOSE WINDOW [name], 2 CLOSE DATABASES, 3 CLOSE ALL.
 void cmdClose(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
     switch (option) {
     case 1: closeWindowCommand(slotGiven(slots, 0) ? slotString(slots, 0) : nullptr); break;
-    case 2: g_closeTables(); break;
-    default: g_closeFiles(); g_closeTables(); break;
+    case 2: closeTables(); break;
+    default: closeFiles(); closeTables(); break;
     }
 }
 
@@ -450,61 +457,10 @@ void registerCommandHandler(int number, CommandHandler handler) {
     g_handlers[number] = handler;
 }
 
-void setCloseHooks(void (*closeTables)(), void (*closeFiles)()) {
-    g_closeTables = closeTables ? closeTables : nothingOpen;
-    g_closeFiles = closeFiles ? closeFiles : nothingOpen;
-}
-
 const char* commandKeyword(int number) {
     return number >= 0 && number < kHandlerCount ? kKeywords[number] : "";
 }
 
 void raiseNotSupported(const char* what) { raiseErrorText(what, kErrNotSupported); }
-
-// --- slot helpers --------------------------------------------------------------------
-
-Term* slotTerm(ArgSlots& slots, int k) {
-    if (k < 0 || k >= static_cast<int>(sizeof slots.slot / sizeof slots.slot[0]))
-        internalCheck(0x1000, "cmdtable", __LINE__);
-    return slots.slot[k];
-}
-
-bool slotGiven(ArgSlots& slots, int k) { return slotTerm(slots, k) != nullptr; }
-
-Term& requiredSlot(ArgSlots& slots, int k) {
-    Term* t = slotTerm(slots, k);
-    if (t == nullptr) raiseError(kErrSyntax);
-    return *t;
-}
-
-const char* slotText(ArgSlots& slots, int k) {
-    Term* t = slotTerm(slots, k);
-    if (t == nullptr) return nullptr;
-    if (t->type == TermType::Symbol) return t->name;
-    return termCString(resolveTerm(*t, TermType::Character));
-}
-
-const char* slotString(ArgSlots& slots, int k) {
-    Term* t = slotTerm(slots, k);
-    if (t == nullptr) return nullptr;
-    return termCString(resolveTerm(*t, TermType::Character));
-}
-
-std::int32_t slotInteger(ArgSlots& slots, int k) {
-    double v = std::trunc(termNumber(resolveTerm(requiredSlot(slots, k), TermType::Numeric)));
-    if (!(v >= INT32_MIN)) return INT32_MIN;       // also NaN
-    if (v > INT32_MAX) return INT32_MAX;
-    return static_cast<std::int32_t>(v);
-}
-
-Term& slotValue(ArgSlots& slots, int k) { return resolveTerm(requiredSlot(slots, k), kValueTypes); }
-
-int slotListCount(ArgSlots& slots, int k) {
-    Term* t = slotTerm(slots, k);
-    int n = 0;
-    if (t == nullptr) return 0;
-    while (t + n < evalStackEnd() && t[n].type != TermType::Empty) ++n;
-    return n;
-}
 
 }  // namespace qb

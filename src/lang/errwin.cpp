@@ -12,13 +12,13 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/keyboard.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/codestream.h"
 #include "lang/cmdparse.h"
 #include "lang/program.h"
 #include "platform/fs.h"
-#include "resident/keyboard.h"
 #include "screen/lineedit.h"
 #include "screen/output.h"
 #include "screen/window.h"
@@ -100,7 +100,7 @@ void writeLog(const char* logName, ErrorCode code, const ProgramFrame* program) 
     char existing[kPathBufferSize];
     if (!fsNativeName(logName, native, sizeof native)) return;
     const char* name = fsResolveExisting(native, existing, sizeof existing) ? existing : native;
-    std::FILE* log = std::fopen(name, "a");
+    std::FILE* log = fsAppendStream(name);
     if (!log) return;
     std::fprintf(log, "----------\nProgram: %s    ", currentProgramName());
     if (code == kNullError)

@@ -17,8 +17,10 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/keyboard.h"
 #include "core/settings.h"
 #include "core/xfree.h"
+#include "dbcmd/auxfile.h"
 #include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
@@ -31,8 +33,7 @@
 #include "lang/errwin.h"
 #include "lang/grammar.h"
 #include "lang/synonyms.h"
-#include "dbcmd/auxfile.h"
-#include "resident/keyboard.h"
+#include "platform/fs.h"
 #include "screen/output.h"
 
 namespace qb {
@@ -439,7 +440,7 @@ bool programPath(const char* name, char* path, std::size_t size) {
 
 std::FILE* openProgramSource(const char* path) {
     int fd = openExisting(path, FileAccess::Read);
-    std::FILE* source = fdopen(fd, "rb");
+    std::FILE* source = fsStream(fd, "rb");
     if (!source) {
         int err = errno;
         closeFile(fd);
@@ -693,13 +694,6 @@ void installProgramCommands() {
     };
     for (const Entry& e : kEntries) registerCommandHandler(e.number, e.handler);
     installSynonyms();
-    ProgramStateHooks state = programStateHooks();
-    state.procLevel = programDepth;
-    state.procName = currentProgramName;
-    state.auxFileAtEnd = auxFileAtEnd;
-    state.errorCode = lastErrorCode;
-    state.errorMessage = lastErrorMessage;
-    setProgramStateHooks(state);
 }
 
 }  // namespace qb

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/codestream.h"
@@ -34,7 +35,6 @@ constexpr const char* kOptionNames[kSetFlagCount] = {
 };
 
 bool g_exactKeys = false;
-void (*g_fileBuffersHook)(std::uint16_t) = nullptr;
 
 // --- ON/OFF ---------------------------------------------------------------------
 
@@ -143,7 +143,7 @@ void setProgBuffers(std::uint16_t, std::uint16_t, ArgSlots& slots) {
 void setFileBuffers(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     std::uint16_t n = static_cast<std::uint16_t>(slotInteger(slots, 0));
     settings().fileBuffers = n;
-    if (g_fileBuffersHook) g_fileBuffersHook(n);
+    if (auto changed = services().fileBuffersChanged) changed(n);
 }
 
 void setSwapFile(std::uint16_t, std::uint16_t, ArgSlots& slots) {
@@ -201,28 +201,12 @@ void registerSetHandler(int option, CommandHandler handler) {
     g_setTo[option - kSetToFirst] = handler;
 }
 
-void setFileBuffersHook(void (*hook)(std::uint16_t)) { g_fileBuffersHook = hook; }
-
 void setExactKeys(bool on) { g_exactKeys = on; }
 bool exactKeys() { return g_exactKeys; }
 
 const char* setOptionName(int option) {
     if (option < 0 || option >= kSetFlagCount) return "";
     return kOptionNames[option];
-}
-
-void listStatus(bool paged) {
-    int counter = 0;
-    for (int i = SetBell; i < kSetFlagCount; ++i) {
-        if ((i - SetBell) % 4 == 0) {
-            if (paged) pause(counter);
-            printText("\n");
-        }
-        printText("%-11.11s - %s  ", kOptionNames[i], setOn(static_cast<SetFlag>(i)) ? " ON" : "OFF");
-    }
-    const Settings& s = settings();
-    printText("\n\nDECIMALS = %d", s.decimals);
-    if (s.pathList) printText("\nPATH     = %s", s.pathList);
 }
 
 }  // namespace qb

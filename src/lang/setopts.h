@@ -31,10 +31,6 @@ void setCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 // receives the SET command's flags, option and slots.
 void registerSetHandler(int option, CommandHandler handler);
 
-// Called after SET FILEBUFFERS TO stored its value (the index page cache
-// resizes itself there); none until indexes exist.
-void setFileBuffersHook(void (*hook)(std::uint16_t bytes));
-
 // The database engine's copy of SET EXACT.  This stand-in keeps the flag
 // until the index engine provides the real one.
 void setExactKeys(bool on);
@@ -42,10 +38,5 @@ bool exactKeys();
 
 // The name of ON/OFF option n (0..30), as SET and DISPLAY STATUS spell it.
 const char* setOptionName(int option);
-
-// DISPLAY STATUS (paged) and LIST STATUS: the 30 settings from BELL to
-// PRODUCTION four to a line, then the DECIMALS line and, when a path is
-// set, the PATH line; written to the output window.
-void listStatus(bool paged);
 
 }  // namespace qb

@@ -10,9 +10,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/cmdloop.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/codestream.h"
@@ -143,6 +143,17 @@ void setSynonymHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) { se
 bool promptSet() { return g_hooks[HookPrompt] != nullptr; }
 void promptOff() { g_hooks[HookPrompt] = nullptr; }
 
+// True while the _PROMPT program runs (the trace hook stays quiet then
+// unless SET TRACEPROMPT is ON).
+bool g_inPrompt = false;
+
+struct PromptRun {
+    PromptRun() { g_inPrompt = true; }
+    ~PromptRun() { g_inPrompt = false; }
+    PromptRun(const PromptRun&) = delete;
+    PromptRun& operator=(const PromptRun&) = delete;
+};
+
 }  // namespace
 
 SynonymEntry* findSynonym(const char* name) {
@@ -210,13 +221,16 @@ void callSynonym(ArgSlots& slots) {
 }
 
 void runPromptHook() {
+    PromptRun running;
     if (SynonymEntry* hook = g_hooks[HookPrompt]) runSynonym(hook, nullptr, nullptr);
 }
+
+PromptHook synonymPromptHook() { return PromptHook{promptSet, runPromptHook, promptOff}; }
 
 void runTraceHook() {
     SynonymEntry* hook = g_hooks[HookTrace];
     if (!hook || g_tracing) return;
-    if (promptRunning() && !setOn(SetTracePrompt)) return;
+    if (g_inPrompt && !setOn(SetTracePrompt)) return;
     g_tracing = true;
     CatchFrame frame;
     try {
@@ -247,8 +261,6 @@ void installSynonyms() {
         registerCommandHandler(CmdAppend, appendHandler);
     }
     registerSetHandler(SetToSynonym, setSynonymHandler);
-    setPromptHook(PromptHook{promptSet, runPromptHook, promptOff});
-    setTraceHook(runTraceHook);
 }
 
 void clearSynonyms() {

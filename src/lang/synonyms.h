@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/services.h"
+
 namespace qb {
 
 struct ArgSlots;
@@ -35,14 +37,16 @@ void runSynonym(SynonymEntry* entry, const Term* values, const char* argText);
 // Grammar 61 option 2: name in slot 1, WITH values in slot 2, rest in slot 0.
 void callSynonym(ArgSlots& slots);
 
-// Hooks.
+// Hooks: the prompt hook (services().prompt) and the trace hook
+// (services().trace) that the application installs.
 void runPromptHook();
 void runTraceHook();
+PromptHook synonymPromptHook();
 // APPEND (grammar 56): BLANK goes to the table handler installed before.
 void appendCommand(std::uint16_t flags, ArgSlots& slots);
 
-// Registers SET SYNONYM, the synonym call, APPEND and the prompt and trace
-// hooks (called by installProgramCommands).
+// Registers SET SYNONYM, the synonym call and APPEND (called by
+// installProgramCommands).
 void installSynonyms();
 // Drops every synonym (tests, shutdown); nothing may be running.
 void clearSynonyms();

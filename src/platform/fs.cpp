@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -158,6 +159,15 @@ int fsCreate(const char* name) {
 }
 
 int fsClose(int fd) { return close(fd); }
+
+bool fsExists(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0;
+}
+
+std::FILE* fsStream(int fd, const char* mode) { return fdopen(fd, mode); }
+
+std::FILE* fsAppendStream(const char* name) { return std::fopen(name, "a"); }
 
 long long fsRead(int fd, void* buffer, std::size_t n) {
     auto* p = static_cast<char*>(buffer);

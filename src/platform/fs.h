@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 namespace qb {
@@ -39,6 +40,15 @@ bool fsTruncate(int fd, long long size);
 bool fsSync(int fd);
 bool fsRemove(const char* name);                  // resolves the name
 bool fsRename(const char* from, const char* to);  // resolves `from`
+// True when something exists under `name` exactly as written (no name
+// resolution).
+bool fsExists(const char* name);
+
+// Buffered streams.  fsStream opens a stream on descriptor `fd` with a
+// stdio `mode`; on failure the descriptor stays open (nullptr, errno set).
+std::FILE* fsStream(int fd, const char* mode);
+// Opens `name` as written for appending, creating it (nullptr, errno set).
+std::FILE* fsAppendStream(const char* name);
 
 // "*" any run, "?" one character, letters without regard to case; "*.*"
 // matches every name.

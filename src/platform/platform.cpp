@@ -15,7 +15,6 @@
 #include <initializer_list>
 #include <unistd.h>
 
-#include "core/errors.h"
 #include "platform/internal.h"
 
 namespace qb {
@@ -73,13 +72,6 @@ void installSignals(bool interactive) {
 
 void atExitShutdown() { platformShutdown(); }
 
-// An error no frame catches still ends the run: the dumps asked for show the
-// screen as it stood, and the terminal is restored before the report prints.
-void lastResortShutdown() {
-    platformWriteDumps();
-    platformShutdown();
-}
-
 }  // namespace
 
 namespace detail {
@@ -107,7 +99,11 @@ void platformInit(const PlatformOptions& opts) {
         std::atexit(atExitShutdown);
         s.atexitSet = true;
     }
-    setLastResortHook(lastResortShutdown);
+}
+
+void platformLastResort() {
+    platformWriteDumps();
+    platformShutdown();
 }
 
 void platformShutdown() {

@@ -26,14 +26,17 @@ struct PlatformOptions {
     const char* screenDump = nullptr;   // --screen=FILE
     const char* attrsDump = nullptr;    // --attrs=FILE
 };
-// Picks the mode and sets up the back end; from then on the last-resort
-// report (core/errors.h) writes the dumps and restores the terminal first.
+// Picks the mode and sets up the back end.  The application makes the
+// last-resort report call platformLastResort (services record).
 void platformInit(const PlatformOptions& opts);
 void platformShutdown();                          // restores the terminal (idempotent)
 RunMode runMode();
 bool isHeadless();
 // Writes the --screen / --attrs dumps if they were asked for (idempotent).
 void platformWriteDumps();
+// For an error no frame catches: the dumps asked for show the screen as it
+// stood, and the terminal is restored before the report prints.
+void platformLastResort();
 
 // --- screen -------------------------------------------------------------------
 constexpr int kScreenRows = 25;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "core/services.h"
 #include "platform/instance.h"
 #include "platform/platform.h"
 
@@ -16,7 +17,6 @@ HotKeyTable g_hotKeys{};
 char g_popUpBuffer[kPopUpBufferSize];
 int g_popUpKey = -1;
 bool g_resident = false;
-void (*g_endOfInput)() = nullptr;
 }  // namespace
 
 const HotKeyTable& getHotKeys() { return g_hotKeys; }
@@ -42,7 +42,7 @@ void waitForPopUp(bool /*wakeOnKeyRead*/) {
     for (;;) {
         KeyEvent k = platformReadKey();
         if (k.code == kKeyEndOfInput) {
-            if (g_endOfInput) g_endOfInput();
+            if (auto atEnd = services().endOfInput) atEnd();
             std::exit(0);
         }
         for (int i = 0; i < g_hotKeys.count; ++i) {
@@ -54,8 +54,6 @@ void waitForPopUp(bool /*wakeOnKeyRead*/) {
         // Any other key belongs to the program underneath; there is none.
     }
 }
-
-void setKernelEndOfInput(void (*handler)()) { g_endOfInput = handler; }
 
 void kernelShutdown() { instanceClose(); }
 

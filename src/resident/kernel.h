@@ -39,8 +39,8 @@ bool isAlreadyResident();
 // True once the interpreter has gone resident at least once.
 bool hasBeenResident();
 
-// What waitForPopUp runs when headless input ends (does not return).
-void setKernelEndOfInput(void (*handler)());
+// When headless input ends, waitForPopUp runs services().endOfInput (which
+// does not return), or ends the process with status 0 without one.
 
 // Releases the single-instance socket (shutdown, RESIDENT CLEAR).
 void kernelShutdown();

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/keyboard.h"
 #include "core/settings.h"
-#include "resident/keyboard.h"
 #include "screen/output.h"
 #include "screen/window.h"
 

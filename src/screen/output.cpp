@@ -16,12 +16,12 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/keyboard.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/format.h"
 #include "expr/term.h"
 #include "platform/platform.h"
-#include "resident/keyboard.h"
 #include "screen/window.h"
 
 namespace qb {
@@ -38,10 +38,6 @@ constexpr int kMaxPrinted = kPrintBufferSize - 1;
 
 char* g_name = nullptr;             // nullptr: kDefaultOutputName
 Window* g_window = nullptr;
-
-void onWindowDeleted(Window* w) {
-    if (w == g_window) g_window = nullptr;
-}
 
 void setColumn(Window* w, int column) {
     if (column > kMaxColumn) column = kMaxColumn;
@@ -148,11 +144,13 @@ void setOutputWindow(Window* w) { g_window = w; }
 void outputReset() {
     g_name = nullptr;
     g_window = nullptr;
-    setWindowDeleteHook(onWindowDeleted);
+}
+
+void outputWindowDeleted(Window* w) {
+    if (w == g_window) g_window = nullptr;
 }
 
 Window* makeOutputWindow() {
-    setWindowDeleteHook(onWindowDeleted);
     const char* name = outputName();
     if (g_window && std::strcmp(windowTitle(g_window), name) == 0) return g_window;
     if (Window* found = findWindow(name)) return g_window = found;

@@ -30,6 +30,9 @@ void setOutputName(const char* name);    // copied
 // Back to the start state ("Command", no window); for start-up and tests
 // (call after windowsInit).
 void outputReset();
+// The window-delete hook (services().windowDeleted): forgets the output
+// window when it is the one deleted.
+void outputWindowDeleted(Window* w);
 
 // The key list given to every new output window: LF, CR, Esc, Up, Down.
 extern const std::uint8_t kCommandTerminators[6];

@@ -8,9 +8,9 @@
 #include "screen/wincmds.h"
 
 #include "core/errors.h"
+#include "core/keyboard.h"
 #include "core/settings.h"
 #include "core/xfree.h"
-#include "resident/keyboard.h"
 #include "screen/colour.h"
 #include "screen/output.h"
 #include "screen/window.h"

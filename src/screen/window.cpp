@@ -15,6 +15,7 @@
 #include <new>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "core/xfree.h"
 #include "expr/nametable.h"
 
@@ -57,7 +58,6 @@ struct ManagerState {
     Window* stack[kWindowStackDepth];
     int depth;
     Rect clip;
-    void (*deleteHook)(Window*);
 };
 ManagerState g;
 
@@ -301,7 +301,7 @@ void freeTerminators(Window* w) {
 
 void destroyWindow(Window* w) {
     while (w->firstChild) destroyWindow(w->firstChild);
-    if (g.deleteHook) g.deleteHook(w);
+    if (auto deleted = services().windowDeleted) deleted(w);
     detachWindow(w);
     removeTitleName(w);
     if (w->title) memFree(w->title);
@@ -547,7 +547,6 @@ void moveWindow(Window* w, int column, int row) {
     reshapeShown(w, w->width, w->height, column, row);
 }
 
-void setWindowDeleteHook(void (*hook)(Window*)) { g.deleteHook = hook; }
 
 // === getters ============================================================================
 

@@ -116,8 +116,8 @@ void raiseWindow(Window* w);
 void deleteWindow(Window* w);                         // 0x5007 when protected
 void resizeWindow(Window* w, int width, int height);  // 0x5009 outside 2..80 x 2..25
 void moveWindow(Window* w, int column, int row);
-// Called with every window about to be deleted (one hook; output uses it).
-void setWindowDeleteHook(void (*hook)(Window* w));
+// Every window about to be deleted is passed to services().windowDeleted
+// (the output window forgets itself there).
 
 // --- getters (0x5001 for no window) --------------------------------------------
 void windowSize(const Window* w, int& width, int& height);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/term.h"
@@ -92,6 +93,7 @@ inline void freshScreen() {
     platformResetScreen();
     windowsInit();
     outputReset();
+    services().windowDeleted = outputWindowDeleted;
 }
 
 // --- transcript -----------------------------------------------------------------------

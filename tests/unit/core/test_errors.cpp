@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "unit/core/catch_helper.h"
 
 namespace qb {
@@ -348,7 +349,7 @@ TEST(LastResortDeathTest, UncaughtErrorsAreReportedAndExitWithOne) {
     // The report goes to standard output; send it to stderr for the matcher.
     auto uncaught = [](const char* text) {
         dup2(2, 1);
-        setLastResortHook(sayHookRan);
+        services().lastResort = sayHookRan;
         std::printf("pending ");   // buffered output is flushed first
         raiseErrorText(text, 0x6032);
     };

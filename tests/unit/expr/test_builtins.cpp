@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/builtins.h"
@@ -126,14 +127,14 @@ protected:
         windowsInit();
         keyboardReset();
         platformSetKeyInput("", 0);
-        setTableStateHooks(TableStateHooks{});
-        setProgramStateHooks(ProgramStateHooks{});
+        services().tableState = TableStateHooks{};
+        services().programState = ProgramStateHooks{};
         registerBuiltins();
     }
     void TearDown() override {
         releaseAllLevels();
-        setTableStateHooks(TableStateHooks{});
-        setProgramStateHooks(ProgramStateHooks{});
+        services().tableState = TableStateHooks{};
+        services().programState = ProgramStateHooks{};
     }
 };
 
@@ -435,14 +436,14 @@ TEST_F(BuiltinsTest, StateComesThroughTheHooks) {
     table.afterLast = yes;
     table.lastUpdate = testUpdate;
     table.scopeInUse = yes;
-    setTableStateHooks(table);
+    services().tableState = table;
     ProgramStateHooks program{};
     program.auxFileAtEnd = testFeof;
     program.procLevel = three;
     program.procName = testName;
     program.errorCode = testError;
     program.errorMessage = testMessage;
-    setProgramStateHooks(program);
+    services().programState = program;
     setReadResults(28, 256 + 5);
 
     const TextCase texts[] = {
@@ -465,6 +466,12 @@ TEST_F(BuiltinsTest, StateComesThroughTheHooks) {
 }
 
 TEST_F(BuiltinsTest, CurrentWindowGeometry) {
+    // The window hooks as start-up installs them.
+    services().windowState = WindowStateHooks{
+        [](int& c, int& r) { windowCursor(currentWindow(), c, r); },
+        [](int& c, int& r) { windowPosition(currentWindow(), c, r); },
+        [](int& w, int& h) { windowSize(currentWindow(), w, h); },
+        [] { return windowTitle(currentWindow()); }};
     Window* w = createWindow(0);
     attachWindow(desktopWindow(), w);
     resizeWindow(w, 30, 10);

@@ -16,15 +16,16 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
+#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/dcode.h"
 #include "expr/disasm.h"
 #include "expr/evaluator.h"
 #include "expr/functable.h"
-#include "expr/builtins.h"
 #include "expr/mvars.h"
 #include "platform/fs.h"
 #include "unit/core/catch_helper.h"
@@ -95,12 +96,12 @@ protected:
         ASSERT_GT(arenaCreate(65535), 0u);
         resetSettings();
         setTempSpaceSize(kDefaultTempSpace);
-        setStatementCheck(noCheck);
+        services().statementCheck = noCheck;
         mvarsInit();
     }
     void TearDown() override {
-        setCommandDispatcher(nullptr);
-        setStatementCheck(nullptr);
+        services().dispatchCommand = nullptr;
+        services().statementCheck = nullptr;
         releaseAllLevels();
         destroyCodeCache();
     }
@@ -492,7 +493,7 @@ protected:
     void SetUp() override {
         EvaluatorTest::SetUp();
         g_program = &program;
-        setCommandDispatcher(recordCommand);
+        services().dispatchCommand = recordCommand;
     }
     void TearDown() override {
         releaseStream(program.stream);
@@ -518,12 +519,12 @@ TEST_F(StatementTest, CommandsReceiveTheirSlots) {
     releaseStream(list);
     static std::vector<std::string> seen;
     seen.clear();
-    setCommandDispatcher([](const std::uint8_t*, int n, ArgSlots& slots) {
+    services().dispatchCommand = [](const std::uint8_t*, int n, ArgSlots& slots) {
         seen.push_back(std::to_string(n) + ":" + std::to_string(slots.slot[0]->number) + ":" +
                        std::to_string(slots.slot[1][0].number) + ":" +
                        std::string(slots.slot[1][1].chars, slots.slot[1][1].length) + ":" +
                        std::to_string(int(slots.slot[1][2].type)) + ":" + (slots.slot[2] ? "set" : "none"));
-    });
+    };
     std::uint8_t record[5] = {2, 0, 0, 0, 0};
     emitCommand(program.stream, 5, record);
     Term* top = evalTop();
@@ -537,7 +538,7 @@ TEST_F(StatementTest, LazyCodeAtTheEnd) {
     // The handler appends one statement per END, as a program runner does.
     static int next;
     next = 1;
-    setCommandDispatcher(recordCommand);
+    services().dispatchCommand = recordCommand;
     program.stream = createStream(kMemoryStreamHandle, false);
     auto handler = [](int code, ErrorCode, const char*) -> int {
         g_program->handlerCalls.push_back(code);
@@ -657,7 +658,7 @@ TEST_F(StatementTest, SkipModesAndGoto) {
 
 TEST_F(StatementTest, StatementFrameHoldsTheXsegValues) {
     static StatementFrame seen;
-    setCommandDispatcher([](const std::uint8_t*, int, ArgSlots&) { seen = *currentFrame(); });
+    services().dispatchCommand = [](const std::uint8_t*, int, ArgSlots&) { seen = *currentFrame(); };
     statement(0, 9);
     runCode(program.stream);
     EXPECT_EQ(seen.value32, 1009u);

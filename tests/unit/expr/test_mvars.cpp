@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "core/xfree.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
@@ -32,7 +33,7 @@ protected:
     }
     void TearDown() override {
         releaseAllLevels();
-        setFieldHooks(FieldHooks{});
+        services().fields = FieldHooks{};
     }
 
     SymbolRef ref(const char* name, std::vector<std::int16_t> subs = {}) {
@@ -355,7 +356,7 @@ const FieldDescriptor* fakeField(TableHandle* t, const char* name) {
 const std::uint8_t* fakeRecord(TableHandle* t) { return reinterpret_cast<FakeTable*>(t)->record; }
 
 TEST_F(MvarsTest, ResolutionPrefersFieldsUnlessMemvarAsked) {
-    setFieldHooks(FieldHooks{fakeCurrent, fakeAlias, fakeField, fakeRecord});
+    services().fields = FieldHooks{fakeCurrent, fakeAlias, fakeField, fakeRecord};
     g_custOpen = true;
     store("NAME", str("memvar"));                  // STORE goes to the variable
     store("AGE", num(3));

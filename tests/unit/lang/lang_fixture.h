@@ -6,17 +6,19 @@
 
 #include <string>
 
-#include "unit/support.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
 #include "lang/cmdparse.h"
+#include "lang/setopts.h"
 #include "platform/platform.h"
 #include "resident/keyboard.h"
 #include "screen/output.h"
 #include "screen/window.h"
+#include "unit/support.h"
 
 namespace qb::test {
 
@@ -29,8 +31,10 @@ protected:
         resetEvaluator();
         mvarsInit();
         pushBackKey(0);
+        services() = Services{};
+        services().setOptionName = setOptionName;
         freshScreen();
-        setCommandDispatcher(dispatchCommand);
+        services().dispatchCommand = dispatchCommand;
         resetCommandDepth();
         captureFreshTranscript();
     }

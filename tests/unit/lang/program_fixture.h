@@ -33,6 +33,12 @@ protected:
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         registerBuiltins();
         installProgramCommands();
+        // The hooks the application fills at start-up for these modules.
+        Services& s = services();
+        s.programState = ProgramStateHooks{programDepth,  currentProgramName, auxFileAtEnd,
+                                           nullptr,       lastErrorCode,      lastErrorMessage};
+        s.prompt = synonymPromptHook();
+        s.trace = runTraceHook;
         // Keys are typed ahead: an Esc meant for the error window would
         // otherwise interrupt the program first.
         settings().flags[SetEscape] = 0;

@@ -1,6 +1,7 @@
 // Compiling command lines and dispatching them: compile results, errors
 // that surface when the line runs, the slots and flags a handler receives,
 // deferred program lines, the command depth and the trace hook.
+#include "core/services.h"
 #include "unit/lang/lang_fixture.h"
 
 #include "expr/codestream.h"
@@ -101,13 +102,13 @@ void removeScope(void* scope) {
 TEST_F(ParseTest, ListFillsFieldListConditionAndCount) {
     CommandHandler saved = commandHandler(CmdList);
     registerCommandHandler(CmdList, captureList);
-    setScopeHooks(ScopeHooks{buildScope, removeScope, nullptr, nullptr});
+    services().scope = ScopeHooks{buildScope, removeScope, nullptr, nullptr};
     g_seen = Seen{};
 
     Caught e = run("LIST name, age FOR age > 30 NEXT 5");
 
     registerCommandHandler(CmdList, saved);
-    setScopeHooks(ScopeHooks{});
+    services().scope = ScopeHooks{};
     ASSERT_EQ(e.code, -1) << std::hex << e.code;
     EXPECT_EQ(g_seen.flags, FlagScope | FlagAllByDefault);
     EXPECT_EQ(g_seen.option, 3);
@@ -158,7 +159,7 @@ void nestedCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
 
 TEST_F(ParseTest, TraceRunsAfterEachCommandStartedAtDepthZero) {
     g_traces = 0;
-    setTraceHook(countTrace);
+    services().trace = countTrace;
     CommandHandler saved = commandHandler(CmdUse);
     registerCommandHandler(CmdUse, nestedCommand);
 
@@ -170,7 +171,7 @@ TEST_F(ParseTest, TraceRunsAfterEachCommandStartedAtDepthZero) {
     EXPECT_EQ(run("USE t").code, 0x6037);      // no trace after an error
     EXPECT_EQ(g_traces, 3);
     EXPECT_EQ(commandDepth(), 0);
-    setTraceHook(nullptr);
+    services().trace = nullptr;
 }
 
 }  // namespace

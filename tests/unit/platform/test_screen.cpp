@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "platform/platform.h"
 
 namespace qb {
@@ -129,6 +130,7 @@ TEST(VirtualScreen, LastResortReportWritesTheDumps) {
             opts.headless = true;
             opts.screenDump = screen.c_str();
             platformInit(opts);
+            services().lastResort = platformLastResort;   // as start-up installs it
             platformResetScreen();
             at(3, 4).ch = 'z';
             lastResortReport(0x1008, nullptr);

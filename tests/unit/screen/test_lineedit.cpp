@@ -6,10 +6,12 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/term.h"
 #include "platform/platform.h"
+#include "resident/displays.h"
 #include "resident/keyboard.h"
 #include "screen/lineedit.h"
 #include "screen/output.h"
@@ -42,10 +44,12 @@ protected:
     void SetUp() override {
         test::freshArenaAndSettings();
         keyboardReset();
+        hotKeysReset();
         setTempAllocator(testTemp);
         windowsInit();
         windowsActivate();
         outputReset();
+        services().windowDeleted = outputWindowDeleted;
         useOutputWindow();
         w = currentWindow();
         setCursor(w, 0, 0);
@@ -156,11 +160,11 @@ TEST_F(ScreenTest, InsertFlagPersistsAndShowsInFrame) {
 
 TEST_F(ScreenTest, KeyDefinitionRunsDuringEdit) {
     static int ran = 0;
-    setKeyCommandRunner([](const char*) { ++ran; });
+    services().runKeyCommand = [](const char*) { ++ran; };
     setKeyDefinition(-1, "DIR");
     EXPECT_EQ(edit("a\x1bOQ" "b\n"), "ab");
     EXPECT_EQ(ran, 1);
-    setKeyCommandRunner(nullptr);
+    services().runKeyCommand = nullptr;
 }
 
 TEST_F(ScreenTest, AcceptReadsALineAfterItsPrompt) {

@@ -1,0 +1,279 @@
+// keyboard: the one reading path for keys, the statement-time type-ahead
+// check, INKEY codes and classes, key definitions and the paste text.
+//
+// Order of key sources in readKey: the pushback, then the paste text, then
+// the platform queue.  A key definition runs only through the command
+// runner of the services record and only with SET KEYS ON.  The peeking
+// checks (keyWaiting, pollKeyboard) look at the next key of the platform
+// queue, which stands for the most recently typed key.  The definition
+// table never holds more than 29 entries; an addition that would make 30 is
+// refused before anything changes.
+#include "core/keyboard.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/xfree.h"
+#include "platform/platform.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kEndOfFile = 0x1001;
+constexpr ErrorCode kInterrupt = 0x100B;
+constexpr ErrorCode kTooDeep = 0x6028;
+constexpr ErrorCode kTooManyKeys = 0x6036;
+constexpr int kSlots = kMaxKeyDefinitions + 1;
+
+// Stack measured for the nesting check: what may be used below the base,
+// and the reserve that must remain.
+constexpr std::size_t kStackBudget = 4u << 20;
+constexpr std::size_t kStackReserve = 3072;
+
+int g_pushback = 0;
+const char* g_stackBase = nullptr;
+
+// Key definitions: INKEY codes and their texts, `g_keyCount` in use.
+int g_keyCount = 0;
+int g_keyCodes[kSlots];
+char* g_keyTexts[kSlots];
+
+// The paste text: `g_pasteLeft` bytes from `g_pastePos` still to deliver.
+char* g_paste = nullptr;
+std::size_t g_pasteCap = 0;
+std::size_t g_pastePos = 0;
+std::size_t g_pasteLeft = 0;
+int g_pollCountdown = 0;   // polls before a paste key is reported waiting
+
+// --- INKEY codes and editing classes (tables as given) -----------------------
+
+struct InkeyMap { int key, code; };
+constexpr InkeyMap kInkeyMap[] = {
+    {187, 28}, {188, -1}, {189, -2}, {190, -3}, {191, -4}, {192, -5}, {193, -6},
+    {194, -7}, {195, -8}, {196, -9}, {199, 1}, {200, 5}, {201, 18}, {203, 19},
+    {205, 4}, {207, 6}, {208, 24}, {209, 3}, {210, 22}, {211, 7}, {243, 26},
+    {244, 2}, {245, 23}, {246, 30}, {247, 29}, {260, 31},
+};
+
+// Class of INKEY codes 1..31 (index 0 unused).
+constexpr unsigned char kKeyClass[32] = {
+    255, 2, 9, 7, 1, 4, 3, 255, 0, 255, 5, 4, 1, 15, 11, 255,
+    255, 12, 6, 0, 255, 10, 255, 14, 5, 255, 8, 12, 36, 33, 35, 34,
+};
+
+// --- key definitions ----------------------------------------------------------
+
+int findKeyDefinition(int inkeyCode) {
+    for (int i = 0; i < g_keyCount; ++i)
+        if (g_keyCodes[i] == inkeyCode) return i;
+    return -1;
+}
+
+// --- paste text ---------------------------------------------------------------
+
+// Takes the next paste key: a 0 byte with another byte after it is an
+// extended key; a lone trailing 0 byte gives no key (0).
+int takePasteKey() {
+    unsigned char c = static_cast<unsigned char>(g_paste[g_pastePos]);
+    if (c == 0 && g_pasteLeft >= 2) {
+        int key = 128 + static_cast<unsigned char>(g_paste[g_pastePos + 1]);
+        g_pastePos += 2;
+        g_pasteLeft -= 2;
+        return key;
+    }
+    g_pastePos += 1;
+    g_pasteLeft -= 1;
+    return c;
+}
+
+// The keyboard-service answer to "is a key waiting?" while pasting: the
+// countdown must run out first.
+bool pasteKeyReported() {
+    if (g_pasteLeft == 0) return false;
+    --g_pollCountdown;
+    return g_pollCountdown <= 0;
+}
+
+}  // namespace
+
+// --- reading ------------------------------------------------------------------------
+
+int readKey() {
+    for (;;) {
+        int key;
+        if (g_pushback) {
+            key = g_pushback;
+            g_pushback = 0;
+        } else if (g_pasteLeft > 0) {
+            key = takePasteKey();
+            g_pollCountdown = settings().pasteDelay;
+            if (key == 0) continue;
+        } else {
+            KeyEvent e = platformReadKey();
+            if (e.code == kKeyEndOfInput) {
+                if (auto atEnd = services().endOfInput) atEnd();
+                raiseError(kEndOfFile);
+            }
+            key = e.code;
+            if (key == 0) continue;
+        }
+        if (runKeyDefinition(key)) continue;
+        return key;
+    }
+}
+
+void pushBackKey(int key) { g_pushback = key; }
+int pushedBackKey() { return g_pushback; }
+
+bool keyWaiting() {
+    for (;;) {
+        if (g_pushback) return true;
+        if (pasteKeyReported()) return true;
+        if (g_pasteLeft > 0) return false;
+        int key = platformPeekKey().code;
+        if (key <= 0) return false;
+        if (!runKeyDefinition(key)) return true;
+    }
+}
+
+void pollKeyboard() {
+    // The frame address, not a local's: locals may live on a side stack
+    // under instrumentation.
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    if (!g_stackBase) g_stackBase = here;
+    std::size_t used = g_stackBase > here ? static_cast<std::size_t>(g_stackBase - here) : 0;
+    if (used + kStackReserve > kStackBudget) raiseError(kTooDeep);
+    for (;;) {
+        int key = platformPeekKey().code;
+        if (key <= 0) return;
+        if (key == KeyEsc && setOn(SetEscape)) {
+            platformFlushKeys();
+            pasteClear();
+            g_pushback = 0;
+            raiseError(kInterrupt);
+        }
+        if (!runKeyDefinition(key)) return;
+    }
+}
+
+// The keyboard buffer is flushed first, which also drops a key that was
+// only peeked at.
+bool runKeyDefinition(int key) {
+    auto runner = services().runKeyCommand;
+    if (!runner || !setOn(SetKeys)) return false;
+    int i = findKeyDefinition(normaliseKey(key));
+    if (i < 0) return false;
+    platformFlushKeys();
+    runner(g_keyTexts[i]);
+    return true;
+}
+
+int normaliseKey(int key) {
+    if (key < 187 || key > 260) return key;
+    for (const InkeyMap& m : kInkeyMap)
+        if (m.key == key) return m.code;
+    return key;
+}
+
+int keyClass(int key) {
+    int c = normaliseKey(key);
+    return (c >= 1 && c <= 31) ? kKeyClass[c] : kKeyClassNone;
+}
+
+void setStackBase(const void* base) { g_stackBase = static_cast<const char*>(base); }
+
+// --- paste text, type-ahead -----------------------------------------------------------------
+
+void pasteClear() {
+    g_pastePos = 0;
+    g_pasteLeft = 0;
+}
+
+void pasteAppend(const char* text, std::size_t length) {
+    if (length == 0) return;
+    // Unread text is moved to the front first; growth leaves the old buffer
+    // intact when the allocation fails.
+    if (g_pastePos > 0) {
+        std::memmove(g_paste, g_paste + g_pastePos, g_pasteLeft);
+        g_pastePos = 0;
+    }
+    std::size_t need = g_pasteLeft + length;
+    if (need > g_pasteCap) {
+        std::size_t cap = need + 32;
+        char* grown = static_cast<char*>(memAlloc(cap, TagMisc));
+        if (g_paste) {
+            std::memcpy(grown, g_paste, g_pasteLeft);
+            memFree(g_paste);
+        }
+        g_paste = grown;
+        g_pasteCap = cap;
+    }
+    std::memcpy(g_paste + g_pasteLeft, text, length);
+    g_pasteLeft = need;
+}
+
+std::size_t pasteBytesLeft() { return g_pasteLeft; }
+
+void clearTypeahead() {
+    platformFlushKeys();
+    pasteClear();
+}
+
+// --- key definitions ------------------------------------------------------------------------
+
+void setKeyDefinition(int inkeyCode, const char* text) {
+    int i = findKeyDefinition(inkeyCode);
+    if (!text) {
+        if (i < 0) return;
+        memFree(g_keyTexts[i]);
+        for (int j = i + 1; j < g_keyCount; ++j) {
+            g_keyCodes[j - 1] = g_keyCodes[j];
+            g_keyTexts[j - 1] = g_keyTexts[j];
+        }
+        --g_keyCount;
+        return;
+    }
+    if (i < 0 && g_keyCount + 1 >= kSlots) raiseError(kTooManyKeys);
+    char* copy = memDup(text, TagKeybind);
+    if (i >= 0) {
+        memFree(g_keyTexts[i]);
+    } else {
+        i = g_keyCount++;
+        g_keyCodes[i] = inkeyCode;
+    }
+    g_keyTexts[i] = copy;
+}
+
+int keyDefinitionCount() { return g_keyCount; }
+
+const char* keyDefinitionText(int inkeyCode) {
+    int i = findKeyDefinition(inkeyCode);
+    return i < 0 ? nullptr : g_keyTexts[i];
+}
+
+int keyDefinitionCodeAt(int index) {
+    return index >= 0 && index < g_keyCount ? g_keyCodes[index] : 0;
+}
+
+const char* keyDefinitionTextAt(int index) {
+    return index >= 0 && index < g_keyCount ? g_keyTexts[index] : nullptr;
+}
+
+void clearKeyDefinitions() {
+    while (g_keyCount > 0) setKeyDefinition(g_keyCodes[g_keyCount - 1], nullptr);
+}
+
+void keyboardReset() {
+    g_pushback = 0;
+    g_keyCount = 0;
+    for (char*& text : g_keyTexts) text = nullptr;
+    g_paste = nullptr;
+    g_pasteCap = 0;
+    pasteClear();
+    g_pollCountdown = 0;
+}
+
+}  // namespace qb

@@ -1,0 +1,22 @@
+// displays: the memory, status and key listings of DISPLAY and LIST.
+//
+// Each listing writes to the current window through the output primitives
+// (the caller has made the output window current, as the DISPLAY command
+// does); `paged` (DISPLAY) pauses through the output pager.  The modules
+// that own the state keep only a query or iteration API: memory variables
+// (expr/mvars listMemory with a ListingOutput), SET flags (core/settings,
+// their names through services().setOptionName), key definitions
+// (core/keyboard) and hot keys (resident/kernel, resident/keyboard).
+#pragma once
+
+namespace qb {
+
+// DISPLAY / LIST MEMORY.
+void listMemory(bool paged);
+// DISPLAY / LIST STATUS: the SET flags four to a line, DECIMALS and PATH.
+void listStatus(bool paged);
+// DISPLAY / LIST HOTKEYS and KEYS.
+void listHotKeys(bool paged);
+void listKeys(bool paged);
+
+}  // namespace qb
