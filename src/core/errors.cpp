@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errcodes.h"
+
 namespace qb {
 
 namespace {
@@ -81,7 +83,7 @@ constexpr ErrnoMap kErrnoMap[] = {
 // --- frames ------------------------------------------------------------------
 
 CatchFrame::CatchFrame() : depth_(0), pushed_(false) {
-    if (g_depth >= kMaxCatchFrames) raiseError(0x100C);
+    if (g_depth >= kMaxCatchFrames) raiseError(kErrFrameOverflow);
     depth_ = ++g_depth;
     pushed_ = true;
     FrameRecord& f = g_frames[depth_];

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/xfree.h"
@@ -20,7 +21,6 @@ namespace qb {
 namespace {
 
 constexpr std::size_t kWorkMax = 4096;   // longest path worked on
-constexpr ErrorCode kEndOfFile = 0x1001;
 constexpr int kNoSpace = 28;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -204,7 +204,7 @@ void readExact(int file, void* buffer, std::size_t n) {
         osErrorFromErrno(errno);
         raiseOsError();
     }
-    if (static_cast<std::size_t>(r) < n) raiseError(kEndOfFile);
+    if (static_cast<std::size_t>(r) < n) raiseError(kErrEndOfFile);
 }
 
 void writeExact(int file, const void* buffer, std::size_t n) {

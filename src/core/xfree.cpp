@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 
 namespace qb {
@@ -270,9 +271,9 @@ void resetTaggedLayer() {
 // The arena block size for a request of n caller bytes: n + 2 for the tag,
 // rounded up to 4 modulo 8.  Sizes the arena cannot hold raise 0x1008.
 std::uint16_t blockRequest(std::size_t n) {
-    if (n > kBlockMax) raiseError(0x1008);
+    if (n > kBlockMax) raiseError(kErrNoMemory);
     std::uint32_t r = ((static_cast<std::uint32_t>(n) + kTagBytes + 3) & ~7u) + 4;
-    if (r > kBlockMax) raiseError(0x1008);
+    if (r > kBlockMax) raiseError(kErrNoMemory);
     return static_cast<std::uint16_t>(r);
 }
 
@@ -297,9 +298,9 @@ void acquireReserve() {
 // from the arena, a damaged tag) is an internal error.
 std::uint8_t* liveBlock(void* p, unsigned& tag) {
     auto* block = static_cast<std::uint8_t*>(p) - kTagBytes;
-    if (!arenaContains(block - kHeader)) internalCheck(0x1000, "xfree", kDoubleFreeLine);
+    if (!arenaContains(block - kHeader)) internalCheck(kErrNull, "xfree", kDoubleFreeLine);
     tag = load16(block);
-    if (tag >= kMemTagCount) internalCheck(0x1000, "xfree", kDoubleFreeLine);
+    if (tag >= kMemTagCount) internalCheck(kErrNull, "xfree", kDoubleFreeLine);
     return block;
 }
 
@@ -310,12 +311,12 @@ const char* memTagName(unsigned tag) {
 }
 
 void* memAlloc(std::size_t n, MemTag tag) {
-    if (tag >= kMemTagCount) raiseError(0x100A);
+    if (tag >= kMemTagCount) raiseError(kErrBadInternalArgument);
     std::uint16_t request = blockRequest(n);
     auto* block = static_cast<std::uint8_t*>(arenaAlloc(request));
     if (!block) {
         releaseReserve();
-        raiseError(0x1008);
+        raiseError(kErrNoMemory);
     }
     store16(block, tag);
     g_usage[tag].count++;
@@ -325,7 +326,7 @@ void* memAlloc(std::size_t n, MemTag tag) {
 }
 
 void* memAllocZero(std::size_t count, std::size_t size, MemTag tag) {
-    if (size != 0 && count > kBlockMax / size) raiseError(0x1008);
+    if (size != 0 && count > kBlockMax / size) raiseError(kErrNoMemory);
     std::size_t n = count * size;
     void* p = memAlloc(n, tag);
     std::memset(p, 0, n);
@@ -345,7 +346,7 @@ void* memResize(void* p, std::size_t n) {
     std::uint16_t request = blockRequest(n);
     std::int32_t before = evenSize(block);
     auto* moved = static_cast<std::uint8_t*>(arenaResize(block, request));
-    if (!moved) raiseError(0x1009);
+    if (!moved) raiseError(kErrReallocation);
     g_usage[tag].storage += evenSize(moved) - before;
     return moved + kTagBytes;
 }
@@ -361,7 +362,7 @@ void memFree(void* p) {
 }
 
 MemUsage memUsage(unsigned tag) {
-    if (tag >= kMemTagCount) raiseError(0x100A);
+    if (tag >= kMemTagCount) raiseError(kErrBadInternalArgument);
     return g_usage[tag];
 }
 
