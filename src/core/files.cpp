@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/errcodes.h"
@@ -217,6 +218,28 @@ void writeExact(int file, const void* buffer, std::size_t n) {
         setOsError(kNoSpace);
         raiseOsError();
     }
+}
+
+void seekFile(int file, long long offset) {
+    if (fsSeek(file, offset, SEEK_SET) < 0) {
+        osErrorFromErrno(errno);
+        raiseOsError();
+    }
+}
+
+void writeExactAt(int file, long long offset, const void* buffer, std::size_t n) {
+    seekFile(file, offset);
+    writeExact(file, buffer, n);
+}
+
+void readZeroFilledAt(int file, long long offset, void* buffer, std::size_t n) {
+    seekFile(file, offset);
+    long long r = fsRead(file, buffer, n);
+    if (r < 0) {
+        osErrorFromErrno(errno);
+        raiseOsError();
+    }
+    std::memset(static_cast<char*>(buffer) + r, 0, n - static_cast<std::size_t>(r));
 }
 
 // --- listing ---------------------------------------------------------------------------

@@ -87,7 +87,7 @@ std::uint16_t g_freeHead = kNil;
 
 // Host-order 16-bit words of headers and tags, which may lie in poisoned
 // memory: byte copies (no memcpy call) the sanitizer does not check.
-QB_NO_ASAN std::uint16_t load16(const std::uint8_t* p) {
+QB_NO_ASAN std::uint16_t loadHost16(const std::uint8_t* p) {
     std::uint16_t v;
     auto* d = reinterpret_cast<std::uint8_t*>(&v);
     d[0] = p[0];
@@ -95,19 +95,19 @@ QB_NO_ASAN std::uint16_t load16(const std::uint8_t* p) {
     return v;
 }
 
-QB_NO_ASAN void store16(std::uint8_t* p, std::uint16_t v) {
+QB_NO_ASAN void storeHost16(std::uint8_t* p, std::uint16_t v) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(&v);
     p[0] = s[0];
     p[1] = s[1];
 }
 
-std::uint16_t linkOf(std::uint32_t o) { return load16(g_base + o); }
-std::uint16_t sizeOf(std::uint32_t o) { return load16(g_base + o + 2); }
+std::uint16_t linkOf(std::uint32_t o) { return loadHost16(g_base + o); }
+std::uint16_t sizeOf(std::uint32_t o) { return loadHost16(g_base + o + 2); }
 void setLink(std::uint32_t o, std::uint32_t link) {
-    store16(g_base + o, static_cast<std::uint16_t>(link));
+    storeHost16(g_base + o, static_cast<std::uint16_t>(link));
 }
 void setSize(std::uint32_t o, std::uint32_t size) {
-    store16(g_base + o + 2, static_cast<std::uint16_t>(size));
+    storeHost16(g_base + o + 2, static_cast<std::uint16_t>(size));
 }
 
 std::uint8_t* dataOf(std::uint32_t o) { return g_base + o + kHeader; }
@@ -378,7 +378,7 @@ void acquireReserve() {
 std::uint8_t* liveBlock(void* p, unsigned& tag) {
     auto* block = static_cast<std::uint8_t*>(p) - kTagBytes;
     if (!arenaContains(block - kHeader)) internalCheck(kErrNull, "xfree", kDoubleFreeLine);
-    tag = load16(block);
+    tag = loadHost16(block);
     if (tag >= kMemTagCount) internalCheck(kErrNull, "xfree", kDoubleFreeLine);
     return block;
 }
@@ -398,7 +398,7 @@ void* memAlloc(std::size_t n, MemTag tag) {
         raiseError(kErrNoMemory);
     }
     exposeTagged(block, n);
-    store16(block, tag);
+    storeHost16(block, tag);
     g_usage[tag].count++;
     g_usage[tag].storage += evenSize(block);
     acquireReserve();
@@ -436,7 +436,7 @@ void memFree(void* p) {
     if (!p) return;
     unsigned tag;
     std::uint8_t* block = liveBlock(p, tag);
-    store16(block, kFreedTag);
+    storeHost16(block, kFreedTag);
     g_usage[tag].count--;
     g_usage[tag].storage -= evenSize(block);
     arenaFree(block);

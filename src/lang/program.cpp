@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "core/xfree.h"
 #include "expr/builtins.h"
 #include "expr/codestream.h"
@@ -96,8 +97,6 @@ ProgramFrame* requireProgram() {
     if (!g_current) raiseError(kNoProgram);
     return g_current;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The statement check made before a program starts: the reserves of catch
 // frames and temporary marks, the machine stack and Esc typed ahead.
