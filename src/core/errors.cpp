@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/services.h"
+#include "core/errcodes.h"
 
 namespace qb {
 
@@ -81,7 +82,7 @@ constexpr ErrnoMap kErrnoMap[] = {
 // --- frames ------------------------------------------------------------------
 
 CatchFrame::CatchFrame() : depth_(0), pushed_(false) {
-    if (g_depth >= kMaxCatchFrames) raiseError(0x100C);
+    if (g_depth >= kMaxCatchFrames) raiseError(kErrFrameOverflow);
     depth_ = ++g_depth;
     pushed_ = true;
     FrameRecord& f = g_frames[depth_];

@@ -28,6 +28,7 @@
 
 namespace qb {
 
+// The codes and their names are listed in core/errcodes.h.
 using ErrorCode = std::uint16_t;
 
 // The exception object.  `target` is the depth (1-based) of the frame that
@@ -46,7 +47,7 @@ constexpr int kErrorTextMax = 79;
 
 class CatchFrame {
 public:
-    CatchFrame();                 // pushFrame: raises 0x100C on the 58th
+    CatchFrame();                 // pushFrame: raises kErrFrameOverflow on the 58th
     ~CatchFrame();                // popFrame (if still pushed)
     CatchFrame(const CatchFrame&) = delete;
     CatchFrame& operator=(const CatchFrame&) = delete;
@@ -89,6 +90,9 @@ int osErrorFromErrno(int err);
 // The composed message of a code; a static 64-byte buffer overwritten by the
 // next call.
 const char* messageText(ErrorCode code);
+// The dictionary's encoded bytes of a code's message (NUL-terminated), or
+// nullptr when the dictionary has no entry for it; for tests and tools.
+const unsigned char* messageDictionaryBytes(ErrorCode code);
 
 // Set when an error has been shown to the user (command loop, runReported,
 // the program error window): a headless run then ends with status 1.

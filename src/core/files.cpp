@@ -8,8 +8,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/xfree.h"
@@ -20,7 +22,6 @@ namespace qb {
 namespace {
 
 constexpr std::size_t kWorkMax = 4096;   // longest path worked on
-constexpr ErrorCode kEndOfFile = 0x1001;
 constexpr int kNoSpace = 28;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -204,7 +205,7 @@ void readExact(int file, void* buffer, std::size_t n) {
         osErrorFromErrno(errno);
         raiseOsError();
     }
-    if (static_cast<std::size_t>(r) < n) raiseError(kEndOfFile);
+    if (static_cast<std::size_t>(r) < n) raiseError(kErrEndOfFile);
 }
 
 void writeExact(int file, const void* buffer, std::size_t n) {
@@ -217,6 +218,28 @@ void writeExact(int file, const void* buffer, std::size_t n) {
         setOsError(kNoSpace);
         raiseOsError();
     }
+}
+
+void seekFile(int file, long long offset) {
+    if (fsSeek(file, offset, SEEK_SET) < 0) {
+        osErrorFromErrno(errno);
+        raiseOsError();
+    }
+}
+
+void writeExactAt(int file, long long offset, const void* buffer, std::size_t n) {
+    seekFile(file, offset);
+    writeExact(file, buffer, n);
+}
+
+void readZeroFilledAt(int file, long long offset, void* buffer, std::size_t n) {
+    seekFile(file, offset);
+    long long r = fsRead(file, buffer, n);
+    if (r < 0) {
+        osErrorFromErrno(errno);
+        raiseOsError();
+    }
+    std::memset(static_cast<char*>(buffer) + r, 0, n - static_cast<std::size_t>(r));
 }
 
 // --- listing ---------------------------------------------------------------------------

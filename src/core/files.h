@@ -49,6 +49,14 @@ void readExact(int file, void* buffer, std::size_t n);
 // Writes exactly n bytes: a short write raises operating-system error 28
 // ("No space left on device"), a failed one its own error.
 void writeExact(int file, const void* buffer, std::size_t n);
+// Moves to byte `offset` of the file; a failure raises the operating-system
+// error.
+void seekFile(int file, long long offset);
+// writeExact at byte `offset` of the file.
+void writeExactAt(int file, long long offset, const void* buffer, std::size_t n);
+// Reads n bytes at byte `offset`; what lies beyond the end of the file reads
+// as zeros.  A failed seek or read raises the operating-system error.
+void readZeroFilledAt(int file, long long offset, void* buffer, std::size_t n);
 
 // --- listing ---------------------------------------------------------------------
 // The directory entry, laid out as its table gives it (name 0..127, flags at

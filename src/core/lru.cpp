@@ -15,6 +15,7 @@
 //     block owned by no one, so its half-filled data is never found.
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/xfree.h"
 
@@ -110,7 +111,7 @@ void freeBlocks(LruPool* pool) {
 }  // namespace
 
 LruPool* createPool(std::uint16_t blockSize, std::uint32_t budget, std::uint16_t minBlocks) {
-    if (blockSize == 0) raiseError(0x100A);
+    if (blockSize == 0) raiseError(kErrBadInternalArgument);
     auto* pool = static_cast<LruPool*>(memAlloc(sizeof(LruPool), TagLruBuf));
     pool->maxBlocks = maxFor(blockSize, budget, minBlocks);
     pool->count = 0;

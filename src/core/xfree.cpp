@@ -24,17 +24,55 @@
 //   - g_usage[t] counts the live blocks of tag t and sums their arena block
 //     sizes, each rounded down to even.
 //   - The reserve is zero, one or two untagged blocks of kReserveBlock bytes.
+//
+// Fault injection (tests): memFailAfter(n) makes the n-th memAlloc from then
+// on take the out-of-memory path (reserve released, kErrNoMemory raised)
+// without asking the arena; later allocations work again.
+//
+// Poisoning (built with QB_ASAN, the sanitizer build): free space and every
+// block header are poisoned for AddressSanitizer; a live raw block's bytes
+// are addressable; a live tagged block's tag and the bytes past the n its
+// caller asked for stay poisoned, so an overrun into the slack, the next
+// header or the next block is reported.  Headers and tags are read and
+// written through accessors the sanitizer does not instrument.  Poisoning
+// works on 8-byte granules in which only a prefix can be addressable: a
+// tagged block's data starts a granule and its header and tag end one, so
+// they are covered exactly; a raw block (the reserve, tests) starts inside
+// its header's granule, which stays addressable while it lives.
 #include "core/xfree.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#ifdef QB_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include "core/errcodes.h"
 #include "core/errors.h"
+
+#ifdef QB_ASAN
+#define QB_NO_ASAN __attribute__((no_sanitize("address")))
+#else
+#define QB_NO_ASAN
+#endif
 
 namespace qb {
 
 namespace {
+
+void poison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t n) {
+#ifdef QB_ASAN
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+}
+
+void unpoison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t n) {
+#ifdef QB_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+}
 
 constexpr std::uint16_t kNil = 0xFFFF;
 constexpr std::uint32_t kHeader = 4;
@@ -47,21 +85,29 @@ std::uint8_t* g_base = nullptr;    // region start, 2 modulo 8
 std::uint32_t g_size = 0;
 std::uint16_t g_freeHead = kNil;
 
-std::uint16_t load16(const std::uint8_t* p) {
+// Host-order 16-bit words of headers and tags, which may lie in poisoned
+// memory: byte copies (no memcpy call) the sanitizer does not check.
+QB_NO_ASAN std::uint16_t loadHost16(const std::uint8_t* p) {
     std::uint16_t v;
-    std::memcpy(&v, p, 2);
+    auto* d = reinterpret_cast<std::uint8_t*>(&v);
+    d[0] = p[0];
+    d[1] = p[1];
     return v;
 }
 
-void store16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+QB_NO_ASAN void storeHost16(std::uint8_t* p, std::uint16_t v) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(&v);
+    p[0] = s[0];
+    p[1] = s[1];
+}
 
-std::uint16_t linkOf(std::uint32_t o) { return load16(g_base + o); }
-std::uint16_t sizeOf(std::uint32_t o) { return load16(g_base + o + 2); }
+std::uint16_t linkOf(std::uint32_t o) { return loadHost16(g_base + o); }
+std::uint16_t sizeOf(std::uint32_t o) { return loadHost16(g_base + o + 2); }
 void setLink(std::uint32_t o, std::uint32_t link) {
-    store16(g_base + o, static_cast<std::uint16_t>(link));
+    storeHost16(g_base + o, static_cast<std::uint16_t>(link));
 }
 void setSize(std::uint32_t o, std::uint32_t size) {
-    store16(g_base + o + 2, static_cast<std::uint16_t>(size));
+    storeHost16(g_base + o + 2, static_cast<std::uint16_t>(size));
 }
 
 std::uint8_t* dataOf(std::uint32_t o) { return g_base + o + kHeader; }
@@ -95,37 +141,8 @@ Neighbours neighboursOf(std::uint32_t o) {
 
 void resetTaggedLayer();
 
-}  // namespace
-
-// --- arena -------------------------------------------------------------------
-
-std::uint32_t arenaCreate(std::uint32_t size) {
-    arenaDestroy();
-    if (size > kMaxRegion) size = kMaxRegion;
-    while (size >= kHeader) {
-        g_raw = static_cast<std::uint8_t*>(std::malloc(size + 8));
-        if (g_raw) break;
-        size = size > kRegionStep ? size - kRegionStep : 0;
-    }
-    if (!g_raw) return 0;
-    auto addr = reinterpret_cast<std::uintptr_t>(g_raw);
-    g_base = g_raw + ((8 - addr % 8) % 8) + 2;
-    g_size = size;
-    g_freeHead = 0;
-    setLink(0, kNil);
-    setSize(0, size - kHeader);
-    return size;
-}
-
-void arenaDestroy() {
-    std::free(g_raw);
-    g_raw = g_base = nullptr;
-    g_size = 0;
-    g_freeHead = kNil;
-    resetTaggedLayer();
-}
-
-void* arenaAlloc(std::uint16_t n) {
+// Best fit as described above; leaves the poisoning to the caller.
+void* allocBlock(std::uint32_t n) {
     std::uint32_t best = kNil, bestPrev = kNil, bestRest = 0xFFFFFFFFu;
     std::uint32_t prev = kNil;
     for (std::uint32_t o = g_freeHead; o != kNil; prev = o, o = linkOf(o)) {
@@ -149,11 +166,50 @@ void* arenaAlloc(std::uint16_t n) {
     return dataOf(best);
 }
 
+}  // namespace
+
+// --- arena -------------------------------------------------------------------
+
+std::uint32_t arenaCreate(std::uint32_t size) {
+    arenaDestroy();
+    if (size > kMaxRegion) size = kMaxRegion;
+    while (size >= kHeader) {
+        g_raw = static_cast<std::uint8_t*>(std::malloc(size + 8));
+        if (g_raw) break;
+        size = size > kRegionStep ? size - kRegionStep : 0;
+    }
+    if (!g_raw) return 0;
+    auto addr = reinterpret_cast<std::uintptr_t>(g_raw);
+    g_base = g_raw + ((8 - addr % 8) % 8) + 2;
+    g_size = size;
+    g_freeHead = 0;
+    poison(g_base, size);
+    setLink(0, kNil);
+    setSize(0, size - kHeader);
+    return size;
+}
+
+void arenaDestroy() {
+    if (g_raw) unpoison(g_raw, g_size + 8);
+    std::free(g_raw);
+    g_raw = g_base = nullptr;
+    g_size = 0;
+    g_freeHead = kNil;
+    resetTaggedLayer();
+}
+
+void* arenaAlloc(std::uint16_t n) {
+    void* block = allocBlock(n);
+    if (block) unpoison(block, arenaBlockSize(block));
+    return block;
+}
+
 void arenaFree(void* block) {
     if (!block) return;
     std::uint32_t o = headerOf(block);
     Neighbours nb = neighboursOf(o);
     if (nb.next == o) return;   // already free
+    poison(g_base + o, kHeader + sizeOf(o));
     if (nb.next != kNil && o + kHeader + sizeOf(o) == nb.next) {
         setSize(o, sizeOf(o) + kHeader + sizeOf(nb.next));
         setLink(o, linkOf(nb.next));
@@ -206,10 +262,16 @@ bool resizeInPlace(std::uint32_t o, std::uint32_t n) {
 void* arenaResize(void* block, std::uint16_t n) {
     if (!block) return arenaAlloc(n);
     std::uint32_t o = headerOf(block);
-    if (resizeInPlace(o, n)) return block;
+    std::uint16_t old = sizeOf(o);
+    if (resizeInPlace(o, n)) {
+        std::uint16_t now = sizeOf(o);
+        if (now < old) poison(dataOf(o) + now, old - now);   // now free space
+        unpoison(block, now);
+        return block;
+    }
     void* moved = arenaAlloc(n);
     if (!moved) return nullptr;
-    std::uint16_t old = sizeOf(o);
+    unpoison(block, old);   // the tagged layer keeps parts of it poisoned
     std::memcpy(moved, block, old < n ? old : n);
     arenaFree(block);
     return moved;
@@ -261,18 +323,36 @@ constexpr const char* kTagNames[kMemTagCount] = {
 
 MemUsage g_usage[kMemTagCount];
 void* g_reserve[kReserveBlocks];
+int g_failCountdown = 0;    // > 0: the allocation that brings it to 0 fails
+bool g_failFired = false;
 
 void resetTaggedLayer() {
     for (MemUsage& u : g_usage) u = MemUsage{0, 0};
     for (void*& r : g_reserve) r = nullptr;
+    g_failCountdown = 0;
+    g_failFired = false;
+}
+
+// Makes exactly the caller's n bytes of a live tagged block addressable
+// (data after the tag); header, tag and slack poisoned.
+void exposeTagged(std::uint8_t* block, std::size_t n) {
+    poison(block - kHeader, kHeader + arenaBlockSize(block));
+    unpoison(block + kTagBytes, n);
+}
+
+// True when the injected failure is due now.
+bool injectedFailure() {
+    if (g_failCountdown <= 0 || --g_failCountdown > 0) return false;
+    g_failFired = true;
+    return true;
 }
 
 // The arena block size for a request of n caller bytes: n + 2 for the tag,
 // rounded up to 4 modulo 8.  Sizes the arena cannot hold raise 0x1008.
 std::uint16_t blockRequest(std::size_t n) {
-    if (n > kBlockMax) raiseError(0x1008);
+    if (n > kBlockMax) raiseError(kErrNoMemory);
     std::uint32_t r = ((static_cast<std::uint32_t>(n) + kTagBytes + 3) & ~7u) + 4;
-    if (r > kBlockMax) raiseError(0x1008);
+    if (r > kBlockMax) raiseError(kErrNoMemory);
     return static_cast<std::uint16_t>(r);
 }
 
@@ -289,7 +369,7 @@ void acquireReserve() {
     if (g_reserve[0] && g_reserve[1]) return;
     if (arenaFitCount(kReserveBlock) <= kReserveBlocks) return;
     for (void*& r : g_reserve) {
-        if (!r) r = arenaAlloc(kReserveBlock);
+        if (!r) r = allocBlock(kReserveBlock);   // stays poisoned: nobody uses it
     }
 }
 
@@ -297,9 +377,9 @@ void acquireReserve() {
 // from the arena, a damaged tag) is an internal error.
 std::uint8_t* liveBlock(void* p, unsigned& tag) {
     auto* block = static_cast<std::uint8_t*>(p) - kTagBytes;
-    if (!arenaContains(block - kHeader)) internalCheck(0x1000, "xfree", kDoubleFreeLine);
-    tag = load16(block);
-    if (tag >= kMemTagCount) internalCheck(0x1000, "xfree", kDoubleFreeLine);
+    if (!arenaContains(block - kHeader)) internalCheck(kErrNull, "xfree", kDoubleFreeLine);
+    tag = loadHost16(block);
+    if (tag >= kMemTagCount) internalCheck(kErrNull, "xfree", kDoubleFreeLine);
     return block;
 }
 
@@ -310,14 +390,15 @@ const char* memTagName(unsigned tag) {
 }
 
 void* memAlloc(std::size_t n, MemTag tag) {
-    if (tag >= kMemTagCount) raiseError(0x100A);
+    if (tag >= kMemTagCount) raiseError(kErrBadInternalArgument);
     std::uint16_t request = blockRequest(n);
-    auto* block = static_cast<std::uint8_t*>(arenaAlloc(request));
+    auto* block = injectedFailure() ? nullptr : static_cast<std::uint8_t*>(allocBlock(request));
     if (!block) {
         releaseReserve();
-        raiseError(0x1008);
+        raiseError(kErrNoMemory);
     }
-    store16(block, tag);
+    exposeTagged(block, n);
+    storeHost16(block, tag);
     g_usage[tag].count++;
     g_usage[tag].storage += evenSize(block);
     acquireReserve();
@@ -325,7 +406,7 @@ void* memAlloc(std::size_t n, MemTag tag) {
 }
 
 void* memAllocZero(std::size_t count, std::size_t size, MemTag tag) {
-    if (size != 0 && count > kBlockMax / size) raiseError(0x1008);
+    if (size != 0 && count > kBlockMax / size) raiseError(kErrNoMemory);
     std::size_t n = count * size;
     void* p = memAlloc(n, tag);
     std::memset(p, 0, n);
@@ -345,7 +426,8 @@ void* memResize(void* p, std::size_t n) {
     std::uint16_t request = blockRequest(n);
     std::int32_t before = evenSize(block);
     auto* moved = static_cast<std::uint8_t*>(arenaResize(block, request));
-    if (!moved) raiseError(0x1009);
+    if (!moved) raiseError(kErrReallocation);
+    exposeTagged(moved, n);
     g_usage[tag].storage += evenSize(moved) - before;
     return moved + kTagBytes;
 }
@@ -354,14 +436,23 @@ void memFree(void* p) {
     if (!p) return;
     unsigned tag;
     std::uint8_t* block = liveBlock(p, tag);
-    store16(block, kFreedTag);
+    storeHost16(block, kFreedTag);
     g_usage[tag].count--;
     g_usage[tag].storage -= evenSize(block);
     arenaFree(block);
 }
 
+void memFailAfter(int n) {
+    g_failCountdown = n > 0 ? n : 0;
+    g_failFired = false;
+}
+
+void memFailReset() { memFailAfter(0); }
+
+bool memFailFired() { return g_failFired; }
+
 MemUsage memUsage(unsigned tag) {
-    if (tag >= kMemTagCount) raiseError(0x100A);
+    if (tag >= kMemTagCount) raiseError(kErrBadInternalArgument);
     return g_usage[tag];
 }
 

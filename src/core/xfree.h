@@ -8,9 +8,14 @@
 // and a two-block emergency reserve.  All interpreter state whose size depends
 // on user input lives here, so MEMORY() and "No more memory" mean what they
 // say.
+//
+// Owners: ArenaPtr<T> holds one tagged block and frees it in its destructor,
+// so a function that allocates needs no catch frame just to release the
+// block when an error passes through.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace qb {
 
@@ -58,11 +63,66 @@ void* memResize(void* p, std::size_t n);
 void memFree(void* p);
 struct MemUsage { std::uint16_t count; std::int32_t storage; };
 MemUsage memUsage(unsigned tag);                           // 0x100A outside 0..24
+
+// Fault injection for tests: the n-th memAlloc (memAllocZero, memDup) from
+// now on fails exactly as when the arena is full -- the reserve is released
+// and kErrNoMemory raised -- and the allocations after it work again.
+// n <= 0 (and memFailReset) turns it off.  memFailFired tells whether the
+// failure has happened since the last memFailAfter; a run that ends without
+// it did not need n allocations.  arenaCreate turns it off too.
+void memFailAfter(int n);
+void memFailReset();
+bool memFailFired();
+
 // The SHOW MEMORY USAGE listing: `print` writes a text, `newLine` is called
 // before each line of entries (13 times: before tags 0, 2, ..., 24); the
 // caller consults its pager there, then writes "\n" itself.  The header goes
 // through `print` and carries its own leading "\n".
 void memoryUsageListing(void (*print)(const char* text), void (*newLine)());
+
+// --- owners ---------------------------------------------------------------------
+// ArenaPtr<T>: the sole owner of one tagged block (or of none).  The
+// destructor memFrees it, so the block is released on every way out of the
+// owner's scope, an error passing through included; release() hands the
+// block on (to a structure that now owns it) and the owner forgets it.
+// Move-only.  The held pointer must be a live tagged block: the destructor
+// cannot report a damaged one.
+//
+//     ArenaPtr<char> copy(memDup(text, TagTemp));
+//     work(copy.get());            // may raise: copy is freed
+//     entry->text = copy.release();
+template <class T>
+class ArenaPtr {
+public:
+    ArenaPtr() = default;
+    explicit ArenaPtr(T* p) : p_(p) {}
+    ArenaPtr(ArenaPtr&& other) noexcept : p_(other.release()) {}
+    ArenaPtr& operator=(ArenaPtr&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    ArenaPtr(const ArenaPtr&) = delete;
+    ArenaPtr& operator=(const ArenaPtr&) = delete;
+    ~ArenaPtr() { memFree(p_); }
+
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    decltype(auto) operator[](std::size_t i) const { return p_[i]; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // Gives up ownership without freeing.
+    T* release() { return std::exchange(p_, nullptr); }
+    // Frees the block held (if any) and takes `p`.
+    void reset(T* p = nullptr) { memFree(std::exchange(p_, p)); }
+
+private:
+    T* p_ = nullptr;
+};
+
+// memAlloc(n, tag) already owned, as a T*.
+template <class T>
+ArenaPtr<T> memAllocOwned(std::size_t n, MemTag tag) {
+    return ArenaPtr<T>(static_cast<T*>(memAlloc(n, tag)));
+}
 
 // --- LRU block cache ----------------------------------------------------------
 // A callback that raises passes its error through the cache and leaves the

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/xfree.h"
@@ -186,8 +187,8 @@ void auxWrite(int number, Term& value, AuxSize size) {
                                      TermType::Logical);
     if (v.type == TermType::Numeric && size != AuxSize::None) {
         std::uint32_t bits = lowBits(v.number);
-        std::uint8_t bytes[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                 static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+        std::uint8_t bytes[4];
+        putLe32(bytes, bits);
         writeBytes(f, bytes, static_cast<std::size_t>(size));
         return;
     }
@@ -219,10 +220,8 @@ std::int32_t auxReadInteger(int number, AuxSize size) {
     readBytes(f, bytes, static_cast<std::size_t>(size));
     switch (size) {
     case AuxSize::Byte: return bytes[0];
-    case AuxSize::Word: return static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
-    default:
-        return static_cast<std::int32_t>(std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
-                                         (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24));
+    case AuxSize::Word: return static_cast<std::int16_t>(getLe16(bytes));
+    default: return static_cast<std::int32_t>(getLe32(bytes));
     }
 }
 

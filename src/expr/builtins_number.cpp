@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "expr/builtins.h"
 #include "expr/evaluator.h"
 #include "expr/format.h"
@@ -150,7 +151,7 @@ bool scanNumber(const char* text, int length, double& value, int& width, int& de
     auto take = [&](char c) {
         if (n < static_cast<int>(sizeof buffer) - 1) buffer[n++] = c;
     };
-    while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < length && isBlank(text[i])) ++i;
     if (i < length && (text[i] == '+' || text[i] == '-')) take(text[i++]);
     int digits = 0, fraction = 0;
     bool point = false;

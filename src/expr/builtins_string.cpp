@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "expr/builtins.h"
 #include "expr/format.h"
 #include "expr/term.h"
@@ -21,7 +22,6 @@ constexpr ErrorCode kErrIncompatible = 0x4002;
 constexpr ErrorCode kErrTempSpace = 0x401D;
 constexpr ErrorCode kErrOutOfRange = 0x4047;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool asciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool asciiLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
 bool asciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }

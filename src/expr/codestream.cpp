@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/dcode.h"
@@ -76,46 +78,22 @@ std::uint32_t blockNumber(std::uint32_t offset) { return offset / kCodeBlockSize
     raiseOsError();
 }
 
-void seekFile(int fd, long long offset) {
-    if (fsSeek(fd, offset, SEEK_SET) < 0) raiseFromErrno();
-}
-
-void writeFile(int fd, long long offset, const void* data, std::size_t n) {
-    seekFile(fd, offset);
-    long long done = fsWrite(fd, data, n);
-    if (done < 0) raiseFromErrno();
-    if (static_cast<std::size_t>(done) != n) {
-        setOsError(28);
-        raiseOsError();
-    }
-}
-
-// Reads up to n bytes at offset; the rest of the buffer becomes zeros.
-void readFileZeroFilled(int fd, long long offset, std::uint8_t* data, std::size_t n) {
-    seekFile(fd, offset);
-    long long done = fsRead(fd, data, n);
-    if (done < 0) raiseFromErrno();
-    std::memset(data + done, 0, n - static_cast<std::size_t>(done));
-}
-
 void putHeader(std::uint8_t* header, std::uint16_t length) {
-    header[0] = kDcodeSignature & 0xFF;
-    header[1] = kDcodeSignature >> 8;
-    header[2] = length & 0xFF;
-    header[3] = length >> 8;
+    putLe16(header, kDcodeSignature);
+    putLe16(header + 2, length);
 }
 
 // --- block callbacks -------------------------------------------------------------------
 
 void readFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
-    readFileZeroFilled(s->handle, static_cast<long long>(s->base) + 512LL * key, data, kCodeBlockSize);
+    readZeroFilledAt(s->handle, static_cast<long long>(s->base) + 512LL * key, data, kCodeBlockSize);
 }
 
 void writeFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
     if (s == g_discarding) return;
-    writeFile(s->handle, static_cast<long long>(s->base) + 512LL * key, data, kCodeBlockSize);
+    writeExactAt(s->handle, static_cast<long long>(s->base) + 512LL * key, data, kCodeBlockSize);
 }
 
 void growTable(SwapBlockTable* table, std::uint32_t block) {
@@ -184,15 +162,14 @@ void openFileStream(CodeStream* s, int fd, bool create) {
     std::uint8_t header[4];
     if (create) {
         putHeader(header, 0);
-        writeFile(fd, here, header, sizeof header);
+        writeExactAt(fd, here, header, sizeof header);
         s->dirty = 1;
         s->length = 0;
     } else {
         long long got = fsRead(fd, header, sizeof header);
         if (got < 0) raiseFromErrno();
-        if (got != 4 || header[0] != (kDcodeSignature & 0xFF) || header[1] != (kDcodeSignature >> 8))
-            raiseError(kErrSignature);
-        s->length = static_cast<std::uint16_t>(header[2] | (header[3] << 8));
+        if (got != 4 || getLe16(header) != kDcodeSignature) raiseError(kErrSignature);
+        s->length = getLe16(header + 2);
     }
     if (here + 4 > 0xFFFFFFFFLL) raiseError(kErrNoMemory);
     s->base = static_cast<std::uint32_t>(here + 4);
@@ -256,7 +233,7 @@ void freeStorage(CodeStream* s, bool writeHeader) {
             std::uint8_t header[4];
             putHeader(header, s->length);
             try {
-                writeFile(s->handle, static_cast<long long>(s->base) - 4, header, sizeof header);
+                writeExactAt(s->handle, static_cast<long long>(s->base) - 4, header, sizeof header);
             } catch (Raised& r) {
                 if (!frame.caught(r)) throw;
                 failed = true;

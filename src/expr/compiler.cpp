@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "expr/codestream.h"
 #include "expr/dcode.h"
 #include "expr/evaluator.h"
@@ -78,7 +79,6 @@ bool isCallEntry(const OpEntry& e) { return e.code == kEntryCall && precOf(e) ==
 bool isBracketEntry(const OpEntry& e) { return e.code == kEntryBracket && precOf(e) == kGroupPrecedence; }
 bool isGroupEntry(const OpEntry& e) { return e.code == kEntryGroup && precOf(e) == kGroupPrecedence; }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -89,7 +89,7 @@ void emitCounted(CodeStream* s, std::uint8_t type, const char* chars, int length
     std::uint8_t* p = reserve(s, total);
     p[0] = opByte(OpPush);
     p[1] = type;
-    writeU16(p + 2, static_cast<std::uint16_t>(length + 1));
+    putLe16(p + 2, static_cast<std::uint16_t>(length + 1));
     if (length) std::memcpy(p + 4, chars, static_cast<std::size_t>(length));
     p[4 + length] = 0;
 }
@@ -619,7 +619,7 @@ void emitPushDate(CodeStream* stream, DayNumber day) {
     std::uint8_t* p = reserve(stream, 6);
     p[0] = opByte(OpPush);
     p[1] = LitDate;
-    writeU32(p + 2, static_cast<std::uint32_t>(day));
+    putLe32(p + 2, static_cast<std::uint32_t>(day));
 }
 
 void emitCommand(CodeStream* stream, int n, const std::uint8_t* record) {

@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/bytes.h"
+
 namespace qb {
 
 // --- opcodes ------------------------------------------------------------------
@@ -85,22 +87,6 @@ enum LiteralType : std::uint8_t {
     LitEmpty = 0, LitNumeric = 1, LitSymbol = 2, LitDate = 4, LitLogical = 8, LitCharacter = 16,
 };
 
-// --- little-endian helpers ------------------------------------------------------
-inline std::uint16_t readU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t readU32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
-inline void writeU16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void writeU32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // --- packed numbers ----------------------------------------------------------------
 constexpr int kMaxPackedNumber = 10;
 
@@ -109,7 +95,7 @@ constexpr int kMaxPackedNumber = 10;
 // decimals to 0..255 (callers pass what a Term can hold).
 inline int packNumber(double value, int width, int decimals, std::uint8_t* out) {
     std::uint8_t b[8];
-    std::memcpy(b, &value, 8);   // IEEE double, little-endian on this platform
+    putLeDouble(b, value);   // IEEE double, little-endian
     if (width < 0) width = 0;
     if (decimals < 0) decimals = 0;
     bool lowZero = (b[0] | b[1] | b[2] | b[3]) == 0;
@@ -156,7 +142,7 @@ inline PackedNumber unpackNumber(const std::uint8_t* p) {
         n.decimals = p[1];
         std::memcpy(b, p + 2, 8);
     }
-    std::memcpy(&n.value, b, 8);
+    n.value = getLeDouble(b);
     return n;
 }
 
@@ -166,7 +152,7 @@ inline int literalSize(const std::uint8_t* type) {
     switch (type[0]) {
     case LitNumeric: return packedSize(type[1]);
     case LitSymbol:
-    case LitCharacter: return 2 + readU16(type + 1);
+    case LitCharacter: return 2 + getLe16(type + 1);
     case LitDate: return 4;
     case LitLogical: return 1;
     default: return 0;
@@ -212,12 +198,12 @@ struct XsegOperands {
     std::uint16_t segment;   // 0, or the replacement code's reference
 };
 inline XsegOperands readXseg(const std::uint8_t* operands) {
-    return XsegOperands{readU32(operands), readU16(operands + 4), readU16(operands + 6)};
+    return XsegOperands{getLe32(operands), getLe16(operands + 4), getLe16(operands + 6)};
 }
 inline void writeXseg(std::uint8_t* operands, const XsegOperands& x) {
-    writeU32(operands, x.value32);
-    writeU16(operands + 4, x.value16);
-    writeU16(operands + 6, x.segment);
+    putLe32(operands, x.value32);
+    putLe16(operands + 4, x.value16);
+    putLe16(operands + 6, x.segment);
 }
 
 }  // namespace qb

@@ -83,13 +83,13 @@ bool appendLiteral(std::string& out, const std::uint8_t* p, std::size_t left, bo
         return true;
     case LitSymbol:
     case LitCharacter: {
-        std::size_t count = readU16(p + 1);
+        std::size_t count = getLe16(p + 1);
         if (3 + count > left) return false;
         appendText(out, p[0], reinterpret_cast<const char*>(p + 3), count ? count - 1 : 0);
         return true;
     }
     case LitDate:
-        appendf(out, "DATE %ld", static_cast<long>(static_cast<std::int32_t>(readU32(p + 1))));
+        appendf(out, "DATE %ld", static_cast<long>(static_cast<std::int32_t>(getLe32(p + 1))));
         return true;
     case LitLogical:
         out += p[1] ? ".T." : ".F.";

@@ -217,7 +217,7 @@ void opPush(CodeStream* s, std::uint8_t*& pc) {
     }
     case LitSymbol:
     case LitCharacter: {
-        std::uint16_t count = readU16(pc);
+        std::uint16_t count = getLe16(pc);
         auto* chars = reinterpret_cast<const char*>(pc + 2);
         pc += 2 + count;
         std::size_t length = count ? count - 1u : 0u;
@@ -229,7 +229,7 @@ void opPush(CodeStream* s, std::uint8_t*& pc) {
         break;
     }
     case LitDate:
-        setDate(t, static_cast<DayNumber>(readU32(pc)));
+        setDate(t, static_cast<DayNumber>(getLe32(pc)));
         pc += 4;
         break;
     case LitLogical:
@@ -678,7 +678,7 @@ void recover(ExecContext& ctx, int result) {
         std::uint8_t* header = positionForPatch(s, start);
         if (opOf(header[0]) != OpXseg) raiseError(kErrRetryNotXseg);
         header[0] = opByte(OpXseg, ctx.frame->skipMode);
-        writeU16(header + 7, ctx.frame->segment);
+        putLe16(header + 7, ctx.frame->segment);
     }
     std::uint8_t* pc = positionAt(s, start);
     if (result == SegSkip) {

@@ -20,13 +20,13 @@ int compareNames(const char* a, const char* b) {
     return std::strncmp(a, b, kNameCompareMax);   // compares unsigned bytes
 }
 
-std::uint16_t readU16(const void* p) {
+std::uint16_t loadHost16(const void* p) {
     std::uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
 
-void writeU16(void* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+void storeHost16(void* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
 
 // Binary search: the index of `name` when found, else the insertion point.
 std::uint16_t search(const NameTable* t, const char* name, bool& found) {
@@ -87,8 +87,8 @@ void* nameTableInsert(NameTable* table, const char* name, std::uint16_t dataSize
     std::size_t nameLen = std::strlen(name) + 1;
     auto* block = static_cast<std::uint8_t*>(memAlloc(kHead + dataSize + 2 + nameLen, tag));
     std::uint8_t* data = block + kHead;
-    writeU16(data - 2, dataSize);
-    writeU16(data + dataSize, dataSize);
+    storeHost16(data - 2, dataSize);
+    storeHost16(data + dataSize, dataSize);
     char* entryName = reinterpret_cast<char*>(data + dataSize + 2);
     std::memcpy(entryName, name, nameLen);
 
@@ -130,16 +130,16 @@ void* nameTableDataAt(const NameTable* table, std::uint16_t index) {
 
 const char* nameTableNameOfData(const void* data) {
     auto* d = static_cast<const char*>(data);
-    return d + readU16(d - 2) + 2;
+    return d + loadHost16(d - 2) + 2;
 }
 
 void* nameTableDataOfName(const char* name) {
-    std::uint16_t s = readU16(name - 2);
+    std::uint16_t s = loadHost16(name - 2);
     return const_cast<char*>(name) - 2 - s;
 }
 
 std::uint16_t nameTableDataSize(const void* data) {
-    return readU16(static_cast<const char*>(data) - 2);
+    return loadHost16(static_cast<const char*>(data) - 2);
 }
 
 }  // namespace qb

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "platform/fs.h"
@@ -28,47 +29,21 @@ std::int32_t g_freeHead = -1;
 std::int32_t g_end = 0;
 std::uint32_t g_generation = 0;   // openings so far
 
-[[noreturn]] void raiseFromErrno() {
-    setOsError(osErrorFromErrno(errno));
-    raiseOsError();
-}
-
 void requireOpen() {
     if (g_fd < 0) raiseError(kErrSwapNotOpen);
 }
 
-void seekTo(std::int32_t offset) {
-    if (fsSeek(g_fd, offset, SEEK_SET) < 0) raiseFromErrno();
-}
+// What lies beyond the end of the file reads as zeros.
+void readAt(std::int32_t offset, void* data, std::size_t n) { readZeroFilledAt(g_fd, offset, data, n); }
+void writeAt(std::int32_t offset, const void* data, std::size_t n) { writeExactAt(g_fd, offset, data, n); }
 
-void writeAt(std::int32_t offset, const void* data, std::size_t n) {
-    seekTo(offset);
-    long long done = fsWrite(g_fd, data, n);
-    if (done < 0) raiseFromErrno();
-    if (static_cast<std::size_t>(done) != n) {
-        setOsError(28);
-        raiseOsError();
-    }
-}
-
-// Reads n bytes; what lies beyond the end of the file reads as zeros.
-void readAt(std::int32_t offset, void* data, std::size_t n) {
-    seekTo(offset);
-    long long done = fsRead(g_fd, data, n);
-    if (done < 0) raiseFromErrno();
-    std::memset(static_cast<char*>(data) + done, 0, n - static_cast<std::size_t>(done));
-}
-
-// The absolute form of the name of the file just created.
+// The absolute form of the name of the file just created (its case as on
+// disk); the name as given when that cannot be had.
 char* keepName(const char* name) {
     char path[4096];
     if (!fsResolveExisting(name, path, sizeof path)) return memDup(name, TagMisc);
-    if (path[0] == '/') return memDup(path, TagMisc);
-    char dir[4096];
-    if (!fsCurrentDirectory(dir, sizeof dir)) return memDup(path, TagMisc);
-    char full[8200];
-    std::snprintf(full, sizeof full, "%s/%s", dir, path);
-    return memDup(full, TagMisc);
+    fullPath(path, sizeof path);   // unchanged when it cannot be made absolute
+    return memDup(path, TagMisc);
 }
 
 void openSwapFile() {

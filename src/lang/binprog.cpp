@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/keyboard.h"
@@ -39,8 +40,6 @@ void releaseQuietly(CodeStream* stream) {
         if (!frame.caught(r)) throw;
     }
 }
-
-std::uint16_t word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 // Compiles statements of `source` until one yields code; false at the end.
 bool compileOneStatement(std::FILE* source, char* line, CodeStream* statement,
@@ -140,8 +139,8 @@ CodeStream* loadBinaryProgram(const char* name) {
     try {
         std::uint8_t header[kHeaderSize];
         readExact(fd, header, sizeof header);
-        if (word(header) != kBinarySignature) raiseErrorText(name, kNotBinary);
-        if (word(header + 2) != kBinaryVersion) raiseErrorText(name, kOutdated);
+        if (getLe16(header) != kBinarySignature) raiseErrorText(name, kNotBinary);
+        if (getLe16(header + 2) != kBinaryVersion) raiseErrorText(name, kOutdated);
         stream = createStream(fd, false);
         long long size = fsSeek(fd, 0, SEEK_END);
         if (size < kCodeStart + stream->length) raiseErrorText(name, kEndOfFile);

@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/errors.h"
 #include "core/services.h"
 #include "expr/codestream.h"
@@ -120,10 +121,9 @@ private:
 };
 
 void emitRecord(CodeStream* stream, const ParsedCommand& cmd) {
-    std::uint8_t record[5] = {
-        cmd.command,
-        static_cast<std::uint8_t>(cmd.option & 0xFF), static_cast<std::uint8_t>(cmd.option >> 8),
-        static_cast<std::uint8_t>(cmd.flags & 0xFF), static_cast<std::uint8_t>(cmd.flags >> 8)};
+    std::uint8_t record[5] = {cmd.command};
+    putLe16(record + 1, cmd.option);
+    putLe16(record + 3, cmd.flags);
     emitCommand(stream, 5, record);
 }
 
@@ -255,8 +255,8 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
     }
     if (n != 5) internalCheck(0x1000, "cmdparse", __LINE__);
     std::uint8_t command = record[0];
-    std::uint16_t option = static_cast<std::uint16_t>(record[1] | (record[2] << 8));
-    std::uint16_t flags = static_cast<std::uint16_t>(record[3] | (record[4] << 8));
+    std::uint16_t option = getLe16(record + 1);
+    std::uint16_t flags = getLe16(record + 3);
     if (command >= kHandlerCount) internalCheck(0x1000, "cmdparse", __LINE__);
 
     pushTemp();

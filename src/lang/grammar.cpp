@@ -10,7 +10,9 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace qb {
 
@@ -266,8 +268,7 @@ private:
         put(kind == '[' ? ']' : '}');
         if (kind == '{') out_[o.altPos] = 0xFF;
         int distance = n_ - o.lenPos;
-        out_[o.lenPos] = static_cast<std::uint8_t>(distance & 0xFF);
-        out_[o.lenPos + 1] = static_cast<std::uint8_t>(distance >> 8);
+        putLe16(out_ + o.lenPos, static_cast<std::uint16_t>(distance));
     }
 
     static constexpr int kMaxDepth = 16;
@@ -303,7 +304,6 @@ const Tables& tables() {
 
 // --- the matcher ----------------------------------------------------------------
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isGrammarLetter(std::uint8_t b) { return b >= 'A' && b <= 'Z'; }
 bool isTextLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -318,7 +318,7 @@ struct Group {
 };
 
 const std::uint8_t* groupEnd(const Group& g) {
-    return g.lenPos + (g.lenPos[0] | (g.lenPos[1] << 8));
+    return g.lenPos + getLe16(g.lenPos);
 }
 
 class Matcher {

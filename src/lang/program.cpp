@@ -19,6 +19,7 @@
 #include "core/files.h"
 #include "core/keyboard.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "core/xfree.h"
 #include "dbcmd/auxfile.h"
 #include "expr/builtins.h"
@@ -97,8 +98,6 @@ ProgramFrame* requireProgram() {
     if (!g_current) raiseError(kNoProgram);
     return g_current;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The statement check made before a program starts: the reserves of catch
 // frames and temporary marks, the machine stack and Esc typed ahead.

@@ -159,6 +159,21 @@ TEST_F(FilesTest, ExactReadsAndWrites) {
     close(p[1]);
 }
 
+TEST_F(FilesTest, ReadsAndWritesAtAnOffset) {
+    int fd = createFile("at.bin");
+    writeExactAt(fd, 6, "xyz", 3);      // the gap before it reads as zeros
+    char buf[12];
+    std::memset(buf, '?', sizeof buf);
+    readZeroFilledAt(fd, 4, buf, sizeof buf);   // past the end: zeros too
+    EXPECT_EQ(std::string(buf, sizeof buf), std::string("\0\0xyz", 5) + std::string(7, '\0'));
+    readZeroFilledAt(fd, 100, buf, 4);
+    EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
+    EXPECT_EQ(catchRaised([&] { seekFile(fd, -1); }).code, 22);
+    closeFile(fd);
+    EXPECT_EQ(catchRaised([&] { readZeroFilledAt(fd, 0, buf, 1); }).code, 9);
+    EXPECT_EQ(catchRaised([&] { writeExactAt(fd, 0, "a", 1); }).code, 9);
+}
+
 TEST_F(FilesTest, OpeningMatchesCaseAndCreatingHonoursUmask) {
     for (const char* name : {"../../Data/Customer.DBF", "..\\..\\DATA\\customer.dbf", "c:../../data/CUSTOMER.dbf"}) {
         int fd = -1;

@@ -249,6 +249,90 @@ TEST_F(Tagged, ReserveReturnsOnceMoreThanTwoBlocksFit) {
     EXPECT_LE(taken, 16u + 2 * (2052 + 4));
 }
 
+// --- fault injection ------------------------------------------------------------
+
+TEST_F(Tagged, InjectedFailureTakesTheOutOfMemoryPathOnce) {
+    memAlloc(10, TagMisc);   // takes the reserve
+    std::uint32_t before = arenaFreeBytes();
+    memFailAfter(3);
+    void* first = memAlloc(10, TagTemp);
+    void* second = memDup("x", TagTemp);
+    EXPECT_FALSE(memFailFired());
+    auto failed = catchRaised([] { memAllocZero(4, 4, TagTemp); });
+    EXPECT_EQ(failed.code, 0x1008);
+    EXPECT_TRUE(memFailFired());
+    // As when the arena is full: the reserve was given back first.
+    EXPECT_GE(arenaFreeBytes(), before + 2 * 2052 - 2 * 16);
+    EXPECT_EQ(memUsage(TagTemp).count, 2);
+    void* after = memAlloc(10, TagTemp);   // the failure came only once
+    EXPECT_TRUE(memFailFired());
+    for (void* p : {first, second, after}) memFree(p);
+
+    memFailAfter(5);
+    memFree(memAlloc(1, TagTemp));
+    EXPECT_FALSE(memFailFired());
+    memFailReset();
+    for (int i = 0; i < 6; ++i) memFree(memAlloc(1, TagTemp));
+    EXPECT_FALSE(memFailFired());
+}
+
+// --- owners ---------------------------------------------------------------------
+
+TEST_F(Tagged, ArenaPtrFreesOnEveryWayOut) {
+    {
+        ArenaPtr<char> text(memDup("scoped", TagTemp));
+        EXPECT_STREQ(text.get(), "scoped");
+        EXPECT_EQ(text[0], 's');
+        EXPECT_EQ(memUsage(TagTemp).count, 1);
+    }
+    EXPECT_EQ(memUsage(TagTemp).count, 0);
+
+    auto raised = catchRaised([] {
+        auto block = memAllocOwned<std::uint32_t>(64, TagTemp);
+        block[3] = 7;
+        raiseError(0x6003);
+    });
+    EXPECT_EQ(raised.code, 0x6003);
+    EXPECT_EQ(memUsage(TagTemp).count, 0);
+
+    ArenaPtr<char> a(memDup("a", TagTemp));
+    ArenaPtr<char> b(std::move(a));
+    EXPECT_FALSE(a);
+    a = std::move(b);
+    a.reset(memDup("b", TagTemp));   // frees "a"
+    EXPECT_EQ(memUsage(TagTemp).count, 1);
+    char* kept = a.release();
+    a.reset();
+    EXPECT_EQ(memUsage(TagTemp).count, 1);
+    memFree(kept);
+    ArenaPtr<void> none;
+    EXPECT_FALSE(none);
+}
+
+// --- poisoning (sanitizer build) --------------------------------------------------
+
+#ifdef QB_ASAN
+using TaggedDeathTest = Tagged;
+
+void touch(volatile std::uint8_t* p) { *p = 1; }
+
+TEST_F(TaggedDeathTest, OverrunsInsideTheArenaAreReported) {
+    auto* p = static_cast<std::uint8_t*>(memAlloc(13, TagTemp));
+    auto* q = static_cast<std::uint8_t*>(memAlloc(16, TagTemp));
+    for (int i = 0; i < 13; ++i) touch(p + i);   // the bytes asked for are fine
+    EXPECT_DEATH(touch(p + 13), "use-after-poison");   // the block's slack
+    EXPECT_DEATH(touch(q - 1), "use-after-poison");    // the next tag
+    EXPECT_DEATH(touch(q - 4), "use-after-poison");    // the next header
+    EXPECT_DEATH(touch(q + 16), "use-after-poison");   // free space
+    memFree(q);
+    EXPECT_DEATH(touch(q), "use-after-poison");        // a freed block
+    auto* r = static_cast<std::uint8_t*>(memResize(p, 40));
+    for (int i = 0; i < 40; ++i) touch(r + i);
+    EXPECT_DEATH(touch(r + 40), "use-after-poison");
+    memFree(r);
+}
+#endif
+
 std::string g_listing;
 void record(const char* text) { g_listing += text; }
 void lineBreak() { g_listing += "|\n"; }
