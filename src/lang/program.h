@@ -34,6 +34,18 @@
 // keeps a block; 4096-byte default cache), a program longer than the cache,
 // a long binary program or COMPILE run from inside a program, and SET
 // PROGBUFFERS while a program runs (resizing the cache empties it).
+//
+// Program size: positions in a code stream are 16-bit, so a source
+// program's code holds at most kProgramCodeLimit bytes (about 2,700 one-line
+// statements); the last kProgramCodeReserve bytes of the 64 KB are kept for
+// the limit statement.  The statement that would pass the limit is not
+// appended: in its place goes a statement of class 7 (it runs in every skip
+// mode) carrying that line's position and number and a command that raises
+// 0x1008 "No more memory".  From then on the program's code never grows:
+// ignoring the error (F1, or an ON ERROR command) moves the limit statement
+// on to the next line, which fails the same way; Enter retries it, Esc ends
+// the program; at the end of the file the program ends.  A larger program
+// is split into programs called with DO.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +65,8 @@ constexpr int kProgramNameMax = 79;
 constexpr int kLineBufferSize = 512;
 constexpr int kProgramFrameReserve = 12;
 constexpr int kProgramMarkReserve = 7;
+constexpr std::uint16_t kProgramCodeReserve = 32;
+constexpr std::uint16_t kProgramCodeLimit = 0xFFFF - kProgramCodeReserve;
 
 struct BlockEntry {
     std::uint16_t flags;      // flag word of the opening statement (class bits 0-2)
@@ -71,6 +85,9 @@ struct ProgramFrame {
     std::int32_t stepPosition;   // offset of the statement last stopped by SET STEP, -1
     char* errorCommand;          // ON ERROR command in force, or nullptr
     std::uint8_t errorCommandOwned;
+    std::uint8_t codeFull;       // the code reached kProgramCodeLimit (below)
+    std::uint16_t overflowAt;    // then: offset of the statement that stands in
+                                 // for every statement after the limit
 };
 
 // --- running -------------------------------------------------------------------

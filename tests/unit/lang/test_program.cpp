@@ -213,7 +213,7 @@ TEST_F(ProgramTest, LongProgramPagesThroughTheSwapFile) {
     program += "i = 0\nDO WHILE i < 2\n i = i + 1\n n = n + 100\nENDDO\n?? STR(n, 3)\n";
     write("p.prg", program);
     setCacheSize(1024);
-    settings().swapFile = nullptr;
+    settings().swapFile = const_cast<char*>("");   // SET SWAPFILE TO "": none
     EXPECT_EQ(runProgram("p").code, 0x402D);
     transcript().clear();
     settings().swapFile = const_cast<char*>("code.swp");
