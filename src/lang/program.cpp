@@ -338,6 +338,35 @@ bool appendStatement(ProgramFrame* p, CodeStream* statement, std::uint16_t compi
     return fits;
 }
 
+bool onErrorCheck(ProgramFrame* p, ErrorCode error);
+
+// The end of the file with a block still open (see program.h): the report,
+// then the blocks are dropped.  Esc raises the error (the handler passes it
+// on as it is); otherwise the program ends normally.
+void reportOpenBlock(ProgramFrame* p) {
+    BlockEntry entry = p->blocks[p->blockDepth - 1];
+    p->blockDepth = 0;
+    ErrorCode code = (entry.flags & FlagLoop) ? kMisplacedEnddo
+                     : (entry.flags & FlagIf) ? kMisplacedEndif
+                                              : kMisplacedCase;
+    if (onErrorCheck(p, code)) return;
+    std::uint8_t operands[kXsegOperandBytes];
+    for (int i = 0; i < kXsegOperandBytes; ++i)
+        operands[i] = byteAt(p->code, static_cast<std::uint16_t>(entry.offset + 1 + i));
+    XsegOperands opening = readXseg(operands);
+    LineBuffer line;
+    if (ChangeRecord* r = findChange(p, opening.segment)) {
+        std::strncpy(line.text, r->text, kLineBufferSize - 1);
+        line.text[kLineBufferSize - 1] = '\0';
+    } else {
+        rereadLine(p, opening.value32, line.text);
+    }
+    if (errorWindow(line.text, g_name, opening.value16, code, nullptr) == AnswerCancel) {
+        p->endReported = 1;
+        raiseError(code);
+    }
+}
+
 // Handler code 4: compiles the next statement onto the program's code; one
 // that would pass the size limit becomes the limit statement.
 int compileNextStatement(ProgramFrame* p) {
@@ -361,6 +390,8 @@ int compileNextStatement(ProgramFrame* p) {
                 raiseError(kNoMemory);
             }
             if (!appendStatement(p, statement, compiled, position)) appendLimitStatement(p, position);
+        } else if (p->blockDepth > 0 && !p->codeFull) {
+            reportOpenBlock(p);
         }
         frame.pop();
     } catch (Raised& r) {
@@ -613,7 +644,7 @@ int programHandler(int code, ErrorCode error, const char* text) {
     case kCallEnd: return compileNextStatement(p);
     case kCallEcho: return echoStatement(p);
     case kCallError:
-        if (error == kCancelled || error == kQuit) return kRethrow;
+        if (error == kCancelled || error == kQuit || p->endReported) return kRethrow;
         if (atLimitStatement(p, error)) return answerAtLimit(p, error, text);
         if (onErrorCheck(p, error)) return kSkip;
         return askAboutError(p, error, text);

@@ -46,6 +46,14 @@
 // on to the next line, which fails the same way; Enter retries it, Esc ends
 // the program; at the end of the file the program ends.  A larger program
 // is split into programs called with DO.
+//
+// A source program whose file ends while a block is still open reports it:
+// ON ERROR, else the error window, shows the innermost open block's opening
+// statement and line with the message of its missing closing word -- 0x6019
+// "Misplaced enddo" for DO WHILE, 0x601A "Misplaced else or endif" for IF,
+// 0x601B "Misplaced case, otherwise or endcase" for DO CASE.  Esc ends the
+// program with that error; any other answer ends it normally.  A program
+// left by RETURN, or one past its size limit, is not reported so.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +96,7 @@ struct ProgramFrame {
     std::uint8_t codeFull;       // the code reached kProgramCodeLimit (below)
     std::uint16_t overflowAt;    // then: offset of the statement that stands in
                                  // for every statement after the limit
+    std::uint8_t endReported;    // the open-block report at the end was cancelled
 };
 
 // --- running -------------------------------------------------------------------

@@ -204,6 +204,22 @@ TEST_F(CodeStreamTest, WithoutASwapFileNameAPrivateTemporaryFileServes) {
     if (savedTmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
 }
 
+// Cutting a paged stream back across a block boundary: the next writes go
+// where the cut left the write position, and the code reads back whole.
+TEST_F(CodeStreamTest, TruncatedPagedStreamIsWrittenOnFromTheCut) {
+    CodeStream* s = createStream(kSwapStreamHandle, false);
+    fillTo(s, 500);
+    for (int i = 0; i < 3; ++i) emitPattern(s, 20, static_cast<std::uint8_t>(i));   // crosses into block 1
+    EXPECT_GT(s->length, 512);
+    truncateStream(s, 500);
+    EXPECT_EQ(s->length, 500);
+    EXPECT_EQ(s->limit, 512u);
+    emitOp(s, kEnd);
+    EXPECT_EQ(byteAt(s, 500), kEnd);
+    EXPECT_EQ(s->length, 501);
+    releaseStream(s);
+}
+
 // --- file-kind streams -------------------------------------------------------------
 
 TEST_F(CodeStreamTest, FileStreamWrittenClosedReopenedAndRead) {
