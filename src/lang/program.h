@@ -11,7 +11,9 @@
 //     the variable level on every way out, and frees what it allocated;
 //   - a source program's code stream only grows: a statement is compiled
 //     once, when the run first reaches the END after the code compiled so
-//     far, and serves every later pass (loops jump back into it);
+//     far, and serves every later pass (loops jump back into it); a
+//     statement whose append fails is taken off again, so the code always
+//     ends with an END after whole statements;
 //   - XSEG headers of a source program carry the file position of the
 //     statement's first physical line (32 bits) and the number of its last
 //     physical line (16 bits); a non-zero segment reference is the 1-based
