@@ -335,6 +335,15 @@ void unreserve(CodeStream* s, std::uint16_t n) {
     if (s->paged) s->dirty = 1;
 }
 
+void truncateStream(CodeStream* s, std::uint16_t length) {
+    if (length > s->length) internalCheck(0x1000, "codestream", __LINE__);
+    s->length = length;
+    if (!s->paged) return;
+    // The block holding the new write position becomes the last one.
+    s->limit = std::uint32_t(blockStart(length)) + kCodeBlockSize;
+    s->dirty = 1;
+}
+
 void emitOp(CodeStream* stream, std::uint8_t op) { *reserve(stream, 1) = op; }
 
 void emitOpBytes(CodeStream* stream, std::uint8_t op, const void* bytes, std::uint16_t n) {

@@ -65,6 +65,12 @@ void emitOpLiteral(CodeStream* stream, std::uint8_t op, const void* header, std:
 // must lie in the current last block.
 void unreserve(CodeStream* stream, std::uint16_t n);
 
+// Cuts the stream back to `length` bytes (a write position it had before):
+// the code after it is dropped and the next reserve writes there.  The
+// caller appends what follows, at least an END.  Blocks past the cut are
+// left to be overwritten.
+void truncateStream(CodeStream* stream, std::uint16_t length);
+
 // Reading.
 std::uint32_t streamLength(const CodeStream* stream);   // a shared view: its origin's
 CodePos beginRead(CodeStream* stream);

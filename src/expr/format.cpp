@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/errors.h"
@@ -137,22 +138,54 @@ bool isDigitPosition(char c) { return c == '#' || c == '9' || c == '*' || c == '
 
 // The digits of a number laid out as in a "%65.32f" text: the point sits at
 // index 32, blanks stand left of the printed number and zeros right of it,
-// so no template can read outside the text.  The number is printed rounded
-// to the decimals the template shows: printing all 32 decimals of the
-// binary value and cutting them would turn 0.3 into 0.29999... and show
-// "0.2" through "9.9".
+// so no template can read outside the text.  Digits beyond the template's
+// decimals are cut, not rounded (2.999 through "9.99" shows 2.99), but the
+// text cut is the value's decimal rendering rounded to 15 significant
+// digits, not its exact binary expansion: 0.3 is 0.29999... in binary and
+// would otherwise show as 0.2 through "9.9".  A cut never carries into a
+// digit left of the template, so 9.999 through "9.99" stays 9.99.
 struct NumberSource {
     static constexpr int kMaxDecimals = 32;
+    static constexpr int kSignificant = 15;
     char text[kDisplayAreaSize + 64];
     int pointAt;   // index of the point in text (its length when none)
     int length;
 
     NumberSource(double v, int decimals) {
         if (decimals > kMaxDecimals) decimals = kMaxDecimals;
-        length = std::snprintf(text, sizeof text, "%.*f", decimals, v);
-        if (length < 0 || length >= (int)sizeof text) raiseError(kStringTooLong);
-        const char* dot = std::strchr(text, '.');
-        pointAt = dot ? (int)(dot - text) : length;
+        v += 0.0;   // never a "-0"
+        if (!std::isfinite(v)) {
+            length = std::snprintf(text, sizeof text, "%f", v);
+            pointAt = length;
+            return;
+        }
+        // "-d.dddddddddddddde+XXX": the sign, 15 digits and the exponent.
+        char sci[40];
+        std::snprintf(sci, sizeof sci, "%.*e", kSignificant - 1, v);
+        const char* p = sci;
+        bool negative = *p == '-';
+        if (negative) ++p;
+        char digits[kSignificant];
+        int nd = 0;
+        for (; *p && *p != 'e'; ++p)
+            if (*p != '.') digits[nd++] = *p;
+        int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+        // The digit at index k of `digits` stands for 10^(exponent - k).
+        auto digitAt = [&](int power) {
+            int k = exponent - power;
+            return k >= 0 && k < nd ? digits[k] : '0';
+        };
+        length = 0;
+        if (negative) text[length++] = '-';
+        int top = exponent > 0 ? exponent : 0;
+        if (top + decimals + 4 > static_cast<int>(sizeof text)) raiseError(kStringTooLong);
+        for (int power = top; power >= 0; --power) text[length++] = digitAt(power);
+        pointAt = length;
+        if (decimals > 0) {
+            text[length++] = '.';
+            for (int power = -1; power >= -decimals; --power) text[length++] = digitAt(power);
+        }
+        text[length] = '\0';
     }
     char at(int index) const {
         int i = index - 32 + pointAt;

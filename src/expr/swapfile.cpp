@@ -22,6 +22,7 @@ namespace {
 
 constexpr ErrorCode kErrSwapNotOpen = 0x402C;
 constexpr ErrorCode kErrNoSwapFile = 0x402D;
+constexpr std::size_t kPrivateNameSize = 4096;
 
 int g_fd = -1;
 char* g_openedName = nullptr;     // "Misc"
@@ -46,10 +47,19 @@ char* keepName(const char* name) {
     return memDup(path, TagMisc);
 }
 
+// No SET SWAPFILE: a private file in the temporary directory; SET
+// SWAPFILE TO "": none at all.
 void openSwapFile() {
     const char* name = settings().swapFile;
-    if (!name || !*name) raiseError(kErrNoSwapFile);
-    int fd = fsCreate(name);
+    if (name && !*name) raiseError(kErrNoSwapFile);
+    char privateName[kPrivateNameSize];
+    int fd;
+    if (name) {
+        fd = fsCreate(name);
+    } else {
+        fd = fsCreatePrivateTemp("quill", privateName, sizeof privateName);
+        name = privateName;
+    }
     if (fd < 0) {
         setOsError(osErrorFromErrno(errno));
         raiseFileError(name);

@@ -1,7 +1,10 @@
 // swapfile: the one swap file shared by all swap-kind code streams.
 //
 // The file is a heap of 512-byte slots.  It is opened (created or truncated)
-// on the first slot allocation under the name settings().swapFile; the name
+// on the first slot allocation under the name settings().swapFile -- when
+// no name was ever set, a new private file (mode 0600, a name unique to the
+// process) in $TMPDIR or else /tmp; an empty name means no swap file
+// (0x402D).  The name
 // it was opened with is kept, so a later SET SWAPFILE TO does not touch the
 // open file, and closeSwapFile deletes the file under that kept name.  Freed
 // slots form a list threaded through their first 4 bytes (32-bit offset of
@@ -14,8 +17,8 @@ namespace qb {
 
 constexpr std::uint16_t kSwapSlotSize = 512;
 
-// Offset of a free slot (opening the file on first use: 0x402D with no
-// name set, the file error for that name when opening fails).
+// Offset of a free slot (opening the file on first use: 0x402D with an
+// empty name set, the file error for that name when opening fails).
 std::int32_t allocSwapSlot();
 // Puts the slot at the head of the free list (0x402C when not open).
 void freeSwapSlot(std::int32_t offset);

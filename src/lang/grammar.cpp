@@ -63,9 +63,9 @@ constexpr const char* kCommandNotation[kCommandGrammars + 1] = {
              R"( | "WRITE " <82> 7:0 #2 ! | "READ " [ "LINE " +15 ] <82> 8:0 [ "LENGTH " 6:2 ] #3 !)"
              R"( | "CLOSE " #4 ! | "DELETE " 7:0 #5 ! | "RENAME " 7:0 "TO " 7:1 #6 ! })",
     /* 38 */ R"("EXIT ")",
-    /* 39 */ R"("ENDIF " +1)",
-    /* 40 */ R"("ENDDO " +0)",
-    /* 41 */ R"("ENDCASE " +2)",
+    /* 39 */ R"("ENDIF " +1 [ 10:0 ])",
+    /* 40 */ R"("ENDDO " +0 [ 10:0 ])",
+    /* 41 */ R"("ENDCASE " +2 [ 10:0 ])",
     /* 42 */ R"("ELSE " +1)",
     /* 43 */ R"("DO " { "WHILE " 5:6 #1 +0 ! | "CASE " #3 +2 ! | 9:0 <84> #2 ! })",
     /* 44 */ R"("DISPLAY " <83>)",

@@ -25,6 +25,7 @@
 #include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
+#include "expr/dcode.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
@@ -56,6 +57,7 @@ constexpr ErrorCode kMisplacedCase = 0x601B;
 constexpr ErrorCode kQuit = 0x6027;
 constexpr ErrorCode kTooDeep = 0x6028;
 constexpr ErrorCode kDamagedCode = 0x4021;
+constexpr ErrorCode kNoMemory = 0x1008;
 
 // Handler call codes and results.
 constexpr int kCallError = 0, kCallChange = 1, kCallEnd = 4, kCallEcho = 5, kCallStep = 6;
@@ -251,25 +253,145 @@ void statementText(ProgramFrame* p, char* buffer) {
     rereadLine(p, f->value32, buffer);
 }
 
-// Handler code 4: compiles the next statement onto the program's code.
+// Reads logical lines until one compiles to a statement in `statement`;
+// returns the compile result (0 at the end of the file) and the file
+// position of the statement's first physical line in `position`.
+std::uint16_t readStatement(ProgramFrame* p, char* line, CodeStream* statement, long& position) {
+    for (;;) {
+        position = std::ftell(p->source);
+        int lines = readLogicalLine(line, kLineBufferSize, p->source);
+        if (lines == 0) return 0;
+        p->linesRead = static_cast<std::uint16_t>(p->linesRead + lines);
+        std::uint16_t compiled = compileCommandLine(statement, line, false);
+        if (compiled != 0) return compiled;
+    }
+}
+
+// Appends the limit statement (see program.h) at the end of the code, for
+// the line at `position` ending at line number linesRead.
+void appendLimitStatement(ProgramFrame* p, long position) {
+    p->overflowAt = static_cast<std::uint16_t>(streamLength(p->code) - 1);   // the END's place
+    emitXsegStatement(p->code, FlagClassMask, static_cast<std::uint32_t>(position), p->linesRead);
+    const std::uint8_t record[5] = {CmdError, kNoMemory & 0xFF, kNoMemory >> 8, 0, 0};
+    emitCommand(p->code, 5, record);
+    p->codeFull = 1;
+}
+
+// Points the limit statement at the line at `position` (ending at line
+// number linesRead), with no change record and class 7 again.
+void moveLimitStatement(ProgramFrame* p, long position) {
+    std::uint8_t* header = positionForPatch(p->code, p->overflowAt);
+    header[0] = opByte(OpXseg, FlagClassMask);
+    writeXseg(header + 1, XsegOperands{static_cast<std::uint32_t>(position), p->linesRead, 0});
+}
+
+// Moves the limit statement on to the next statement of the file; false at
+// the end of the file.
+bool nextLimitLine(ProgramFrame* p) {
+    LineBuffer line;
+    CodeStream* statement = createStream(kMemoryStreamHandle, true);
+    long position = 0;
+    std::uint16_t compiled;
+    CatchFrame frame;
+    try {
+        compiled = readStatement(p, line.text, statement, position);
+        if (compiled) moveLimitStatement(p, position);
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseStream(statement);
+        reraise(frame);
+    }
+    releaseStream(statement);
+    return compiled != 0;
+}
+
+// Appends the statement header and `statement` to the program's code; false
+// (and the code as it was) when that would pass kProgramCodeLimit.  On any
+// other failure (no swap file, a full swap device) the code also goes back
+// to the statements before, so it always ends with an END after whole
+// statements.
+bool appendStatement(ProgramFrame* p, CodeStream* statement, std::uint16_t compiled, long position) {
+    auto end = static_cast<std::uint16_t>(streamLength(p->code) - 1);   // the trailing END
+    if (std::uint32_t(end) + 1 + kXsegOperandBytes + streamLength(statement) > kProgramCodeLimit)
+        return false;
+    bool fits = true;
+    CatchFrame frame;
+    try {
+        emitXsegStatement(p->code, static_cast<std::uint8_t>(compiled & 7),
+                          static_cast<std::uint32_t>(position), p->linesRead);
+        appendStream(p->code, statement);
+        // Blocks crossed on the way may have taken it past the limit.
+        fits = streamLength(p->code) <= kProgramCodeLimit;
+        frame.pop();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        truncateStream(p->code, end);
+        emitOp(p->code, opByte(OpEnd));
+        if (frame.code() != kNoMemory) reraise(frame);
+        return false;   // the 16-bit stream itself is full
+    }
+    if (!fits) {
+        truncateStream(p->code, end);
+        emitOp(p->code, opByte(OpEnd));
+    }
+    return fits;
+}
+
+bool onErrorCheck(ProgramFrame* p, ErrorCode error);
+
+// The end of the file with a block still open (see program.h): the report,
+// then the blocks are dropped.  Esc raises the error (the handler passes it
+// on as it is); otherwise the program ends normally.
+void reportOpenBlock(ProgramFrame* p) {
+    BlockEntry entry = p->blocks[p->blockDepth - 1];
+    p->blockDepth = 0;
+    ErrorCode code = (entry.flags & FlagLoop) ? kMisplacedEnddo
+                     : (entry.flags & FlagIf) ? kMisplacedEndif
+                                              : kMisplacedCase;
+    if (onErrorCheck(p, code)) return;
+    std::uint8_t operands[kXsegOperandBytes];
+    for (int i = 0; i < kXsegOperandBytes; ++i)
+        operands[i] = byteAt(p->code, static_cast<std::uint16_t>(entry.offset + 1 + i));
+    XsegOperands opening = readXseg(operands);
+    LineBuffer line;
+    if (ChangeRecord* r = findChange(p, opening.segment)) {
+        std::strncpy(line.text, r->text, kLineBufferSize - 1);
+        line.text[kLineBufferSize - 1] = '\0';
+    } else {
+        rereadLine(p, opening.value32, line.text);
+    }
+    if (errorWindow(line.text, g_name, opening.value16, code, nullptr) == AnswerCancel) {
+        p->endReported = 1;
+        raiseError(code);
+    }
+}
+
+// Handler code 4: compiles the next statement onto the program's code; one
+// that would pass the size limit becomes the limit statement.
 int compileNextStatement(ProgramFrame* p) {
     LineBuffer line;
     CodeStream* statement = createStream(kMemoryStreamHandle, true);
     int result = kSkip;
     CatchFrame frame;
     try {
-        for (;;) {
-            long position = std::ftell(p->source);
-            int lines = readLogicalLine(line.text, kLineBufferSize, p->source);
-            if (lines == 0) break;
-            p->linesRead = static_cast<std::uint16_t>(p->linesRead + lines);
-            std::uint16_t compiled = compileCommandLine(statement, line.text, false);
-            if (compiled == 0) continue;
-            emitXsegStatement(p->code, static_cast<std::uint8_t>(compiled & 7),
-                              static_cast<std::uint32_t>(position), p->linesRead);
-            appendStream(p->code, statement);
+        long position = 0;
+        std::uint16_t compiled = readStatement(p, line.text, statement, position);
+        if (compiled != 0) {
             result = kContinue;
-            break;
+            if (p->codeFull) {
+                // Only a skip passes the limit statement: the next line
+                // fails in its place.
+                moveLimitStatement(p, position);
+                StatementFrame* f = currentFrame();
+                f->value32 = static_cast<std::uint32_t>(position);
+                f->value16 = p->linesRead;
+                f->segment = 0;
+                raiseError(kNoMemory);
+            }
+            if (!appendStatement(p, statement, compiled, position)) appendLimitStatement(p, position);
+        } else if (p->blockDepth > 0 && !p->codeFull) {
+            reportOpenBlock(p);
         }
         frame.pop();
     } catch (Raised& r) {
@@ -332,6 +454,26 @@ int askAboutError(ProgramFrame* p, ErrorCode error, const char* text) {
     f->segment = makeChange(p, record, line.text, f->value16, statementClass);
     f->skipMode = statementClass;
     return kReplace;
+}
+
+// The error is the limit statement's own.
+bool atLimitStatement(const ProgramFrame* p, ErrorCode error) {
+    return p->codeFull && error == kNoMemory && currentFrame()->statementStart == p->overflowAt;
+}
+
+// The limit statement failed: ON ERROR or the error window, then on to the
+// next line unless the user retries (Enter: it fails again, no correction
+// can take its place) or cancels (Esc).  At the end of the file the skip
+// leads to the END, where the program ends.
+int answerAtLimit(ProgramFrame* p, ErrorCode error, const char* text) {
+    if (!onErrorCheck(p, error)) {
+        LineBuffer line;
+        statementText(p, line.text);
+        int answer = errorWindow(line.text, g_name, currentFrame()->value16, error, text);
+        if (answer == AnswerCancel) return kRethrow;
+        if (answer != AnswerIgnore) return kContinue;
+    }
+    return nextLimitLine(p) ? kContinue : kSkip;
 }
 
 int runChange(ProgramFrame* p) {
@@ -502,7 +644,8 @@ int programHandler(int code, ErrorCode error, const char* text) {
     case kCallEnd: return compileNextStatement(p);
     case kCallEcho: return echoStatement(p);
     case kCallError:
-        if (error == kCancelled || error == kQuit) return kRethrow;
+        if (error == kCancelled || error == kQuit || p->endReported) return kRethrow;
+        if (atLimitStatement(p, error)) return answerAtLimit(p, error, text);
         if (onErrorCheck(p, error)) return kSkip;
         return askAboutError(p, error, text);
     default: return kRethrow;

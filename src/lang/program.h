@@ -11,7 +11,9 @@
 //     the variable level on every way out, and frees what it allocated;
 //   - a source program's code stream only grows: a statement is compiled
 //     once, when the run first reaches the END after the code compiled so
-//     far, and serves every later pass (loops jump back into it);
+//     far, and serves every later pass (loops jump back into it); a
+//     statement whose append fails is taken off again, so the code always
+//     ends with an END after whole statements;
 //   - XSEG headers of a source program carry the file position of the
 //     statement's first physical line (32 bits) and the number of its last
 //     physical line (16 bits); a non-zero segment reference is the 1-based
@@ -34,6 +36,26 @@
 // keeps a block; 4096-byte default cache), a program longer than the cache,
 // a long binary program or COMPILE run from inside a program, and SET
 // PROGBUFFERS while a program runs (resizing the cache empties it).
+//
+// Program size: positions in a code stream are 16-bit, so a source
+// program's code holds at most kProgramCodeLimit bytes (about 2,700 one-line
+// statements); the last kProgramCodeReserve bytes of the 64 KB are kept for
+// the limit statement.  The statement that would pass the limit is not
+// appended: in its place goes a statement of class 7 (it runs in every skip
+// mode) carrying that line's position and number and a command that raises
+// 0x1008 "No more memory".  From then on the program's code never grows:
+// ignoring the error (F1, or an ON ERROR command) moves the limit statement
+// on to the next line, which fails the same way; Enter retries it, Esc ends
+// the program; at the end of the file the program ends.  A larger program
+// is split into programs called with DO.
+//
+// A source program whose file ends while a block is still open reports it:
+// ON ERROR, else the error window, shows the innermost open block's opening
+// statement and line with the message of its missing closing word -- 0x6019
+// "Misplaced enddo" for DO WHILE, 0x601A "Misplaced else or endif" for IF,
+// 0x601B "Misplaced case, otherwise or endcase" for DO CASE.  Esc ends the
+// program with that error; any other answer ends it normally.  A program
+// left by RETURN, or one past its size limit, is not reported so.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +75,8 @@ constexpr int kProgramNameMax = 79;
 constexpr int kLineBufferSize = 512;
 constexpr int kProgramFrameReserve = 12;
 constexpr int kProgramMarkReserve = 7;
+constexpr std::uint16_t kProgramCodeReserve = 32;
+constexpr std::uint16_t kProgramCodeLimit = 0xFFFF - kProgramCodeReserve;
 
 struct BlockEntry {
     std::uint16_t flags;      // flag word of the opening statement (class bits 0-2)
@@ -71,6 +95,10 @@ struct ProgramFrame {
     std::int32_t stepPosition;   // offset of the statement last stopped by SET STEP, -1
     char* errorCommand;          // ON ERROR command in force, or nullptr
     std::uint8_t errorCommandOwned;
+    std::uint8_t codeFull;       // the code reached kProgramCodeLimit (below)
+    std::uint16_t overflowAt;    // then: offset of the statement that stands in
+                                 // for every statement after the limit
+    std::uint8_t endReported;    // the open-block report at the end was cancelled
 };
 
 // --- running -------------------------------------------------------------------

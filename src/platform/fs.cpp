@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -156,6 +157,18 @@ int fsCreate(const char* name) {
     do fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int fsCreatePrivateTemp(const char* prefix, char* out, std::size_t size) {
+    const char* dir = std::getenv("TMPDIR");
+    if (!dir || !*dir) dir = "/tmp";
+    int n = std::snprintf(out, size, "%s/%s-%ld-XXXXXX", dir, prefix, static_cast<long>(getpid()));
+    if (n < 0 || static_cast<std::size_t>(n) >= size) {
+        if (size) out[0] = '\0';
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return mkostemp(out, O_CLOEXEC);   // mode 0600, a name no file had
 }
 
 int fsClose(int fd) { return close(fd); }

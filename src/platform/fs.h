@@ -30,6 +30,10 @@ bool fsAttributes(const char* name, FsAttributes& out);   // resolves the name
 
 int fsOpenExisting(const char* name, bool writable);   // file descriptor
 int fsCreate(const char* name);                         // O_TRUNC, 0666 & ~umask
+// Creates a new file only this user can read and write (mode 0600) under a
+// name no other file has, "<dir>/<prefix>-<pid>-XXXXXX" with dir = $TMPDIR,
+// else /tmp; the name goes to `out`.
+int fsCreatePrivateTemp(const char* prefix, char* out, std::size_t size);
 int fsClose(int fd);
 // Reads / writes until n bytes are done, end of file or an error; returns
 // the count done, or -1 when nothing was done and an error occurred.

@@ -64,7 +64,7 @@ error 401d Not enough temporary space for this operation
 error 401d Not enough temporary space for this operation
 error 401d Not enough temporary space for this operation
 
-=== numbers: ROUND's truncation, INT, widths and decimals, SET DECIMALS and SET FIXED
+=== numbers: ROUND's halves, INT, widths and decimals, SET DECIMALS and SET FIXED
 --- file p.prg
 ? ROUND(2.5, 0), ROUND(1.25, 1), ROUND(-2.5, 0), ROUND(-2.6, 0), ROUND(1234, -2), INT(-2.7), INT(7.25)
 ? ABS(-2.50), MAX(1, 2.5), MAX(2, 2.0), MIN(1.5, 2), MOD(7, 3), MOD(-7, 3), MOD(7.5, 2)
@@ -85,7 +85,7 @@ ON ERROR ? "error " + RADIX(ERROR(), 16, 4) + " " + MESSAGE()
 ? EXP(1000)
 --- expect
 
-3.0	1.30	-2.0	-2.0	1200	 -2	  7
+3.0	1.30	-2.0	-3.0	1200	 -2	  7
 2.50	2.5	2	1.5	1	-1	1.5
 123.45	-1500	0.15	12	         0
         2.30	        1.41	1.00	        10

@@ -194,8 +194,9 @@ FILE CLOSE
 --- expect
  240
 
-=== a long program without a swap file reports 0x402D
+=== a long program with SET SWAPFILE TO "" reports 0x402D
 --- file p.prg
+SET SWAPFILE TO ""
 DO mklong
 DO long
 --- file mklong.prg

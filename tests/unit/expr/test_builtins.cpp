@@ -248,9 +248,6 @@ TEST_F(BuiltinsTest, SearchesClassifiesAndMeasures) {
 
 TEST_F(BuiltinsTest, NumbersKeepOrSetWidthAndDecimals) {
     const NumberCase cases[] = {
-        {"ROUND(2.5, 0)", 3, 2, 1},        {"ROUND(-2.5, 0)", -2, 3, 1},
-        {"ROUND(-2.6, 0)", -2, 3, 1},      {"ROUND(1.25, 1)", 1.3, 3, 2},
-        {"ROUND(3.14159, 2)", 3.14, 6, 5}, {"ROUND(1234, -2)", 1200, 4, 0},
         {"INT(-2.7)", -2, 3, 0},           {"INT(7.25)", 7, 3, 0},
         {"ABS(-2.50)", 2.5, 4, 2},         {"MAX(1, 2.5)", 2.5, 2, 1},
         {"MAX(2, 2.0)", 2, 1, 0},          {"MIN(1.5, 2)", 1.5, 2, 1},
@@ -268,6 +265,51 @@ TEST_F(BuiltinsTest, NumbersKeepOrSetWidthAndDecimals) {
     settings().decimals = 2;
     // A negative zero never reaches the display as "-0".
     EXPECT_FALSE(std::signbit(run("INT(-0.5)").number));
+}
+
+// ROUND is compared exactly: 0.01 must come out as the double nearest 0.01,
+// not a neighbour of it.
+TEST_F(BuiltinsTest, RoundHalvesTowardPlusInfinityOnDecimalDigits) {
+    struct Case {
+        const char* expr;
+        double value;
+        int width, decimals;
+    };
+    const Case cases[] = {
+        {"ROUND(2.5, 0)", 3, 2, 1},            {"ROUND(-2.5, 0)", -2, 3, 1},
+        {"ROUND(-2.6, 0)", -3, 3, 1},          {"ROUND(1.25, 1)", 1.3, 3, 2},
+        {"ROUND(-1.25, 1)", -1.2, 4, 2},       {"ROUND(-1.26, 1)", -1.3, 4, 2},
+        {"ROUND(3.14159, 2)", 3.14, 6, 5},     {"ROUND(1234, -2)", 1200, 4, 0},
+        // Values that need no rounding stay as they are.
+        {"ROUND(-50, 0)", -50, 3, 0},          {"ROUND(-0.55, 2)", -0.55, 4, 2},
+        {"ROUND(-500000, 0)", -500000, 7, 0},  {"ROUND(0.07, 2)", 0.07, 3, 2},
+        // Negative places: tens, hundreds; halves still go up.
+        {"ROUND(50, -2)", 100, 2, 0},          {"ROUND(-50, -2)", 0, 3, 0},
+        {"ROUND(-150, -2)", -100, 4, 0},       {"ROUND(-151, -2)", -200, 4, 0},
+        {"ROUND(949, -2)", 900, 3, 0},         {"ROUND(999.5, 0)", 1000, 4, 1},
+        {"ROUND(0.004, 2)", 0, 4, 3},          {"ROUND(0.005, 2)", 0.01, 4, 3},
+        {"ROUND(-0.005, 2)", 0, 5, 3},         {"ROUND(0.5, -1)", 0, 2, 1},
+        // Binary expansions just below the half: the digits as written decide.
+        {"ROUND(1.005, 2)", 1.01, 4, 3},       {"ROUND(2.675, 2)", 2.68, 4, 3},
+        {"ROUND(0.285, 2)", 0.29, 4, 3},       {"ROUND(1.115, 2)", 1.12, 4, 3},
+        {"ROUND(-1.005, 2)", -1, 5, 3},        {"ROUND(0.1 + 0.2, 1)", 0.3, -1, 0},
+        // Places beyond the 15 digits: the binary value, never an overflow.
+        {"ROUND(123456789012345.67, 0)", 123456789012346, -1, 0},
+        {"ROUND(4503599627370497, 0)", 4503599627370497, -1, 0},
+        {"ROUND(1E300, 10)", 1e300, -1, 0},    {"ROUND(2.5, 500)", 2.5, 2, 1},
+        {"ROUND(2.5, -500)", 0, 2, 1},         {"ROUND(0.05, 1.5)", std::floor(0.05 * std::pow(10, 1.5) + 0.5) / std::pow(10, 1.5), -1, 0},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.expr);
+        EXPECT_EQ(r.number, c.value) << c.expr;
+        if (c.value == 0) {
+            EXPECT_FALSE(std::signbit(r.number)) << c.expr;   // never "-0"
+        }
+        if (c.width >= 0) {
+            EXPECT_EQ(r.width, c.width) << c.expr;
+            EXPECT_EQ(r.decimals, c.decimals) << c.expr;
+        }
+    }
 }
 
 TEST_F(BuiltinsTest, NumbersAsText) {

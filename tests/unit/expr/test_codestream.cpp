@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,8 +167,8 @@ TEST_F(CodeStreamTest, PatchedBytesReachTheSwapFileAndBack) {
     releaseStream(s);
 }
 
-TEST_F(CodeStreamTest, SwapStreamWithoutSwapFileNameRaises0x402D) {
-    settings().swapFile = nullptr;
+TEST_F(CodeStreamTest, SwapStreamWithAnEmptySwapFileNameRaises0x402D) {
+    settings().swapFile = const_cast<char*>("");   // SET SWAPFILE TO ""
     CodeStream* s = createStream(kSwapStreamHandle, false);
     auto caught = catchRaised([&] {
         fillTo(s, 1800);   // the third block forces a write-back
@@ -175,6 +176,48 @@ TEST_F(CodeStreamTest, SwapStreamWithoutSwapFileNameRaises0x402D) {
     EXPECT_EQ(caught.code, 0x402D);
     EXPECT_FALSE(swapFileOpen());
     catchRaised([&] { releaseStream(s); });
+}
+
+// With no name ever set, the first write-back creates a private file in
+// $TMPDIR (mode 0600, a name of this process), which closing deletes.
+TEST_F(CodeStreamTest, WithoutASwapFileNameAPrivateTemporaryFileServes) {
+    const char* savedTmp = std::getenv("TMPDIR");
+    std::string saved = savedTmp ? savedTmp : "";
+    setenv("TMPDIR", dir_.c_str(), 1);
+    settings().swapFile = nullptr;
+    CodeStream* s = createStream(kSwapStreamHandle, false);
+    EXPECT_FALSE(swapFileOpen());   // nothing paged out yet: no file
+    fillTo(s, 1800);
+    emitOp(s, kEnd);
+    ASSERT_TRUE(swapFileOpen());
+    std::string name = swapFileOpenedName();
+    std::string prefix = dir_ + "/quill-" + std::to_string(getpid()) + "-";
+    EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
+    struct stat st {};
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    byteAt(s, 0);   // read back from the file
+    EXPECT_EQ(byteAt(s, 1800), kEnd);
+    releaseStream(s);
+    closeSwapFile();
+    EXPECT_NE(access(name.c_str(), F_OK), 0);
+    if (savedTmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+// Cutting a paged stream back across a block boundary: the next writes go
+// where the cut left the write position, and the code reads back whole.
+TEST_F(CodeStreamTest, TruncatedPagedStreamIsWrittenOnFromTheCut) {
+    CodeStream* s = createStream(kSwapStreamHandle, false);
+    fillTo(s, 500);
+    for (int i = 0; i < 3; ++i) emitPattern(s, 20, static_cast<std::uint8_t>(i));   // crosses into block 1
+    EXPECT_GT(s->length, 512);
+    truncateStream(s, 500);
+    EXPECT_EQ(s->length, 500);
+    EXPECT_EQ(s->limit, 512u);
+    emitOp(s, kEnd);
+    EXPECT_EQ(byteAt(s, 500), kEnd);
+    EXPECT_EQ(s->length, 501);
+    releaseStream(s);
 }
 
 // --- file-kind streams -------------------------------------------------------------
@@ -347,7 +390,7 @@ TEST_F(CodeStreamTest, SwapFileLifecycle) {
     EXPECT_EQ(allocSwapSlot(), 0);                // reopened under the new name
     EXPECT_EQ(access(second.c_str(), F_OK), 0);
 
-    settings().swapFile = nullptr;
+    settings().swapFile = const_cast<char*>("");   // SET SWAPFILE TO "": none
     closeSwapFile();
     EXPECT_EQ(catchRaised([] { allocSwapSlot(); }).code, 0x402D);
 }

@@ -160,6 +160,11 @@ TEST(Grammar, OptionsFlagsAndSlots) {
         {"STORE 1 TO ARRAY a", CmdStore, 0, FlagSwitch12, 1, "a"},
         {"STORE 1 TO arrays", CmdStore, 0, 0, 1, "arrays"},
         {"FILE #2 READ LINE WORD v", CmdFile, 3, FlagSwitch15 | FlagSwitch13, 0, "v"},
+        // Text after the closing words is a comment, taken as a text nobody reads.
+        {"ENDIF", CmdEndif, 0, FlagIf, -1, nullptr},
+        {"ENDIF (x > 0)", CmdEndif, 0, FlagIf, 0, "(x > 0)"},
+        {"ENDDO while not at the end", CmdEnddo, 0, FlagLoop, 0, "while not at the end"},
+        {"ENDCASE choice", CmdEndcase, 0, FlagCase, 0, "choice"},
     };
     for (const Case& c : cases) {
         ParsedCommand cmd{};

@@ -1,8 +1,14 @@
 // Tests of running programs: control flow, RETURN and CANCEL, parameters,
 // ON ERROR, line numbers, the block errors, the nesting limit, reading
 // logical lines and programs longer than the program-code cache.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "unit/lang/program_fixture.h"
 
@@ -11,6 +17,18 @@ using qb::test::ProgramTest;
 using qb::test::transcript;
 
 namespace {
+
+// The names in a directory but "." and "..", sorted.
+std::vector<std::string> entriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // --- control flow: each program prints what ran ------------------------------------
 
@@ -213,7 +231,7 @@ TEST_F(ProgramTest, LongProgramPagesThroughTheSwapFile) {
     program += "i = 0\nDO WHILE i < 2\n i = i + 1\n n = n + 100\nENDDO\n?? STR(n, 3)\n";
     write("p.prg", program);
     setCacheSize(1024);
-    settings().swapFile = nullptr;
+    settings().swapFile = const_cast<char*>("");   // SET SWAPFILE TO "": none
     EXPECT_EQ(runProgram("p").code, 0x402D);
     transcript().clear();
     settings().swapFile = const_cast<char*>("code.swp");
@@ -229,6 +247,30 @@ TEST_F(ProgramTest, LongProgramPagesThroughTheSwapFile) {
     closeSwapFile();
     EXPECT_FALSE(fileExists("code.swp"));
     EXPECT_FALSE(fileExists("other.swp"));
+}
+
+// No SET SWAPFILE: the code pages out to a private file in $TMPDIR, nothing
+// appears in the current directory, and closing deletes the file.
+TEST_F(ProgramTest, WithoutSetSwapfileCodePagesToAPrivateTemporaryFile) {
+    const char* savedTmp = std::getenv("TMPDIR");
+    std::string saved = savedTmp ? savedTmp : "";
+    std::string tmp = dir_ + "/tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    std::string program = "n = 0\n";
+    for (int i = 0; i < 300; ++i) program += "n = n + 1\n";
+    program += "?? STR(n, 3)\n";
+    write("p.prg", program);
+    settings().swapFile = nullptr;
+    EXPECT_EQ(runProgram("p").code, -1);
+    EXPECT_EQ(out(), "300");
+    ASSERT_TRUE(swapFileOpen());
+    std::string name = swapFileOpenedName();
+    EXPECT_EQ(name.compare(0, tmp.size() + 1, tmp + "/"), 0) << name;
+    EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"p.prg", "tmp"}));
+    closeSwapFile();
+    EXPECT_TRUE(entriesOf(tmp).empty());
+    if (savedTmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
 }
 
 TEST_F(ProgramTest, EchoShowsEachStatementBeforeItRuns) {
