@@ -163,6 +163,14 @@ void closeAllAreas() {
     }
 }
 
+void forgetWorkAreas() {
+    for (WorkArea*& a : g_areas) a = nullptr;
+    g_current = 1;
+    g_table = nullptr;
+    g_scope = nullptr;
+    bump();
+}
+
 TableHandle* currentTable() { return g_table; }
 Scope* currentScope() { return g_scope; }
 

@@ -59,6 +59,11 @@ void freeArea(int n);
 // shutdown and termination-signal path.
 void closeAllAreas();
 
+// Forgets every area record and working copy without closing or freeing
+// anything, and makes area 1 current: for a re-created arena (panic
+// recovery, tests).
+void forgetWorkAreas();
+
 // The current area's working copies.
 TableHandle* currentTable();
 Scope* currentScope();

@@ -19,6 +19,7 @@
 #include "db/dbstate.h"
 #include "db/scope.h"
 #include "db/workarea.h"
+#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
@@ -91,18 +92,20 @@ protected:
         dir = pattern;
         setenv("QB_CLOCK", "2026-03-23T10:00:00", 1);
         ASSERT_GT(arenaCreate(65535), 0u);
+        forgetWorkAreas();
         resetSettings();
         setTempSpaceSize(kDefaultTempSpace);
         setStatementCheck(noCheck);
         mvarsInit();
+        registerBuiltins();
         installTableState();
         script("");
     }
     void TearDown() override {
-        catchRaised([] { closeAllAreas(); });
+        test::Caught closing = catchRaised([] { closeAllAreas(); });
+        EXPECT_EQ(closing.code, -1) << closing.text;
         for (CodeStream* s : keep) releaseStream(s);
         keep.clear();
-        selectArea(1);
         setTableStateHooks(TableStateHooks{});
         setFieldHooks(FieldHooks{});
         setStatementCheck(nullptr);
