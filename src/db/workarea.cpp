@@ -53,6 +53,19 @@ void closeArea(int n) {
     bump();
 }
 
+// A letter A-J or an alias of some area (areaByName's own 0x7002 means no).
+bool nameInUse(const char* name) {
+    CatchFrame frame;
+    try {
+        areaByName(name);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        if (frame.code() != kErrNoSuchAlias) reraise(frame);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int areaSlot(int n) {
@@ -210,18 +223,7 @@ bool tableOpenAnywhere(const char* name) {
 
 void useTable(const char* fullName, const char* alias) {
     closeCurrentArea();
-    if (alias) {
-        bool taken = true;
-        CatchFrame frame;
-        try {
-            areaByName(alias);
-        } catch (Raised& r) {
-            if (!frame.caught(r)) throw;
-            if (frame.code() != kErrNoSuchAlias) reraise(frame);
-            taken = false;
-        }
-        if (taken) raiseErrorText(alias, kErrAliasInUse);
-    }
+    if (alias && nameInUse(alias)) raiseErrorText(alias, kErrAliasInUse);
     if (tableOpenAnywhere(fullName)) raiseError(kErrAlreadyOpen);
     TableHandle* t = openTable(fullName);
     CatchFrame frame;
