@@ -1,0 +1,89 @@
+// dbstate: the table-state and field hooks filled from the work areas (see
+// dbstate.h).
+#include "db/dbstate.h"
+
+#include "db/scope.h"
+#include "core/services.h"
+#include "db/workarea.h"
+#include "expr/mvars.h"
+#include "expr/tablestate.h"
+
+namespace qb {
+
+namespace {
+
+PositionState topState() {
+    Scope* s = currentScope();
+    return currentTable() && s ? s->state : PositionState::None;
+}
+
+bool beforeFirst() { return topState() == PositionState::AtBegin; }
+bool afterLast() { return topState() == PositionState::AtEnd; }
+bool deleted() {
+    TableHandle* t = currentTable();
+    return t && isDeleted(t);
+}
+bool found() {
+    TableHandle* t = currentTable();
+    return t && t->found;
+}
+const char* fileName() {
+    TableHandle* t = currentTable();
+    return t ? t->name : nullptr;
+}
+const char* fieldName(int n) {
+    TableHandle* t = currentTable();
+    const FieldDescriptor* f = t ? fieldByNumber(t, n) : nullptr;
+    return f ? f->name : nullptr;
+}
+DayNumber lastUpdated() {
+    TableHandle* t = currentTable();
+    return t ? lastUpdate(t) : kBlankDate;
+}
+std::uint32_t count() {
+    TableHandle* t = currentTable();
+    return t ? recordCount(t) : 0;
+}
+std::uint32_t number() {
+    TableHandle* t = currentTable();
+    return t ? recordNumber(t) : 0;
+}
+std::uint32_t size() {
+    TableHandle* t = currentTable();
+    return t ? recordLength(t) : 0;
+}
+
+TableHandle* aliasTable(const char* alias) { return areaTable(areaByName(alias)); }
+const FieldDescriptor* findIn(TableHandle* t, const char* name) { return fieldByName(t, name); }
+const std::uint8_t* recordData(TableHandle* t) { return recordForRead(t); }
+
+}  // namespace
+
+void installTableState() {
+    TableStateHooks hooks{};
+    hooks.beforeFirst = beforeFirst;
+    hooks.afterLast = afterLast;
+    hooks.deleted = deleted;
+    hooks.found = found;
+    hooks.fileName = fileName;
+    hooks.fieldName = fieldName;
+    hooks.lastUpdate = lastUpdated;
+    hooks.recordCount = count;
+    hooks.recordNumber = number;
+    hooks.recordSize = size;
+    hooks.scopeInUse = scopeGiven;
+    services().tableState = hooks;
+    services().fields = FieldHooks{currentTable, aliasTable, findIn, recordData};
+}
+
+bool bindField(const char* name, const char* alias, FieldBinding& out) {
+    TableHandle* t = alias ? aliasTable(alias) : currentTable();
+    const FieldDescriptor* f = t ? fieldByName(t, name) : nullptr;
+    if (!f) return false;
+    out = FieldBinding{t, f, fieldBindingEpoch()};
+    return true;
+}
+
+bool bindingCurrent(const FieldBinding& b) { return b.table && b.epoch == fieldBindingEpoch(); }
+
+}  // namespace qb
