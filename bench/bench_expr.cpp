@@ -29,7 +29,6 @@ void setUp() {
     resetSettings();
     setTempSpaceSize(kDefaultTempSpace);
     mvarsInit();
-    registerBuiltins();
     Term t;
     setNumber(t, 3);
     store("A", t);

@@ -22,7 +22,6 @@ void setUpInterpreter() {
     setTempSpaceSize(kDefaultTempSpace);
     resetEvaluator();
     mvarsInit();
-    registerBuiltins();
 
     Term t{};
     setStringRef(t, "abcdefgh");

@@ -9,9 +9,9 @@
 
 #include "app/cmdloop.h"
 #include "app/startup.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "dbcmd/auxfile.h"
-#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
@@ -107,6 +107,19 @@ void handleQuit(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
     quitCommand((flags & kFlagKeyword12) != 0, slotGiven(slots, 0) ? slotText(slots, 0) : nullptr);
 }
 
+WindowGeometry currentWindowGeometry() {
+    const Window* w = currentWindow();
+    WindowGeometry g;
+    windowCursor(w, g.cursorColumn, g.cursorRow);
+    windowPosition(w, g.column, g.row);
+    windowSize(w, g.innerWidth, g.innerHeight);
+    g.innerWidth -= 2;   // inside the frame
+    g.innerHeight -= 2;
+    return g;
+}
+
+const char* currentWindowTitle() { return windowTitle(currentWindow()); }
+
 void runKeyCommand(const char* text) { executeCommandText(text, 0); }
 void endOfInput() { shutdownAndExit(); }
 void terminated(int) { shutdownAndExit(); }
@@ -114,10 +127,11 @@ void terminated(int) { shutdownAndExit(); }
 
 void installHooks() {
     setCommandDispatcher(dispatchCommand);
-    registerBuiltins();
-    ProgramStateHooks state = programStateHooks();
-    state.commandLevel = commandLoopDepth;
-    setProgramStateHooks(state);
+    Services& s = services();
+    s.currentWindowGeometry = currentWindowGeometry;
+    s.currentWindowTitle = currentWindowTitle;
+    s.hasBeenResident = hasBeenResident;
+    s.commandLevel = commandLoopDepth;
     installProgramCommands();
     setCloseHooks(closeAllTables, closeAuxFiles);
     registerCommandHandler(50, handleCommand);

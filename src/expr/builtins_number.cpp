@@ -37,6 +37,8 @@ void setWithDecimalsWidth(Term& t, double value) {
     setNumberExact(t, value, decimals + 10, decimals);
 }
 
+}  // namespace
+
 // --- bodies --------------------------------------------------------------------
 
 void fnAbs(Term* a, int) { setValueKeepingShape(a[0], std::fabs(a[0].number)); }
@@ -98,6 +100,8 @@ void fnStr(Term* a, int argc) {
     setStringCopy(a[0], text.length, text.chars);
 }
 
+namespace {
+
 // The digits of `value` in `base` (2..31), lower-case letters above 9.
 // Base 10 writes a sign for negatives; other bases write the 16-bit pattern.
 int radixDigits(int value, int base, char* out) {
@@ -115,6 +119,8 @@ int radixDigits(int value, int base, char* out) {
     while (n) out[length++] = reversed[--n];
     return length;
 }
+
+}  // namespace
 
 // RADIX(n [, base [, width]]): n as a signed 16-bit integer in `base`
 // (default 16), right-justified in `width` characters (default 10).  Digits
@@ -138,6 +144,8 @@ void fnRadix(Term* a, int argc) {
 }
 
 // --- VAL --------------------------------------------------------------------------
+
+namespace {
 
 // Reads the leading number of `text` like a numeric literal: blanks and
 // tabs, an optional sign, digits with at most one ".", an optional exponent.
@@ -197,6 +205,8 @@ bool scanNumber(const char* text, int length, double& value, int& width, int& de
 
 int clampWidth(int v) { return v > 127 ? 127 : v; }
 
+}  // namespace
+
 void fnVal(Term* a, int) {
     double value = 0;
     int width = 0, decimals = 0;
@@ -205,23 +215,6 @@ void fnVal(Term* a, int) {
         return;
     }
     setNumberExact(a[0], value, clampWidth(width), clampWidth(decimals));
-}
-
-}  // namespace
-
-void registerNumberBuiltins(BuiltinBody* table) {
-    table[FnAbs] = fnAbs;
-    table[FnExp] = fnExp;
-    table[FnInt] = fnInt;
-    table[FnLog] = fnLog;
-    table[FnMax] = fnMax;
-    table[FnMin] = fnMin;
-    table[FnMod] = fnMod;
-    table[FnRadix] = fnRadix;
-    table[FnRound] = fnRound;
-    table[FnSqrt] = fnSqrt;
-    table[FnStr] = fnStr;
-    table[FnVal] = fnVal;
 }
 
 }  // namespace qb

@@ -17,9 +17,9 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
-#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
@@ -693,13 +693,12 @@ void installProgramCommands() {
     };
     for (const Entry& e : kEntries) registerCommandHandler(e.number, e.handler);
     installSynonyms();
-    ProgramStateHooks state = programStateHooks();
-    state.procLevel = programDepth;
-    state.procName = currentProgramName;
-    state.auxFileAtEnd = auxFileAtEnd;
-    state.errorCode = lastErrorCode;
-    state.errorMessage = lastErrorMessage;
-    setProgramStateHooks(state);
+    Services& s = services();
+    s.procLevel = programDepth;
+    s.procName = currentProgramName;
+    s.auxFileAtEnd = auxFileAtEnd;
+    s.errorCode = lastErrorCode;
+    s.errorMessage = lastErrorMessage;
 }
 
 }  // namespace qb

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
 #include "expr/builtins.h"
@@ -127,13 +128,12 @@ protected:
         keyboardReset();
         platformSetKeyInput("", 0);
         setTableStateHooks(TableStateHooks{});
-        setProgramStateHooks(ProgramStateHooks{});
-        registerBuiltins();
+        services() = Services{};
     }
     void TearDown() override {
         releaseAllLevels();
         setTableStateHooks(TableStateHooks{});
-        setProgramStateHooks(ProgramStateHooks{});
+        services() = Services{};
     }
 };
 
@@ -436,13 +436,12 @@ TEST_F(BuiltinsTest, StateComesThroughTheHooks) {
     table.lastUpdate = testUpdate;
     table.scopeInUse = yes;
     setTableStateHooks(table);
-    ProgramStateHooks program{};
+    Services& program = services();
     program.auxFileAtEnd = testFeof;
     program.procLevel = three;
     program.procName = testName;
     program.errorCode = testError;
     program.errorMessage = testMessage;
-    setProgramStateHooks(program);
     setReadResults(28, 256 + 5);
 
     const TextCase texts[] = {
@@ -464,21 +463,27 @@ TEST_F(BuiltinsTest, StateComesThroughTheHooks) {
     EXPECT_EQ(run("LUPDATE()").date, dateFromYMD(1999, 12, 31));
 }
 
-TEST_F(BuiltinsTest, CurrentWindowGeometry) {
-    Window* w = createWindow(0);
-    attachWindow(desktopWindow(), w);
-    resizeWindow(w, 30, 10);
-    moveWindow(w, 4, 6);
-    setTitle(w, "Notes");
-    selectWindow(w);
-    setCursor(w, 5, 2);
+TEST_F(BuiltinsTest, CurrentWindowComesThroughTheServices) {
+    services().currentWindowGeometry = [] {
+        WindowGeometry g;
+        g.cursorColumn = 5;
+        g.cursorRow = 2;
+        g.column = 4;
+        g.row = 6;
+        g.innerWidth = 28;
+        g.innerHeight = 8;
+        return g;
+    };
+    services().currentWindowTitle = [] { return "Notes"; };
     const NumberCase numbers[] = {
         {"WCOL()", 4, 10, 0},    {"WROW()", 6, 10, 0}, {"WWIDTH()", 28, 10, 0},
         {"WHEIGHT()", 8, 10, 0}, {"COL()", 5, 10, 0},  {"ROW()", 2, 10, 0},
     };
     expectNumbers(numbers, std::size(numbers));
     EXPECT_EQ(run("WINDOW()").text, "Notes");
-    selectWindow(nullptr);
+    services().currentWindowTitle = [] { return static_cast<const char*>(nullptr); };
+    EXPECT_EQ(run("WINDOW()").text, "");
+    services().currentWindowGeometry = []() -> WindowGeometry { raiseError(0x5001); };
     EXPECT_EQ(runError("COL()"), 0x5001);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,64 @@ TEST_F(CompilerTest, AppendStreamCopiesLiteralsLongerThanABlock) {
     releaseStream(dest);
 }
 
+// A signature in letters: result types, then each argument's types, an
+// optional one in brackets.
+std::string signatureText(const FunctionSignature& sig) {
+    auto letters = [](TypeMask mask) {
+        std::string out;
+        const char* names = "NSDLCMA";
+        for (int bit = 0; bit < 7; ++bit)
+            if (mask & (1u << bit)) out += names[bit];
+        return out;
+    };
+    std::string out = letters(sig.result) + "(";
+    for (int i = 0; arityOf(sig, i) != ArityNone; ++i) {
+        if (i) out += ' ';
+        bool optional = arityOf(sig, i) == ArityOptional;
+        out += (optional ? "[" : "") + letters(sig.args[i]) + (optional ? "]" : "");
+    }
+    return out + ")";
+}
+
+// Every function's number, name and signature: compiled programs carry the
+// numbers, and the compiler checks calls against the signatures.
+TEST(FunctionTable, NumbersNamesAndSignaturesAreAStoredContract) {
+    const std::pair<const char*, const char*> table[] = {
+        {"ABS", "N(N)"}, {"ASC", "N(C)"}, {"AT", "N(NDLC CA)"}, {"BOF", "L()"}, {"CDOW", "C(D)"},
+        {"CHR", "C(N)"}, {"CMDLEVEL", "N()"}, {"CMONTH", "C(D)"}, {"COL", "N()"}, {"CTOD", "D(C)"},
+        {"DATE", "D()"}, {"DAY", "N(D)"}, {"DBF", "C()"}, {"DELETED", "L()"}, {"DISKSPACE", "N()"},
+        {"DOW", "N(D)"}, {"DTOC", "C(D)"}, {"EOF", "L()"}, {"ERROR", "N()"}, {"EVAL", "NDLC(C)"},
+        {"EXP", "N(N)"}, {"FEOF", "L(N)"}, {"FIELD", "C(N)"}, {"FILE", "L(C)"},
+        {"FKLABEL", "C(N)"}, {"FKMAX", "N()"}, {"FOUND", "L()"}, {"GETENV", "C(C)"},
+        {"IIF", "NSDLCM(L NSDLCM NSDLCM)"}, {"INKEY", "N()"}, {"INT", "N(N)"}, {"ISALPHA", "L(C)"},
+        {"ISCOLOR", "L()"}, {"ISDIGIT", "L(C)"}, {"ISLOWER", "L(C)"}, {"ISRESIDENT", "L()"},
+        {"ISUPPER", "L(C)"}, {"KEYEXP", "C([N])"}, {"LASTKEY", "N()"}, {"LEFT", "C(C N)"},
+        {"LEN", "N(CA)"}, {"LOG", "N(N)"}, {"LOWER", "C(C)"}, {"LTRIM", "C(C)"},
+        {"LUPDATE", "D()"}, {"MAX", "N(N N)"}, {"MEMORY", "N()"}, {"MESSAGE", "C()"},
+        {"MIN", "N(N N)"}, {"MOD", "N(N N)"}, {"MONTH", "N(D)"}, {"NDX", "C([N])"}, {"OS", "C()"},
+        {"PCOL", "N()"}, {"PROCLEVEL", "N()"}, {"PROCLINE", "N()"}, {"PROCNAME", "C()"},
+        {"PROW", "N()"}, {"RADIX", "C(N [N] [N])"}, {"RAWKEY", "N()"}, {"READKEY", "N()"},
+        {"RECCOUNT", "N()"}, {"RECNO", "N()"}, {"RECSIZE", "N()"}, {"REPLICATE", "C(C N)"},
+        {"RIGHT", "C(C N)"}, {"ROUND", "N(N N)"}, {"ROW", "N()"}, {"RTRIM", "C(C)"},
+        {"SCOPE", "L()"}, {"SPACE", "C(N)"}, {"SPAN", "N(C C)"}, {"SQRT", "N(N)"},
+        {"STR", "C(N [N] [N])"}, {"STUFF", "C(C N N C)"}, {"SUBSTR", "C(C N [N])"},
+        {"TIME", "C()"}, {"TRANSFORM", "C(NDLC C)"}, {"TRIM", "C(C)"}, {"TYPE", "C(C)"},
+        {"UPPER", "C(C)"}, {"VAL", "N(C)"}, {"VERSION", "C()"}, {"WCOL", "N()"},
+        {"WHEIGHT", "N()"}, {"WINDOW", "C()"}, {"WROW", "N()"}, {"WWIDTH", "N()"},
+        {"YEAR", "N(D)"},
+    };
+    ASSERT_EQ(kFunctionCount, static_cast<int>(std::size(table)));
+    for (int n = 0; n < kFunctionCount; ++n) {
+        EXPECT_STREQ(functionName(n), table[n].first) << n;
+        EXPECT_EQ(signatureText(*functionSignature(n)), table[n].second) << table[n].first;
+    }
+    // Only these five have no body.
+    std::string missing;
+    for (int n = 0; n < kFunctionCount; ++n)
+        if (!functionRow(n)->body) missing += std::string(functionName(n)) + " ";
+    EXPECT_EQ(missing, "DISKSPACE FKLABEL FKMAX PCOL PROW ");
+}
+
 TEST(FunctionTable, LookupAndSignatures) {
     const std::pair<const char*, const char*> cases[] = {
         {"ABS", "ABS"},       {"YEAR", "YEAR"},        {"SUBS", "SUBSTR"},   {"SUBST", "SUBSTR"},
@@ -396,7 +455,6 @@ TEST(FunctionTable, LookupAndSignatures) {
     }
     EXPECT_EQ(lookupFunction("SUBSTR"), 75);
     EXPECT_EQ(lookupFunction("IIF"), 28);
-    EXPECT_EQ(signatureNumber(lookupFunction("STUFF")), 17);
     const FunctionSignature* iif = functionSignature(28);
     EXPECT_EQ(arityOf(*iif, 2), ArityRequired);
     EXPECT_EQ(arityOf(*iif, 3), ArityNone);

@@ -395,7 +395,6 @@ TEST_F(EvaluatorTest, TempSpaceAndEvalStackOverflow) {
 // Running compiled code allocates nothing: with the arena filled to the
 // last byte any memAlloc would raise 0x1008, and the C++ heap is counted.
 TEST_F(EvaluatorTest, RunningCodeAllocatesNothing) {
-    registerBuiltins();
     storeNumber("A", 3);
     storeNumber("B", 4);
     storeDate("D1", dateFromYMD(1988, 6, 15));

@@ -11,7 +11,6 @@
 
 #include "core/files.h"
 #include "dbcmd/auxfile.h"
-#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/swapfile.h"
 #include "lang/program.h"
@@ -31,7 +30,6 @@ protected:
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         home_ = here;
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        registerBuiltins();
         installProgramCommands();
         // Keys are typed ahead: an Esc meant for the error window would
         // otherwise interrupt the program first.
