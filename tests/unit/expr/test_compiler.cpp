@@ -383,6 +383,42 @@ TEST_F(CompilerTest, AppendStreamCopiesLiteralsLongerThanABlock) {
     releaseStream(dest);
 }
 
+// Every opcode with argument 1, listed and measured from its row: reserved
+// ones by number, operand bytes as their layout says.
+TEST(OpcodeTable, EveryOpcodeIsListedAndMeasuredFromItsRow) {
+    std::vector<std::uint8_t> code;
+    std::vector<std::size_t> lengths;
+    for (unsigned op = 0; op < 32; ++op) {
+        if (op == OpEob) continue;   // ends a listing of a paged stream
+        std::size_t start = code.size();
+        code.push_back(static_cast<std::uint8_t>(op | (1u << 5)));
+        if (op == OpCall) code.push_back(5);                                  // CHR
+        if (op == OpCmd) code.push_back(0x11);
+        if (op == OpXseg) for (std::uint8_t b = 1; b <= 8; ++b) code.push_back(b);
+        if (op == OpPush) code.insert(code.end(), {LitLogical, 1});
+        lengths.push_back(code.size() - start);
+    }
+    std::string listing;
+    std::size_t at = 0;
+    for (std::size_t expected : lengths) {
+        std::size_t size = 0;
+        if (!listing.empty()) listing += ", ";
+        listing += instructionText(code.data() + at, code.size() - at, &size);
+        EXPECT_EQ(size, expected) << listing;
+        EXPECT_EQ(static_cast<std::size_t>(instructionLength(code.data() + at)), expected);
+        at += size ? size : 1;
+    }
+    EXPECT_EQ(listing,
+              "OP0 1, CMP 1, CONTAINS/1, MULDIV 1, ADDSUB 1, ALIAS/1, ANDOR 1, NOT/1, INDEX 1, "
+              "CALL 1 CHR, PUSH .T., NEG/1, END/1, CMD 1 11, STMT 1, XSEG 1 67305985 1541 2055, "
+              "BLOCK/1, OP18 1, SLOT 1, SLOTHI 1, NULL/1, INC 1, DEC 1, CMPX 1, OP25 1, OP26 1, "
+              "OP27 1, OP28 1, OP29 1, OP30 1, OP31 1");
+    // A cut-off instruction has no length.
+    EXPECT_EQ(boundedInstructionLength(code.data(), 0), 0u);
+    const std::uint8_t call[] = {opByte(OpCall, 1)};
+    EXPECT_EQ(boundedInstructionLength(call, 1), 0u);
+}
+
 // A signature in letters: result types, then each argument's types, an
 // optional one in brackets.
 std::string signatureText(const FunctionSignature& sig) {

@@ -335,6 +335,8 @@ TEST_F(EvaluatorTest, DamagedCodeIsRefused) {
         {{opByte(OpAddSub, ArgAdd), opByte(OpEnd)}, 0x4021},                // nothing to add
         {{opByte(OpPush), LitNumeric, 0x84}, 0x4021},                       // cut-off literal
         {{opByte(OpXseg), 0, 0}, 0x4021},                                   // cut-off header
+        {{opByte(OpCall, 0)}, 0x4021},                                      // no function number
+        {{opByte(OpCmd, 3), 1, 2}, 0x4021},                                 // cut-off record
         {{one[0], one[1], one[2], one[3], one[4]}, 0x4021},                 // no END
         {{one[0], one[1], one[2], one[3], one[4], opByte(OpCall, 1), stuff, opByte(OpEnd)}, 0x400A},
         {{one[0], one[1], one[2], one[3], one[4], opByte(OpCall, 1), date, opByte(OpEnd)}, 0x4009},
