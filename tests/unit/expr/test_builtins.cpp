@@ -269,6 +269,30 @@ TEST_F(BuiltinsTest, NumbersKeepOrSetWidthAndDecimals) {
     EXPECT_FALSE(std::signbit(run("INT(-0.5)").number));
 }
 
+// VAL reads a text as the compiler reads the same characters as a literal:
+// same value, width and decimals.
+TEST_F(BuiltinsTest, ValReadsNumbersAsTheCompilerDoes) {
+    const std::string longNumber = "1" + std::string(200, '0');   // past any fixed buffer
+    const std::string texts[] = {
+        "123.45", "1.5E3", "15E-2", "1.", ".5", "0001.2300", "2.e3", "1.5e-200",
+        "+7", "12345678901234567890", longNumber,
+    };
+    for (const std::string& text : texts) {
+        Result literal = run(text.c_str());
+        Result val = run(("VAL('" + text + "')").c_str());
+        EXPECT_EQ(val.number, literal.number) << text;
+        EXPECT_EQ(val.width, literal.width) << text;
+        EXPECT_EQ(val.decimals, literal.decimals) << text;
+    }
+    EXPECT_EQ(run(longNumber.c_str()).number, 1e200);
+    // What follows the number is not read; an "E" without digits is no exponent.
+    const NumberCase cases[] = {
+        {"VAL('1e')", 1, 1, 0},    {"VAL('1e+')", 1, 1, 0},   {"VAL('1.AND.')", 1, 1, 0},
+        {"VAL(LEFT('12345', 2))", 12, 2, 0},                  {"VAL(' 	3')", 3, 1, 0},
+    };
+    expectNumbers(cases, std::size(cases));
+}
+
 TEST_F(BuiltinsTest, NumbersAsText) {
     const TextCase cases[] = {
         {"RADIX(255)", "        ff"},   {"RADIX(5, 2, 4)", " 101"},
