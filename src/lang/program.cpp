@@ -55,10 +55,6 @@ constexpr ErrorCode kQuit = 0x6027;
 constexpr ErrorCode kTooDeep = 0x6028;
 constexpr ErrorCode kDamagedCode = 0x4021;
 
-// Handler call codes and results.
-constexpr int kCallError = 0, kCallChange = 1, kCallEnd = 4, kCallEcho = 5, kCallStep = 6;
-constexpr int kRethrow = 0, kReplace = 1, kSkip = 2, kContinue = 3;
-
 constexpr std::uint16_t kMoveBack = 0x80;
 constexpr std::uint8_t kSkipLoop = 1, kSkipIf = 2, kSkipCase = 4;
 
@@ -255,7 +251,7 @@ void statementText(ProgramFrame* p, char* buffer) {
 int compileNextStatement(ProgramFrame* p) {
     LineBuffer line;
     CodeStream* statement = createStream(kMemoryStreamHandle, true);
-    int result = kSkip;
+    int result = SegSkip;
     CatchFrame frame;
     try {
         for (;;) {
@@ -268,7 +264,7 @@ int compileNextStatement(ProgramFrame* p) {
             emitXsegStatement(p->code, static_cast<std::uint8_t>(compiled & 7),
                               static_cast<std::uint32_t>(position), p->linesRead);
             appendStream(p->code, statement);
-            result = kContinue;
+            result = SegContinue;
             break;
         }
         frame.pop();
@@ -287,7 +283,7 @@ int echoStatement(ProgramFrame* p) {
     useOutputWindow();
     writeText("\n");
     writeText(line.text);
-    return kContinue;
+    return SegContinue;
 }
 
 void stepCheck(ProgramFrame* p) {
@@ -317,8 +313,8 @@ int askAboutError(ProgramFrame* p, ErrorCode error, const char* text) {
     statementText(p, line.text);
     StatementFrame* f = currentFrame();
     int answer = errorWindow(line.text, g_name, f->value16, error, text);
-    if (answer == AnswerCancel) return kRethrow;
-    if (answer == AnswerIgnore) return kSkip;
+    if (answer == AnswerCancel) return SegRethrow;
+    if (answer == AnswerIgnore) return SegSkip;
     ChangeRecord* record = findChange(p, f->segment);
     if (!record) {
         // The window offers at most kErrorEditMax characters: a longer
@@ -326,19 +322,19 @@ int askAboutError(ProgramFrame* p, ErrorCode error, const char* text) {
         LineBuffer original;
         rereadLine(p, f->value32, original.text);
         original.text[kErrorEditMax] = '\0';
-        if (std::strcmp(original.text, line.text) == 0) return kContinue;
+        if (std::strcmp(original.text, line.text) == 0) return SegContinue;
     }
     std::uint8_t statementClass = 0;
     f->segment = makeChange(p, record, line.text, f->value16, statementClass);
     f->skipMode = statementClass;
-    return kReplace;
+    return SegRetryReplacement;
 }
 
 int runChange(ProgramFrame* p) {
     ChangeRecord* r = findChange(p, currentFrame()->segment);
     if (!r) internalCheck(kNullError, "program", __LINE__);
     runCode(r->code);
-    return kContinue;
+    return SegContinue;
 }
 
 bool evaluateCondition(ArgSlots& slots) {
@@ -495,23 +491,23 @@ const Term* withValues(ArgSlots& slots, int k) {
 
 int programHandler(int code, ErrorCode error, const char* text) {
     ProgramFrame* p = g_current;
-    if (!p) return kRethrow;
+    if (!p) return SegRethrow;
     switch (code) {
-    case kCallChange: return runChange(p);
-    case kCallStep: stepCheck(p); return kRethrow;
-    case kCallEnd: return compileNextStatement(p);
-    case kCallEcho: return echoStatement(p);
-    case kCallError:
-        if (error == kCancelled || error == kQuit) return kRethrow;
-        if (onErrorCheck(p, error)) return kSkip;
+    case SegReplaced: return runChange(p);
+    case SegStep: stepCheck(p); return SegRethrow;
+    case SegEndOfCode: return compileNextStatement(p);
+    case SegEcho: return echoStatement(p);
+    case SegError:
+        if (error == kCancelled || error == kQuit) return SegRethrow;
+        if (onErrorCheck(p, error)) return SegSkip;
         return askAboutError(p, error, text);
-    default: return kRethrow;
+    default: return SegRethrow;
     }
 }
 
 int errorOnlyHandler(int code, ErrorCode error, const char*) {
-    if (code != kCallError) return code;
-    return onErrorCheck(g_current, error) ? kSkip : kRethrow;
+    if (code != SegError) return code;
+    return onErrorCheck(g_current, error) ? SegSkip : SegRethrow;
 }
 
 // --- block stack and skip mode --------------------------------------------------------
