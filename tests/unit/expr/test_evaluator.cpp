@@ -24,7 +24,6 @@
 #include "expr/disasm.h"
 #include "expr/evaluator.h"
 #include "expr/functable.h"
-#include "expr/builtins.h"
 #include "expr/mvars.h"
 #include "platform/fs.h"
 #include "unit/core/catch_helper.h"
