@@ -515,8 +515,14 @@ bool scanNumericLiteral(const char* text, std::size_t length, NumericLiteral& ou
     }
     if (digits == 0) return false;
     long exponent = 0;
-    char e = at(i), sign = at(i + 1);
-    if ((e == 'E' || e == 'e') && (isDigit(sign) || ((sign == '+' || sign == '-') && isDigit(at(i + 2))))) {
+    // at(i + 1) is read only after a letter, at(i + 2) only after a sign:
+    // never past a NUL.
+    auto exponentFollows = [&] {
+        if (at(i) != 'E' && at(i) != 'e') return false;
+        char next = at(i + 1);
+        return isDigit(next) || ((next == '+' || next == '-') && isDigit(at(i + 2)));
+    };
+    if (exponentFollows()) {
         ++i;
         bool negative = at(i) == '-';
         if (at(i) == '+' || at(i) == '-') ++i;
