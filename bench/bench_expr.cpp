@@ -11,7 +11,6 @@
 
 #include "core/settings.h"
 #include "core/xfree.h"
-#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
@@ -29,7 +28,6 @@ void setUp() {
     resetSettings();
     setTempSpaceSize(kDefaultTempSpace);
     mvarsInit();
-    registerBuiltins();
     Term t;
     setNumber(t, 3);
     store("A", t);

@@ -5,7 +5,6 @@
 
 #include "core/settings.h"
 #include "core/xfree.h"
-#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
@@ -22,7 +21,6 @@ void setUpInterpreter() {
     setTempSpaceSize(kDefaultTempSpace);
     resetEvaluator();
     mvarsInit();
-    registerBuiltins();
 
     Term t{};
     setStringRef(t, "abcdefgh");

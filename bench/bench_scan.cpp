@@ -67,7 +67,6 @@ void setUp() {
     resetSettings();
     setTempSpaceSize(kDefaultTempSpace);
     mvarsInit();
-    registerBuiltins();
     installTableState();
     useTable(tablePath().c_str(), nullptr);
 }

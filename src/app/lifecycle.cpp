@@ -11,7 +11,6 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "dbcmd/auxfile.h"
-#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
@@ -109,15 +108,23 @@ void handleQuit(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
     quitCommand((flags & kFlagKeyword12) != 0, slotGiven(slots, 0) ? slotText(slots, 0) : nullptr);
 }
 
+WindowGeometry currentWindowGeometry() {
+    const Window* w = currentWindow();
+    WindowGeometry g;
+    windowCursor(w, g.cursorColumn, g.cursorRow);
+    windowPosition(w, g.column, g.row);
+    windowSize(w, g.innerWidth, g.innerHeight);
+    g.innerWidth -= 2;   // inside the frame
+    g.innerHeight -= 2;
+    return g;
+}
+
+const char* currentWindowTitle() { return windowTitle(currentWindow()); }
+
 void runKeyCommand(const char* text) { executeCommandText(text, 0); }
 void endOfInput() { shutdownAndExit(); }
 void terminated(int) { shutdownAndExit(); }
 
-// The current window for the window functions (0x5001 without one).
-void currentCursor(int& column, int& row) { windowCursor(currentWindow(), column, row); }
-void currentPosition(int& column, int& row) { windowPosition(currentWindow(), column, row); }
-void currentSize(int& width, int& height) { windowSize(currentWindow(), width, height); }
-const char* currentTitle() { return windowTitle(currentWindow()); }
 }  // namespace
 
 void installHooks() {
@@ -130,10 +137,15 @@ void installHooks() {
     s.windowDeleted = outputWindowDeleted;
     s.setOptionName = setOptionName;
     // functions that report higher-layer state
-    s.programState = ProgramStateHooks{programDepth,  currentProgramName, auxFileAtEnd,
-                                       commandLoopDepth, lastErrorCode,   lastErrorMessage};
-    s.windowState = WindowStateHooks{currentCursor, currentPosition, currentSize, currentTitle};
+    s.currentWindowGeometry = currentWindowGeometry;
+    s.currentWindowTitle = currentWindowTitle;
     s.hasBeenResident = hasBeenResident;
+    s.commandLevel = commandLoopDepth;
+    s.procLevel = programDepth;
+    s.procName = currentProgramName;
+    s.auxFileAtEnd = auxFileAtEnd;
+    s.errorCode = lastErrorCode;
+    s.errorMessage = lastErrorMessage;
     // commands and programs
     s.dispatchCommand = dispatchCommand;
     s.trace = runTraceHook;
@@ -143,7 +155,6 @@ void installHooks() {
     s.closeTables = closeAllTables;
     s.closeFiles = closeAuxFiles;
 
-    registerBuiltins();
     installProgramCommands();
     registerCommandHandler(50, handleCommand);
     registerCommandHandler(3, handleSuspend);

@@ -58,26 +58,6 @@ struct FieldHooks {
     const std::uint8_t* (*recordData)(TableHandle* table);   // after the delete flag
 };
 
-// Program, FILE command and command-loop state for the functions that
-// report it (expr/builtins_state).
-struct ProgramStateHooks {
-    int (*procLevel)();              // PROCLEVEL(): 0
-    const char* (*procName)();       // PROCNAME(): ""
-    bool (*auxFileAtEnd)(int slot);  // FEOF(n), n = 1..10: .F.
-    int (*commandLevel)();           // CMDLEVEL(): 0
-    ErrorCode (*errorCode)();        // ERROR(): 0
-    const char* (*errorMessage)();   // MESSAGE(): ""
-};
-
-// The current window for COL(), ROW(), WCOL(), WROW(), WWIDTH(),
-// WHEIGHT() and WINDOW() (expr/builtins_state): 0 and "" while nullptr.
-struct WindowStateHooks {
-    void (*cursor)(int& column, int& row);     // in the current window
-    void (*position)(int& column, int& row);   // of the current window on screen
-    void (*size)(int& width, int& height);     // outer size, frame included
-    const char* (*title)();
-};
-
 // Record scopes around a command (lang/cmdparse): without a table engine
 // a scope raises "no table in use" and the flag stays false.
 struct ScopeHooks {
@@ -99,6 +79,15 @@ struct PromptHook {
 // The CMD operation of the evaluator: the command's 5-byte record, the
 // statement's argument count and its slots.
 using CommandDispatcher = void (*)(const std::uint8_t* record, int n, ArgSlots& slots);
+
+// The current window as COL(), ROW(), WCOL(), WROW(), WWIDTH() and WHEIGHT()
+// report it: the cursor within the window, the window's top-left corner on
+// the screen, and its size inside the frame.
+struct WindowGeometry {
+    int cursorColumn = 0, cursorRow = 0;
+    int column = 0, row = 0;
+    int innerWidth = 0, innerHeight = 0;
+};
 
 // --- the record ------------------------------------------------------------------
 
@@ -123,11 +112,30 @@ struct Services {
     // while nullptr.
     const char* (*setOptionName)(int flag) = nullptr;
 
-    // --- functions that report higher-layer state --------------------------------
-    ProgramStateHooks programState{};
-    WindowStateHooks windowState{};
-    // ISRESIDENT(): .F. while nullptr.
-    bool (*hasBeenResident)() = nullptr;
+    // --- functions that report higher-layer state ---------------------------
+    // Each answers one built-in function (expr/builtins_state.cpp); the
+    // default is the value reported when the layer above is absent.
+
+    // COL() .. WHEIGHT(): the current window (screen); the screen's error
+    // when there is none.  Default: all 0.
+    WindowGeometry (*currentWindowGeometry)() = [] { return WindowGeometry{}; };
+    // WINDOW(): the current window's title, "" when it has none.
+    const char* (*currentWindowTitle)() = [] { return ""; };
+    // ISRESIDENT(): the interpreter has been made resident.  Default: .F.
+    bool (*hasBeenResident)() = [] { return false; };
+    // CMDLEVEL(): nested command loops.  Default: 0.
+    int (*commandLevel)() = [] { return 0; };
+    // PROCLEVEL() and PROCNAME(): the running program's depth and name.
+    // Default: 0 and "".
+    int (*procLevel)() = [] { return 0; };
+    const char* (*procName)() = [] { return ""; };
+    // FEOF(n): auxiliary file n (1..10) is at its end.  Default: .F.
+    bool (*auxFileAtEnd)(int slot) = [](int) { return false; };
+    // ERROR() and MESSAGE(): the error that ON ERROR last handled.
+    // Default: 0 and "".
+    std::uint16_t (*errorCode)() = [] { return std::uint16_t{0}; };
+    const char* (*errorMessage)() = [] { return ""; };
+
 
     // --- commands and programs ---------------------------------------------------
     // CMD raises 0x4005 while nullptr.

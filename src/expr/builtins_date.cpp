@@ -52,6 +52,8 @@ bool readInteger(const char*& p, int& out) {
     return true;
 }
 
+}  // namespace
+
 // --- bodies --------------------------------------------------------------------
 
 void fnCdow(Term* a, int) {
@@ -97,21 +99,6 @@ void fnDow(Term* a, int) { setNumber(a[0], dayOfWeek(a[0].date)); }
 void fnDtoc(Term* a, int) {
     CountedText text = displayText(a[0], -1, -1);
     setStringCopy(a[0], text.length, text.chars);
-}
-
-}  // namespace
-
-void registerDateBuiltins(BuiltinBody* table) {
-    table[FnCdow] = fnCdow;
-    table[FnCmonth] = fnCmonth;
-    table[FnCtod] = fnCtod;
-    table[FnDate] = fnDate;
-    table[FnDay] = fnDay;
-    table[FnDow] = fnDow;
-    table[FnDtoc] = fnDtoc;
-    table[FnMonth] = fnMonth;
-    table[FnTime] = fnTime;
-    table[FnYear] = fnYear;
 }
 
 }  // namespace qb

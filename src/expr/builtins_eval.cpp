@@ -24,17 +24,13 @@ Term evaluateValue(const char* text) {
     return value;
 }
 
-const char* typeLetter(TermType type) {
-    switch (type) {
-    case TermType::Numeric: return "N";
-    case TermType::Date: return "D";
-    case TermType::Logical: return "L";
-    case TermType::Character: return "C";
-    case TermType::Memo: return "M";
-    case TermType::Array: return "A";
-    default: return "U";
-    }
+// TYPE()'s answer for a value: its letter, "U" for anything else.
+const char* valueTypeLetter(TermType type) {
+    const char* letter = type == TermType::Symbol ? nullptr : typeLetter(type);
+    return letter ? letter : "U";
 }
+
+}  // namespace
 
 void fnEval(Term* a, int) {
     const char* text = termCString(a[0]);
@@ -52,7 +48,7 @@ void fnType(Term* a, int) {
         CatchFrame frame;
         try {
             pushTemp();
-            letter = typeLetter(evaluateValue(text).type);
+            letter = valueTypeLetter(evaluateValue(text).type);
         } catch (Raised& r) {
             if (!frame.caught(r)) throw;
             letter = "U";
@@ -73,14 +69,6 @@ void fnProcline(Term* a, int) {
         }
     }
     setNumber(a[0], line);
-}
-
-}  // namespace
-
-void registerEvalBuiltins(BuiltinBody* table) {
-    table[FnEval] = fnEval;
-    table[FnProcline] = fnProcline;
-    table[FnType] = fnType;
 }
 
 }  // namespace qb

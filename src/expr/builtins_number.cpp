@@ -4,10 +4,10 @@
 //
 // Width and decimals: ABS, INT (decimals 0), MAX, MIN, MOD and ROUND keep
 // their argument's; EXP keeps them and then applies SET DECIMALS; LOG and
-// SQRT give SET DECIMALS + 10 and SET DECIMALS; VAL gives those of the
-// literal it reads.  Faults inside EXP, MOD and ROUND are reported through
-// the evaluator's floating-point checks (overflow 0x6020, domain 0x6039,
-// invalid operation 0x601E, ...).
+// SQRT give SET DECIMALS + 10 and SET DECIMALS; VAL reads its text as the
+// compiler reads a numeric literal and gives that literal's.  Faults inside
+// EXP, MOD and ROUND are reported through the evaluator's floating-point
+// checks (overflow 0x6020, domain 0x6039, invalid operation 0x601E, ...).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "expr/builtins.h"
+#include "expr/compiler.h"
 #include "expr/evaluator.h"
 #include "expr/format.h"
 #include "expr/term.h"
@@ -38,6 +39,8 @@ void setWithDecimalsWidth(Term& t, double value) {
     int decimals = settings().decimals;
     setNumberExact(t, value, decimals + 10, decimals);
 }
+
+}  // namespace
 
 // --- bodies --------------------------------------------------------------------
 
@@ -192,6 +195,8 @@ void fnStr(Term* a, int argc) {
     setStringCopy(a[0], text.length, text.chars);
 }
 
+namespace {
+
 // The digits of `value` in `base` (2..31), lower-case letters above 9.
 // Base 10 writes a sign for negatives; other bases write the 16-bit pattern.
 int radixDigits(int value, int base, char* out) {
@@ -209,6 +214,8 @@ int radixDigits(int value, int base, char* out) {
     while (n) out[length++] = reversed[--n];
     return length;
 }
+
+}  // namespace
 
 // RADIX(n [, base [, width]]): n as a signed 16-bit integer in `base`
 // (default 16), right-justified in `width` characters (default 10).  Digits
@@ -233,89 +240,15 @@ void fnRadix(Term* a, int argc) {
 
 // --- VAL --------------------------------------------------------------------------
 
-// Reads the leading number of `text` like a numeric literal: blanks and
-// tabs, an optional sign, digits with at most one ".", an optional exponent.
-// Width counts the digits; decimals are the digits after the point less the
-// exponent, any shortfall going into the width.  False when there are no
-// digits.
-bool scanNumber(const char* text, int length, double& value, int& width, int& decimals) {
-    char buffer[128];
-    int i = 0, n = 0;
-    auto take = [&](char c) {
-        if (n < static_cast<int>(sizeof buffer) - 1) buffer[n++] = c;
-    };
-    while (i < length && isBlank(text[i])) ++i;
-    if (i < length && (text[i] == '+' || text[i] == '-')) take(text[i++]);
-    int digits = 0, fraction = 0;
-    bool point = false;
-    for (; i < length; ++i) {
-        char c = text[i];
-        if (c >= '0' && c <= '9') {
-            take(c);
-            ++digits;
-            if (point) ++fraction;
-        } else if (c == '.' && !point) {
-            take(c);
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return false;
-    int exponent = 0;
-    if (i + 1 < length && (text[i] == 'E' || text[i] == 'e')) {
-        int j = i + 1;
-        bool minus = false;
-        if (text[j] == '+' || text[j] == '-') minus = text[j++] == '-';
-        if (j < length && text[j] >= '0' && text[j] <= '9') {
-            take('e');
-            if (minus) take('-');
-            while (j < length && text[j] >= '0' && text[j] <= '9') {
-                take(text[j]);
-                if (exponent < 10000) exponent = exponent * 10 + (text[j] - '0');
-                ++j;
-            }
-            if (minus) exponent = -exponent;
-        }
-    }
-    buffer[n] = '\0';
-    value = std::strtod(buffer, nullptr);
-    width = digits;
-    decimals = fraction - exponent;
-    if (decimals < 0) {
-        width -= decimals;
-        decimals = 0;
-    }
-    return true;
-}
-
-int clampWidth(int v) { return v > 127 ? 127 : v; }
-
+// The leading number of the text, read as the compiler reads a numeric
+// literal; 0 when the text does not start with one.
 void fnVal(Term* a, int) {
-    double value = 0;
-    int width = 0, decimals = 0;
-    if (!scanNumber(a[0].chars, a[0].length, value, width, decimals)) {
+    NumericLiteral number;
+    if (!scanNumericLiteral(a[0].chars, static_cast<std::size_t>(a[0].length), number)) {
         setNumber(a[0], 0);
         return;
     }
-    setNumberExact(a[0], value, clampWidth(width), clampWidth(decimals));
-}
-
-}  // namespace
-
-void registerNumberBuiltins(BuiltinBody* table) {
-    table[FnAbs] = fnAbs;
-    table[FnExp] = fnExp;
-    table[FnInt] = fnInt;
-    table[FnLog] = fnLog;
-    table[FnMax] = fnMax;
-    table[FnMin] = fnMin;
-    table[FnMod] = fnMod;
-    table[FnRadix] = fnRadix;
-    table[FnRound] = fnRound;
-    table[FnSqrt] = fnSqrt;
-    table[FnStr] = fnStr;
-    table[FnVal] = fnVal;
+    setNumberExact(a[0], number.value, number.width, number.decimals);
 }
 
 }  // namespace qb

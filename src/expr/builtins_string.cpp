@@ -41,6 +41,26 @@ int findText(const char* hay, int hayLength, const char* needle, int needleLengt
     return 0;
 }
 
+template <bool (*Class)(unsigned char)>
+void classify(Term* a) {
+    bool yes = a[0].length && Class(static_cast<unsigned char>(a[0].chars[0]));
+    setLogical(a[0], yes);
+}
+bool asciiAlpha(unsigned char c) { return asciiUpper(c) || asciiLower(c); }
+
+template <bool (*From)(unsigned char), int Shift>
+void changeCase(Term* a) {
+    int n = a[0].length;
+    const char* src = a[0].chars;
+    char* out = setString(a[0], n);
+    for (int i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(src[i]);
+        out[i] = static_cast<char>(From(c) ? c + Shift : c);
+    }
+}
+
+}  // namespace
+
 // --- bodies --------------------------------------------------------------------
 
 void fnAsc(Term* a, int) {
@@ -62,12 +82,10 @@ void fnChr(Term* a, int) {
     setStringCopy(a[0], 1, &c);
 }
 
-template <bool (*Class)(unsigned char)>
-void fnClassify(Term* a, int) {
-    bool yes = a[0].length && Class(static_cast<unsigned char>(a[0].chars[0]));
-    setLogical(a[0], yes);
-}
-bool asciiAlpha(unsigned char c) { return asciiUpper(c) || asciiLower(c); }
+void fnIsalpha(Term* a, int) { classify<asciiAlpha>(a); }
+void fnIsdigit(Term* a, int) { classify<asciiDigit>(a); }
+void fnIslower(Term* a, int) { classify<asciiLower>(a); }
+void fnIsupper(Term* a, int) { classify<asciiUpper>(a); }
 
 void fnLeft(Term* a, int) {
     int n = truncToInt(a[1].number);
@@ -88,16 +106,8 @@ void fnLen(Term* a, int) {
     setNumber(a[0], n);
 }
 
-template <bool (*From)(unsigned char), int Shift>
-void fnCase(Term* a, int) {
-    int n = a[0].length;
-    const char* src = a[0].chars;
-    char* out = setString(a[0], n);
-    for (int i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(src[i]);
-        out[i] = static_cast<char>(From(c) ? c + Shift : c);
-    }
-}
+void fnLower(Term* a, int) { changeCase<asciiUpper, 'a' - 'A'>(a); }
+void fnUpper(Term* a, int) { changeCase<asciiLower, 'A' - 'a'>(a); }
 
 void fnLtrim(Term* a, int) {
     int i = 0;
@@ -169,32 +179,6 @@ void fnTransform(Term* a, int) {
     const char* picture = termCString(a[1]);
     char* text = pictureFormat(a[0], picture);
     setStringCounted(a[0], static_cast<int>(std::strlen(text)), text);
-}
-
-}  // namespace
-
-void registerStringBuiltins(BuiltinBody* table) {
-    table[FnAsc] = fnAsc;
-    table[FnAt] = fnAt;
-    table[FnChr] = fnChr;
-    table[FnIsalpha] = fnClassify<asciiAlpha>;
-    table[FnIsdigit] = fnClassify<asciiDigit>;
-    table[FnIslower] = fnClassify<asciiLower>;
-    table[FnIsupper] = fnClassify<asciiUpper>;
-    table[FnLeft] = fnLeft;
-    table[FnLen] = fnLen;
-    table[FnLower] = fnCase<asciiUpper, 'a' - 'A'>;
-    table[FnLtrim] = fnLtrim;
-    table[FnReplicate] = fnReplicate;
-    table[FnRight] = fnRight;
-    table[FnRtrim] = fnRtrim;
-    table[FnSpace] = fnSpace;
-    table[FnSpan] = fnSpan;
-    table[FnStuff] = fnStuff;
-    table[FnSubstr] = fnSubstr;
-    table[FnTransform] = fnTransform;
-    table[FnTrim] = fnRtrim;
-    table[FnUpper] = fnCase<asciiLower, 'A' - 'a'>;
 }
 
 }  // namespace qb

@@ -22,6 +22,8 @@ namespace {
 
 const char kVersionText[] = "Quillbarrow V1.2";
 
+}  // namespace
+
 void fnVersion(Term* a, int) { setStringRef(a[0], kVersionText); }
 
 void fnIif(Term* a, int) { a[0] = a[0].logical ? a[1] : a[2]; }
@@ -56,16 +58,6 @@ void fnOs(Term* a, int) {
     char text[96];
     std::snprintf(text, sizeof text, "%s %d.%02d", v.name, v.major, v.minor);
     setStringFromC(a[0], text);
-}
-
-}  // namespace
-
-void registerSystemBuiltins(BuiltinBody* table) {
-    table[FnFile] = fnFile;
-    table[FnGetenv] = fnGetenv;
-    table[FnIif] = fnIif;
-    table[FnOs] = fnOs;
-    table[FnVersion] = fnVersion;
 }
 
 }  // namespace qb

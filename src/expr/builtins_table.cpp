@@ -13,39 +13,23 @@ namespace qb {
 
 namespace {
 
-template <bool (*Query)()>
-void fnFlag(Term* a, int) { setLogical(a[0], Query()); }
-
-template <std::uint32_t (*Query)()>
-void fnCount(Term* a, int) { setNumber(a[0], Query()); }
-
-void fnDbf(Term* a, int) { setStringRef(a[0], tableFileName()); }
-void fnField(Term* a, int) { setStringRef(a[0], tableFieldName(truncToInt(a[0].number))); }
-void fnLupdate(Term* a, int) { setDate(a[0], tableLastUpdate()); }
-
 // KEYEXP([n]) and NDX([n]): slot n, or the controlling index without n.
-template <const char* (*Query)(int)>
-void fnIndexText(Term* a, int argc) {
-    int slot = argc > 0 ? truncToInt(a[0].number) : kControllingIndex;
-    setStringRef(a[0], Query(slot));
-}
+int indexSlot(const Term* a, int argc) { return argc > 0 ? truncToInt(a[0].number) : kControllingIndex; }
 
 }  // namespace
 
-void registerTableBuiltins(BuiltinBody* table) {
-    table[FnBof] = fnFlag<tableBeforeFirst>;
-    table[FnDbf] = fnDbf;
-    table[FnDeleted] = fnFlag<tableRecordDeleted>;
-    table[FnEof] = fnFlag<tableAfterLast>;
-    table[FnField] = fnField;
-    table[FnFound] = fnFlag<tableFound>;
-    table[FnKeyexp] = fnIndexText<tableIndexKey>;
-    table[FnLupdate] = fnLupdate;
-    table[FnNdx] = fnIndexText<tableIndexFile>;
-    table[FnReccount] = fnCount<tableRecordCount>;
-    table[FnRecno] = fnCount<tableRecordNumber>;
-    table[FnRecsize] = fnCount<tableRecordSize>;
-    table[FnScope] = fnFlag<scopeInUse>;
-}
+void fnBof(Term* a, int) { setLogical(a[0], tableBeforeFirst()); }
+void fnDbf(Term* a, int) { setStringRef(a[0], tableFileName()); }
+void fnDeleted(Term* a, int) { setLogical(a[0], tableRecordDeleted()); }
+void fnEof(Term* a, int) { setLogical(a[0], tableAfterLast()); }
+void fnField(Term* a, int) { setStringRef(a[0], tableFieldName(truncToInt(a[0].number))); }
+void fnFound(Term* a, int) { setLogical(a[0], tableFound()); }
+void fnKeyexp(Term* a, int argc) { setStringRef(a[0], tableIndexKey(indexSlot(a, argc))); }
+void fnLupdate(Term* a, int) { setDate(a[0], tableLastUpdate()); }
+void fnNdx(Term* a, int argc) { setStringRef(a[0], tableIndexFile(indexSlot(a, argc))); }
+void fnReccount(Term* a, int) { setNumber(a[0], tableRecordCount()); }
+void fnRecno(Term* a, int) { setNumber(a[0], tableRecordNumber()); }
+void fnRecsize(Term* a, int) { setNumber(a[0], tableRecordSize()); }
+void fnScope(Term* a, int) { setLogical(a[0], scopeInUse()); }
 
 }  // namespace qb

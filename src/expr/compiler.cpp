@@ -208,57 +208,11 @@ bool Compiler::scanOperand() {
     return true;
 }
 
-// A number: blanks, an optional sign, digits with at most one ".", and an
-// optional exponent.  A "." just before one of "AaOo" belongs to the
-// operator that follows (1.AND. 2.OR.).  False when no digit was found.
 bool Compiler::scanNumber(Term& t) {
-    const char* s = p_;
-    while (isBlank(*s)) ++s;
-    const char* numberStart = s;
-    if (*s == '+' || *s == '-') ++s;
-    int digits = 0, afterPoint = 0;
-    bool point = false;
-    for (;; ++s) {
-        if (isDigit(*s)) {
-            ++digits;
-            if (point) ++afterPoint;
-        } else if (*s == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (point && s[-1] == '.' && std::strchr("AaOo", *s) && *s) {
-        --s;
-        point = false;
-    }
-    if (digits == 0) return false;
-    long exponent = 0;
-    if ((*s == 'E' || *s == 'e') &&
-        (isDigit(s[1]) || ((s[1] == '+' || s[1] == '-') && isDigit(s[2])))) {
-        ++s;
-        bool negative = *s == '-';
-        if (*s == '+' || *s == '-') ++s;
-        while (isDigit(*s)) {
-            if (exponent < 100000) exponent = exponent * 10 + (*s - '0');
-            ++s;
-        }
-        if (negative) exponent = -exponent;
-    }
-    auto n = static_cast<std::size_t>(s - numberStart);
-    char* copy = tempAlloc(n + 1);
-    std::memcpy(copy, numberStart, n);
-    copy[n] = 0;
-    double value = std::strtod(copy, nullptr);
-    long width = digits;
-    long decimals = afterPoint - exponent;
-    if (decimals < 0) {
-        width -= decimals;
-        decimals = 0;
-    }
-    setNumberExact(t, value, static_cast<int>(width > 127 ? 127 : width),
-                   static_cast<int>(decimals > 127 ? 127 : decimals));
-    p_ = s;
+    NumericLiteral number;
+    if (!scanNumericLiteral(p_, kUpToNul, number)) return false;
+    setNumberExact(t, number.value, number.width, number.decimals);
+    p_ += number.length;
     return true;
 }
 
@@ -533,6 +487,70 @@ void restoreTempDepth(int depth) {
 }
 
 }  // namespace
+
+// --- numeric literals -----------------------------------------------------------------------------
+
+bool scanNumericLiteral(const char* text, std::size_t length, NumericLiteral& out) {
+    auto at = [&](std::size_t i) { return i < length ? text[i] : '\0'; };
+    std::size_t i = 0;
+    while (isBlank(at(i))) ++i;
+    const std::size_t start = i;
+    if (at(i) == '+' || at(i) == '-') ++i;
+    int digits = 0, afterPoint = 0;
+    bool point = false;
+    for (;; ++i) {
+        char c = at(i);
+        if (isDigit(c)) {
+            ++digits;
+            if (point) ++afterPoint;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (point && at(i - 1) == '.' && at(i) && std::strchr("AaOo", at(i))) {
+        --i;
+        point = false;
+    }
+    if (digits == 0) return false;
+    long exponent = 0;
+    // at(i + 1) is read only after a letter, at(i + 2) only after a sign:
+    // never past a NUL.
+    auto exponentFollows = [&] {
+        if (at(i) != 'E' && at(i) != 'e') return false;
+        char next = at(i + 1);
+        return isDigit(next) || ((next == '+' || next == '-') && isDigit(at(i + 2)));
+    };
+    if (exponentFollows()) {
+        ++i;
+        bool negative = at(i) == '-';
+        if (at(i) == '+' || at(i) == '-') ++i;
+        while (isDigit(at(i))) {
+            if (exponent < 100000) exponent = exponent * 10 + (at(i) - '0');
+            ++i;
+        }
+        if (negative) exponent = -exponent;
+    }
+    // The characters read, NUL-terminated for the conversion.
+    const std::size_t n = i - start;
+    char local[128];
+    char* copy = n < sizeof local ? local : tempAlloc(n + 1);
+    std::memcpy(copy, text + start, n);
+    copy[n] = 0;
+    out.value = std::strtod(copy, nullptr);
+    if (copy != local) tempGiveBack(copy);
+    long width = digits;
+    long decimals = afterPoint - exponent;
+    if (decimals < 0) {
+        width -= decimals;
+        decimals = 0;
+    }
+    out.width = static_cast<int>(width > 127 ? 127 : width);
+    out.decimals = static_cast<int>(decimals > 127 ? 127 : decimals);
+    out.length = i;
+    return true;
+}
 
 // --- public entry points ----------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 //
 // Every stream these functions produce or extend ends with END.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "expr/term.h"
@@ -47,6 +48,24 @@ CodeStream* compileExpression(const char* text, const char** endOut, unsigned fl
 // (nothing allocated) when no name was found; *cursor is left after the
 // last name and the blanks after it.
 CodeStream* compileNameList(const char** cursor, const char* delimiters, unsigned flags);
+
+// --- numeric literals ----------------------------------------------------------------
+// The one reader of numbers in text, for the compiler's literals and VAL().
+struct NumericLiteral {
+    double value;
+    int width;            // the digits, plus the places a positive exponent adds (<= 127)
+    int decimals;         // digits after the point less the exponent, at least 0 (<= 127)
+    std::size_t length;   // characters read, the blanks before the number included
+};
+constexpr std::size_t kUpToNul = static_cast<std::size_t>(-1);
+// Reads the number at `text`, looking at no more than `length` characters
+// (a NUL ends the text too, so kUpToNul reads a C string): blanks and tabs,
+// an optional sign, digits with at most one ".", and an optional exponent
+// (E or e, an optional sign, digits).  A "." just before one of "AaOo" is
+// left unread: it begins the operator after the number (1.AND. 2.OR.).
+// False when there are no digits.  A number of more than 127 characters is
+// converted in TempSpace (0x401D when it has no room).
+bool scanNumericLiteral(const char* text, std::size_t length, NumericLiteral& out);
 
 // --- literal emitters (no END handling: plain instructions) ------------------------
 void emitPushNumber(CodeStream* stream, double value, int width, int decimals);

@@ -23,6 +23,11 @@
 //
 // Instructions never straddle a 512-byte block of a paged stream (the
 // stream's reserve() sees to it), so a decoder never reads across blocks.
+//
+// Each opcode has one row in kOpcodes: its listing name and its operand
+// layout.  The instruction lengths, the evaluator's run loop and the
+// disassembler all read the rows; an opcode's operation is its case in the
+// evaluator's run loop (Run::execute).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,32 +38,33 @@
 namespace qb {
 
 // --- opcodes ------------------------------------------------------------------
+// The opcode numbers (a stored contract); each has its row in kOpcodes below.
 enum Opcode : std::uint8_t {
     OpReserved0 = 0,
-    OpCmp = 1,        // arg: relation mask 1 less, 2 equal, 4 greater
-    OpContains = 2,   // $
-    OpMulDiv = 3,     // arg: 0 divide, 1 multiply, 2 power
-    OpAddSub = 4,     // arg: 3 add, 4 subtract
+    OpCmp = 1,
+    OpContains = 2,
+    OpMulDiv = 3,
+    OpAddSub = 4,
     OpAlias = 5,
-    OpAndOr = 6,      // arg: 0 and, 1 or
+    OpAndOr = 6,
     OpNot = 7,
-    OpIndex = 8,      // arg: subscripts - 1
-    OpCall = 9,       // arg: argument count; operand: function number
-    OpPush = 10,      // operand: literal
+    OpIndex = 8,
+    OpCall = 9,
+    OpPush = 10,
     OpNeg = 11,
     OpEnd = 12,
-    OpCmd = 13,       // arg: record length; operand: the record
+    OpCmd = 13,
     OpEob = 14,
-    OpStmt = 15,      // arg: statement class mask
-    OpXseg = 16,      // arg: class mask; operand: 8 bytes
+    OpStmt = 15,
+    OpXseg = 16,
     OpBlock = 17,
     OpReserved18 = 18,
-    OpSlot = 19,      // arg: slot 0..7
-    OpSlotHi = 20,    // arg: slot - 8 (slots 8..11)
+    OpSlot = 19,
+    OpSlotHi = 20,
     OpNull = 21,
-    OpInc = 22,       // arg: k - 1
-    OpDec = 23,       // arg: k - 1
-    OpCmpx = 24,      // arg: relation mask; strings compared exactly
+    OpInc = 22,
+    OpDec = 23,
+    OpCmpx = 24,
     kOpcodeCount = 25 // 25..31 never appear in a stream
 };
 
@@ -81,6 +87,72 @@ constexpr int kArgSlotCount = 12;     // SLOT 0..7, SLOTHI 8..11
 constexpr int kMaxCommandRecord = 7;  // CMD record bytes
 constexpr int kXsegOperandBytes = 8;
 constexpr int kMaxCallArgs = 4;
+
+// --- the opcode rows -------------------------------------------------------------
+// What follows an opcode byte.  The instruction-length functions below, the
+// evaluator's run loop and the disassembler read only this.
+enum class Operands : std::uint8_t {
+    None,       // no argument, no operand bytes
+    Arg,        // the 3-bit argument, no operand bytes
+    Literal,    // PUSH: a literal type byte and the literal
+    Function,   // CALL: argument = argument count; one byte, the function number
+    Record,     // CMD: argument = n; n record bytes (the command record)
+    Header,     // XSEG: argument = class mask; kXsegOperandBytes operand bytes
+    Reserved,   // never written; running it raises 0x4005 (listed with its argument)
+};
+
+constexpr bool hasOperandBytes(Operands o) {
+    return o == Operands::Literal || o == Operands::Function || o == Operands::Record ||
+           o == Operands::Header;
+}
+
+struct OpcodeRow {
+    Opcode op;
+    const char* name;    // listing name; nullptr for a reserved opcode ("OP<n>")
+    Operands operands;
+};
+
+// One row per opcode, in opcode order; the comment says what the argument is.
+inline constexpr OpcodeRow kOpcodes[kOpcodeCount] = {
+    {OpReserved0, nullptr, Operands::Reserved},
+    {OpCmp, "CMP", Operands::Arg},              // relation mask 1 less, 2 equal, 4 greater
+    {OpContains, "CONTAINS", Operands::None},   // $
+    {OpMulDiv, "MULDIV", Operands::Arg},        // 0 divide, 1 multiply, 2 power
+    {OpAddSub, "ADDSUB", Operands::Arg},        // 3 add, 4 subtract
+    {OpAlias, "ALIAS", Operands::None},         // ->
+    {OpAndOr, "ANDOR", Operands::Arg},          // 0 and, 1 or
+    {OpNot, "NOT", Operands::None},
+    {OpIndex, "INDEX", Operands::Arg},          // subscripts - 1
+    {OpCall, "CALL", Operands::Function},       // argument count
+    {OpPush, "PUSH", Operands::Literal},
+    {OpNeg, "NEG", Operands::None},
+    {OpEnd, "END", Operands::None},
+    {OpCmd, "CMD", Operands::Record},           // record length 0..7
+    {OpEob, "EOB", Operands::None},             // paged: go on at the next block
+    {OpStmt, "STMT", Operands::Arg},            // statement class mask
+    {OpXseg, "XSEG", Operands::Header},         // statement class mask
+    {OpBlock, "BLOCK", Operands::None},         // deferred code up to its END
+    {OpReserved18, nullptr, Operands::Reserved},
+    {OpSlot, "SLOT", Operands::Arg},            // slot 0..7
+    {OpSlotHi, "SLOTHI", Operands::Arg},        // slot - 8 (slots 8..11)
+    {OpNull, "NULL", Operands::None},
+    {OpInc, "INC", Operands::Arg},              // k - 1
+    {OpDec, "DEC", Operands::Arg},              // k - 1
+    {OpCmpx, "CMPX", Operands::Arg},            // relation mask; strings compared exactly
+};
+
+constexpr bool opcodeRowsInOrder() {
+    for (int i = 0; i < kOpcodeCount; ++i)
+        if (kOpcodes[i].op != i) return false;
+    return true;
+}
+static_assert(opcodeRowsInOrder(), "kOpcodes is indexed by opcode");
+
+// The row of the opcode in `byte` (its low 5 bits); 25..31 share a reserved row.
+inline constexpr OpcodeRow kUnusedOpcode{static_cast<Opcode>(kOpcodeCount), nullptr, Operands::Reserved};
+constexpr const OpcodeRow& opcodeRow(std::uint8_t byte) {
+    return opOf(byte) < kOpcodeCount ? kOpcodes[opOf(byte)] : kUnusedOpcode;
+}
 
 // --- literal type codes of PUSH (TermType codes) -------------------------------
 enum LiteralType : std::uint8_t {
@@ -159,17 +231,21 @@ inline int literalSize(const std::uint8_t* type) {
     }
 }
 
-// Size of the whole instruction whose opcode byte is at p.  The bytes after
-// the opcode byte that decide the size (PUSH type and count) must be
-// readable: they are, because an instruction never leaves its block.
+// Size of the whole instruction whose opcode byte is at p, from its row.
+// The bytes after the opcode byte that decide the size (PUSH type and
+// count) must be readable: they are, because an instruction never leaves
+// its block.
 inline int instructionLength(const std::uint8_t* p) {
-    switch (opOf(p[0])) {
-    case OpPush: return 2 + literalSize(p + 1);
-    case OpCall: return 2;
-    case OpCmd: return 1 + static_cast<int>(argOf(p[0]));
-    case OpXseg: return 1 + kXsegOperandBytes;
-    default: return 1;
+    switch (opcodeRow(p[0]).operands) {
+    case Operands::Literal: return 2 + literalSize(p + 1);
+    case Operands::Function: return 2;
+    case Operands::Record: return 1 + static_cast<int>(argOf(p[0]));
+    case Operands::Header: return 1 + kXsegOperandBytes;
+    case Operands::None:
+    case Operands::Arg:
+    case Operands::Reserved: break;
     }
+    return 1;
 }
 
 // The length of the instruction at p when all of it lies within the
@@ -177,7 +253,7 @@ inline int instructionLength(const std::uint8_t* p) {
 // Reads only bytes within `available`.
 inline std::size_t boundedInstructionLength(const std::uint8_t* p, std::size_t available) {
     if (available == 0) return 0;
-    if (opOf(p[0]) == OpPush) {
+    if (opcodeRow(p[0]).operands == Operands::Literal) {
         if (available < 2) return 0;
         std::size_t head = p[1] == LitNumeric ? 3 : (p[1] == LitSymbol || p[1] == LitCharacter) ? 4 : 2;
         if (available < head) return 0;

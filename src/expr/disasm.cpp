@@ -19,21 +19,6 @@ namespace qb {
 
 namespace {
 
-struct OpName {
-    const char* name;
-    bool takesArg;
-};
-constexpr OpName kNames[32] = {
-    {"OP0", true},     {"CMP", true},    {"CONTAINS", false}, {"MULDIV", true},
-    {"ADDSUB", true},  {"ALIAS", false}, {"ANDOR", true},     {"NOT", false},
-    {"INDEX", true},   {"CALL", true},   {"PUSH", false},     {"NEG", false},
-    {"END", false},    {"CMD", true},    {"EOB", false},      {"STMT", true},
-    {"XSEG", true},    {"BLOCK", false}, {"OP18", true},      {"SLOT", true},
-    {"SLOTHI", true},  {"NULL", false},  {"INC", true},       {"DEC", true},
-    {"CMPX", true},    {"OP25", true},   {"OP26", true},      {"OP27", true},
-    {"OP28", true},    {"OP29", true},   {"OP30", true},      {"OP31", true},
-};
-
 void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void appendf(std::string& out, const char* format, ...) {
     char buffer[96];
@@ -116,30 +101,34 @@ std::string instructionText(const std::uint8_t* code, std::size_t available, std
     std::size_t n = boundedInstructionLength(code, available);
     if (n == 0) return "?";
     *size = n;
-    out = kNames[op].name;
-    switch (op) {
-    case OpPush:
+    const OpcodeRow& row = opcodeRow(byte);
+    if (row.name) out = row.name;
+    else appendf(out, "OP%u", static_cast<unsigned>(op));
+    switch (row.operands) {
+    case Operands::Literal:
         out += ' ';
         if (!appendLiteral(out, code + 1, available - 1, details)) return *size = 0, "?";
         break;
-    case OpCall: {
+    case Operands::Function: {
         const char* name = functionName(code[1]);
         if (name) appendf(out, " %u %s", arg, name);
         else appendf(out, " %u #%u", arg, code[1]);
         break;
     }
-    case OpCmd:
+    case Operands::Record:
         appendf(out, " %u", arg);
         for (unsigned i = 0; i < arg; ++i) appendf(out, " %02X", code[1 + i]);
         break;
-    case OpXseg: {
+    case Operands::Header: {
         XsegOperands x = readXseg(code + 1);
         appendf(out, " %u %lu %u %u", arg, static_cast<unsigned long>(x.value32), x.value16, x.segment);
         break;
     }
-    default:
-        if (kNames[op].takesArg) appendf(out, " %u", arg);
-        else if (arg) appendf(out, "/%u", arg);
+    case Operands::Arg:
+    case Operands::Reserved: appendf(out, " %u", arg); break;
+    case Operands::None:
+        if (arg) appendf(out, "/%u", arg);
+        break;
     }
     return out;
 }

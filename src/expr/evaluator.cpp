@@ -373,7 +373,7 @@ void opIncDec(unsigned k, bool dec) {
     need(1);
     Term& t = resolveTerm(right(), N | D);
     if (t.type == TermType::Date) {
-        setDate(t, checkedDay(dec ? (long long)t.date - k : (long long)t.date + k));
+        setDate(t, checkedDay(dec ? static_cast<long long>(t.date) - k : static_cast<long long>(t.date) + k));
         return;
     }
     t.number = arith(dec ? Arith::Sub : Arith::Add, t.number, k);
@@ -472,9 +472,6 @@ private:
     std::uint8_t* end_ = nullptr;   // readLimit() for the current position
 
     void relimit() { end_ = readLimit(s_); }
-    void require(const std::uint8_t* p, std::size_t n) {
-        if (p + n > end_) raiseDamaged();
-    }
     void beginStatement(std::uint16_t headerOffset);
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
     void command(std::uint8_t*& pc, unsigned n);
@@ -514,7 +511,6 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     unsigned mask = argOf(byte);
     std::uint16_t header = offsetOf(s_, pc - 1);
     ctx_.frame->skipMode = ctx_.skipMode;
-    if (xseg) require(pc, kXsegOperandBytes);
     if (ctx_.skipMode && !(ctx_.skipMode & mask)) {
         pc = skipStatement(s_, xseg ? pc + kXsegOperandBytes : pc);
         relimit();
@@ -547,7 +543,6 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
 
 void Run::command(std::uint8_t*& pc, unsigned n) {
     std::uint8_t record[kMaxCommandRecord];
-    require(pc, n);
     std::memcpy(record, pc, n);
     pc += n;
     CommandDispatcher dispatcher = services().dispatchCommand;
@@ -568,11 +563,13 @@ void Run::execute() {
         if (pc >= end_) raiseDamaged();
         std::uint8_t byte = *pc++;
         unsigned arg = argOf(byte);
+        // The row says whether the opcode runs and what operand bytes it
+        // has; those must all lie in the bytes the run may read.
+        const Operands operands = opcodeRow(byte).operands;
+        if (operands == Operands::Reserved) raiseError(kErrUnimplemented);
+        if (hasOperandBytes(operands) && !boundedLength(pc - 1, end_)) raiseDamaged();
         switch (opOf(byte)) {
-        case OpPush:
-            if (!boundedLength(pc - 1, end_)) raiseDamaged();
-            opPush(s_, pc);
-            break;
+        case OpPush: opPush(s_, pc); break;
         case OpCmp: opCompare(arg, setOn(SetExact)); break;
         case OpCmpx: opCompare(arg, true); break;
         case OpContains: opContains(); break;
@@ -591,7 +588,6 @@ void Run::execute() {
         case OpAlias: opAlias(); break;
         case OpIndex: opIndex(arg + 1); break;
         case OpCall: {
-            require(pc, 1);
             std::uint8_t function = *pc++;
             ctx_.position = pc;
             opCall(arg, function);
@@ -633,7 +629,7 @@ void Run::execute() {
             relimit();
             break;
         }
-        default: raiseError(kErrUnimplemented);   // 0, 18, 25..31
+        default: raiseError(kErrUnimplemented);   // an opcode with a row but no case
         }
     }
 }

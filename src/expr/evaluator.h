@@ -74,11 +74,13 @@ struct StatementFrame {
                                         // into the header
 };
 
-// Handler codes.
+// The statement-handler protocol: the one definition of what the run asks
+// a SegFaultHandler (the code it is called with) and what the handler
+// answers.  Program runners use these names, never the numbers.
 enum SegFaultCode : int {
     SegError = 0,        // an error was thrown: args = code, text; result below
     SegReplaced = 1,     // XSEG with a segment reference: run the replacement
-    SegEndOfCode = 4,    // END reached: 3 = code appended at the END, continue
+    SegEndOfCode = 4,    // END reached: SegContinue = code appended at the END, go on
     SegEcho = 5,         // XSEG while SET ECHO is ON
     SegStep = 6,         // XSEG while SET STEP is ON
 };

@@ -1,15 +1,18 @@
-// functable: the sorted function-name table, the signature table and the
-// call dispatch table.
+// functable: the function table -- one {name, signature, body} row per
+// built-in function, in number order -- with lookup and call dispatch.
 //
-// Invariants: kNames is in ascending byte order (checked at compile time),
-// so binary search and the abbreviation rule work on it; kSignatureOf maps
-// every function number to one of the 25 signatures; g_bodies holds a body
-// for every number (the 0x4010 raiser when none was installed).
+// Invariants: kFunctions is in ascending byte order of names (checked at
+// compile time), so a function's number is its index, binary search and the
+// abbreviation rule work on it; every row names one of the shared
+// signatures below; a row's body is nullptr only for a function that is not
+// implemented.
 #include "expr/functable.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/errors.h"
+#include "expr/builtins.h"
 
 namespace qb {
 
@@ -17,31 +20,8 @@ namespace {
 
 constexpr ErrorCode kErrUnimplementedFunction = 0x4010;
 
-constexpr const char* kNames[kFunctionCount] = {
-    "ABS", "ASC", "AT", "BOF", "CDOW", "CHR", "CMDLEVEL", "CMONTH", "COL", "CTOD",
-    "DATE", "DAY", "DBF", "DELETED", "DISKSPACE", "DOW", "DTOC", "EOF", "ERROR", "EVAL",
-    "EXP", "FEOF", "FIELD", "FILE", "FKLABEL", "FKMAX", "FOUND", "GETENV", "IIF", "INKEY",
-    "INT", "ISALPHA", "ISCOLOR", "ISDIGIT", "ISLOWER", "ISRESIDENT", "ISUPPER", "KEYEXP",
-    "LASTKEY", "LEFT", "LEN", "LOG", "LOWER", "LTRIM", "LUPDATE", "MAX", "MEMORY",
-    "MESSAGE", "MIN", "MOD", "MONTH", "NDX", "OS", "PCOL", "PROCLEVEL", "PROCLINE",
-    "PROCNAME", "PROW", "RADIX", "RAWKEY", "READKEY", "RECCOUNT", "RECNO", "RECSIZE",
-    "REPLICATE", "RIGHT", "ROUND", "ROW", "RTRIM", "SCOPE", "SPACE", "SPAN", "SQRT", "STR",
-    "STUFF", "SUBSTR", "TIME", "TRANSFORM", "TRIM", "TYPE", "UPPER", "VAL", "VERSION",
-    "WCOL", "WHEIGHT", "WINDOW", "WROW", "WWIDTH", "YEAR",
-};
-
-constexpr bool namesSorted() {
-    for (int i = 1; i < kFunctionCount; ++i) {
-        const char* a = kNames[i - 1];
-        const char* b = kNames[i];
-        while (*a && *a == *b) ++a, ++b;
-        if (static_cast<unsigned char>(*a) >= static_cast<unsigned char>(*b)) return false;
-    }
-    return true;
-}
-static_assert(namesSorted(), "function names must be in ascending byte order");
-
-// Type masks in the notation of the signature table.
+// --- signatures, shared by name -----------------------------------------------------
+// Type masks in the notation of the signatures.
 constexpr TypeMask N = 1, S = 2, D = 4, L = 8, C = 16, M = 32, A = 64;
 constexpr TypeMask kAny = N | D | L | C | M;
 constexpr TypeMask kAnyOrName = kAny | S;
@@ -53,52 +33,139 @@ constexpr std::uint8_t arity(ArgArity a0 = ArityNone, ArgArity a1 = ArityNone,
 }
 constexpr ArgArity R = ArityRequired, O = ArityOptional;
 
-constexpr FunctionSignature kSignatures[kSignatureCount] = {
-    /* 0 */ {N, arity(R), {N}},
-    /* 1 */ {N, arity(R), {C}},
-    /* 2 */ {N, arity(R, R), {kNDLC, C | A}},
-    /* 3 */ {L, arity(), {}},
-    /* 4 */ {C, arity(R), {D}},
-    /* 5 */ {C, arity(R), {N}},
-    /* 6 */ {N, arity(), {}},
-    /* 7 */ {D, arity(R), {C}},
-    /* 8 */ {D, arity(), {}},
-    /* 9 */ {N, arity(R), {D}},
-    /* 10 */ {C, arity(), {}},
-    /* 11 */ {L, arity(R), {C}},
-    /* 12 */ {C, arity(R), {C}},
-    /* 13 */ {kAnyOrName, arity(R, R, R), {L, kAnyOrName, kAnyOrName}},
-    /* 14 */ {C, arity(R, R), {C, N}},
-    /* 15 */ {N, arity(R, R), {N, N}},
-    /* 16 */ {C, arity(R, O, O), {N, N, N}},
-    /* 17 */ {C, arity(R, R, R, R), {C, N, N, C}},
-    /* 18 */ {C, arity(R, R, O), {C, N, N}},
-    /* 19 */ {C, arity(R, R), {kNDLC, C}},
-    /* 20 */ {L, arity(R), {N}},
-    /* 21 */ {kNDLC, arity(R), {C}},
-    /* 22 */ {N, arity(R), {C | A}},
-    /* 23 */ {N, arity(R, R), {C, C}},
-    /* 24 */ {C, arity(O), {N}},
+// Named result-of-arguments: "Opt" before an argument that may be left out.
+constexpr FunctionSignature kNumber{N, arity(), {}};
+constexpr FunctionSignature kLogical{L, arity(), {}};
+constexpr FunctionSignature kText{C, arity(), {}};
+constexpr FunctionSignature kDate{D, arity(), {}};
+constexpr FunctionSignature kNumOfNum{N, arity(R), {N}};
+constexpr FunctionSignature kNumOfText{N, arity(R), {C}};
+constexpr FunctionSignature kNumOfDate{N, arity(R), {D}};
+constexpr FunctionSignature kNumOfTextOrArray{N, arity(R), {C | A}};
+constexpr FunctionSignature kNumOfNumNum{N, arity(R, R), {N, N}};
+constexpr FunctionSignature kNumOfTextText{N, arity(R, R), {C, C}};
+constexpr FunctionSignature kNumOfValueInTextOrArray{N, arity(R, R), {kNDLC, C | A}};
+constexpr FunctionSignature kLogicalOfNum{L, arity(R), {N}};
+constexpr FunctionSignature kLogicalOfText{L, arity(R), {C}};
+constexpr FunctionSignature kTextOfNum{C, arity(R), {N}};
+constexpr FunctionSignature kTextOfOptNum{C, arity(O), {N}};
+constexpr FunctionSignature kTextOfDate{C, arity(R), {D}};
+constexpr FunctionSignature kTextOfText{C, arity(R), {C}};
+constexpr FunctionSignature kTextOfTextNum{C, arity(R, R), {C, N}};
+constexpr FunctionSignature kTextOfTextNumOptNum{C, arity(R, R, O), {C, N, N}};
+constexpr FunctionSignature kTextOfTextNumNumText{C, arity(R, R, R, R), {C, N, N, C}};
+constexpr FunctionSignature kTextOfNumOptNumOptNum{C, arity(R, O, O), {N, N, N}};
+constexpr FunctionSignature kTextOfValueText{C, arity(R, R), {kNDLC, C}};
+constexpr FunctionSignature kDateOfText{D, arity(R), {C}};
+constexpr FunctionSignature kValueOfText{kNDLC, arity(R), {C}};
+// IIF: either value, a name passed on unresolved.
+constexpr FunctionSignature kChoice{kAnyOrName, arity(R, R, R), {L, kAnyOrName, kAnyOrName}};
+
+// --- the table ------------------------------------------------------------------------
+constexpr FunctionRow kFunctions[] = {
+    {"ABS", &kNumOfNum, fnAbs},
+    {"ASC", &kNumOfText, fnAsc},
+    {"AT", &kNumOfValueInTextOrArray, fnAt},
+    {"BOF", &kLogical, fnBof},
+    {"CDOW", &kTextOfDate, fnCdow},
+    {"CHR", &kTextOfNum, fnChr},
+    {"CMDLEVEL", &kNumber, fnCmdlevel},
+    {"CMONTH", &kTextOfDate, fnCmonth},
+    {"COL", &kNumber, fnCol},
+    {"CTOD", &kDateOfText, fnCtod},
+    {"DATE", &kDate, fnDate},
+    {"DAY", &kNumOfDate, fnDay},
+    {"DBF", &kText, fnDbf},
+    {"DELETED", &kLogical, fnDeleted},
+    {"DISKSPACE", &kNumber, nullptr},
+    {"DOW", &kNumOfDate, fnDow},
+    {"DTOC", &kTextOfDate, fnDtoc},
+    {"EOF", &kLogical, fnEof},
+    {"ERROR", &kNumber, fnError},
+    {"EVAL", &kValueOfText, fnEval},
+    {"EXP", &kNumOfNum, fnExp},
+    {"FEOF", &kLogicalOfNum, fnFeof},
+    {"FIELD", &kTextOfNum, fnField},
+    {"FILE", &kLogicalOfText, fnFile},
+    {"FKLABEL", &kTextOfNum, nullptr},
+    {"FKMAX", &kNumber, nullptr},
+    {"FOUND", &kLogical, fnFound},
+    {"GETENV", &kTextOfText, fnGetenv},
+    {"IIF", &kChoice, fnIif},
+    {"INKEY", &kNumber, fnInkey},
+    {"INT", &kNumOfNum, fnInt},
+    {"ISALPHA", &kLogicalOfText, fnIsalpha},
+    {"ISCOLOR", &kLogical, fnIscolor},
+    {"ISDIGIT", &kLogicalOfText, fnIsdigit},
+    {"ISLOWER", &kLogicalOfText, fnIslower},
+    {"ISRESIDENT", &kLogical, fnIsresident},
+    {"ISUPPER", &kLogicalOfText, fnIsupper},
+    {"KEYEXP", &kTextOfOptNum, fnKeyexp},
+    {"LASTKEY", &kNumber, fnLastkey},
+    {"LEFT", &kTextOfTextNum, fnLeft},
+    {"LEN", &kNumOfTextOrArray, fnLen},
+    {"LOG", &kNumOfNum, fnLog},
+    {"LOWER", &kTextOfText, fnLower},
+    {"LTRIM", &kTextOfText, fnLtrim},
+    {"LUPDATE", &kDate, fnLupdate},
+    {"MAX", &kNumOfNumNum, fnMax},
+    {"MEMORY", &kNumber, fnMemory},
+    {"MESSAGE", &kText, fnMessage},
+    {"MIN", &kNumOfNumNum, fnMin},
+    {"MOD", &kNumOfNumNum, fnMod},
+    {"MONTH", &kNumOfDate, fnMonth},
+    {"NDX", &kTextOfOptNum, fnNdx},
+    {"OS", &kText, fnOs},
+    {"PCOL", &kNumber, nullptr},
+    {"PROCLEVEL", &kNumber, fnProclevel},
+    {"PROCLINE", &kNumber, fnProcline},
+    {"PROCNAME", &kText, fnProcname},
+    {"PROW", &kNumber, nullptr},
+    {"RADIX", &kTextOfNumOptNumOptNum, fnRadix},
+    {"RAWKEY", &kNumber, fnRawkey},
+    {"READKEY", &kNumber, fnReadkey},
+    {"RECCOUNT", &kNumber, fnReccount},
+    {"RECNO", &kNumber, fnRecno},
+    {"RECSIZE", &kNumber, fnRecsize},
+    {"REPLICATE", &kTextOfTextNum, fnReplicate},
+    {"RIGHT", &kTextOfTextNum, fnRight},
+    {"ROUND", &kNumOfNumNum, fnRound},
+    {"ROW", &kNumber, fnRow},
+    {"RTRIM", &kTextOfText, fnRtrim},
+    {"SCOPE", &kLogical, fnScope},
+    {"SPACE", &kTextOfNum, fnSpace},
+    {"SPAN", &kNumOfTextText, fnSpan},
+    {"SQRT", &kNumOfNum, fnSqrt},
+    {"STR", &kTextOfNumOptNumOptNum, fnStr},
+    {"STUFF", &kTextOfTextNumNumText, fnStuff},
+    {"SUBSTR", &kTextOfTextNumOptNum, fnSubstr},
+    {"TIME", &kText, fnTime},
+    {"TRANSFORM", &kTextOfValueText, fnTransform},
+    {"TRIM", &kTextOfText, fnRtrim},
+    {"TYPE", &kTextOfText, fnType},
+    {"UPPER", &kTextOfText, fnUpper},
+    {"VAL", &kNumOfText, fnVal},
+    {"VERSION", &kText, fnVersion},
+    {"WCOL", &kNumber, fnWcol},
+    {"WHEIGHT", &kNumber, fnWheight},
+    {"WINDOW", &kText, fnWindow},
+    {"WROW", &kNumber, fnWrow},
+    {"WWIDTH", &kNumber, fnWwidth},
+    {"YEAR", &kNumOfDate, fnYear},
 };
+constexpr int kRows = static_cast<int>(std::size(kFunctions));
 
-// Signature number of each function, in function-number order.
-constexpr std::uint8_t kSignatureOf[kFunctionCount] = {
-    0,  1,  2,  3,  4,  5,  6,  4,  6,  7,    // ABS .. CTOD
-    8,  9,  10, 3,  6,  9,  4,  3,  6,  21,   // DATE .. EVAL
-    0,  20, 5,  11, 5,  6,  3,  12, 13, 6,    // EXP .. INKEY
-    0,  11, 3,  11, 11, 3,  11, 24,           // INT .. KEYEXP
-    6,  14, 22, 0,  12, 12, 8,  15, 6,        // LASTKEY .. MEMORY
-    10, 15, 15, 9,  24, 10, 6,  6,  6,        // MESSAGE .. PROCLINE
-    10, 6,  16, 6,  6,  6,  6,  6,            // PROCNAME .. RECSIZE
-    14, 14, 15, 6,  12, 3,  5,  23, 0,  16,   // REPLICATE .. STR
-    17, 18, 10, 19, 12, 12, 12, 1,  10,       // STUFF .. VERSION
-    6,  6,  10, 6,  6,  9,                    // WCOL .. YEAR
-};
-static_assert(sizeof kSignatureOf == kFunctionCount);
-
-[[noreturn]] void unimplemented(Term*, int) { raiseError(kErrUnimplementedFunction); }
-
-BuiltinFunction g_bodies[kFunctionCount] = {};
+constexpr bool namesSorted() {
+    for (int i = 1; i < kRows; ++i) {
+        const char* a = kFunctions[i - 1].name;
+        const char* b = kFunctions[i].name;
+        while (*a && *a == *b) ++a, ++b;
+        if (static_cast<unsigned char>(*a) >= static_cast<unsigned char>(*b)) return false;
+    }
+    return true;
+}
+static_assert(namesSorted(), "function names must be in ascending byte order");
+static_assert(kRows <= 256, "a CALL carries the function number in one byte");
 
 // Byte comparison of a counted name with a table name.
 int compareName(const char* name, int length, const char* tableName) {
@@ -112,46 +179,44 @@ int compareName(const char* name, int length, const char* tableName) {
 
 }  // namespace
 
-const FunctionSignature* functionSignature(int number) {
-    if (number < 0 || number >= kFunctionCount) return nullptr;
-    return &kSignatures[kSignatureOf[number]];
+const int kFunctionCount = kRows;
+
+const FunctionRow* functionRow(int number) {
+    return number < 0 || number >= kRows ? nullptr : &kFunctions[number];
 }
 
-int signatureNumber(int number) {
-    return number < 0 || number >= kFunctionCount ? -1 : kSignatureOf[number];
+const FunctionSignature* functionSignature(int number) {
+    const FunctionRow* row = functionRow(number);
+    return row ? row->signature : nullptr;
 }
 
 const char* functionName(int number) {
-    return number < 0 || number >= kFunctionCount ? nullptr : kNames[number];
+    const FunctionRow* row = functionRow(number);
+    return row ? row->name : nullptr;
 }
 
 int lookupFunction(const char* name, int length) {
     if (length < 0) length = static_cast<int>(std::strlen(name));
-    int lo = 0, hi = kFunctionCount;   // first entry sorting at or after the name
+    int lo = 0, hi = kRows;   // first entry sorting at or after the name
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (compareName(name, length, kNames[mid]) > 0) lo = mid + 1;
+        if (compareName(name, length, kFunctions[mid].name) > 0) lo = mid + 1;
         else hi = mid;
     }
-    if (lo == kFunctionCount) return -1;
-    int c = compareName(name, length, kNames[lo]);
+    if (lo == kRows) return -1;
+    const char* found = kFunctions[lo].name;
+    int c = compareName(name, length, found);
     if (c == 0) return lo;
-    // kNames[lo] is the first name sorting after `name`; a prefix of it
+    // `found` is the first name sorting after `name`; a prefix of it
     // compares below it, so c < 0 here for any abbreviation.
-    if (length >= 4 && std::strncmp(name, kNames[lo], static_cast<std::size_t>(length)) == 0)
-        return lo;
+    if (length >= 4 && std::strncmp(name, found, static_cast<std::size_t>(length)) == 0) return lo;
     return -1;
 }
 
-void setBuiltin(int number, BuiltinFunction body) {
-    if (number < 0 || number >= kFunctionCount) return;
-    g_bodies[number] = body;
-}
-
 void callBuiltin(int number, int argc, Term* firstSlot) {
-    if (number < 0 || number >= kFunctionCount) raiseError(kErrUnimplementedFunction);
-    BuiltinFunction body = g_bodies[number];
-    (body ? body : unimplemented)(firstSlot, argc);
+    const FunctionRow* row = functionRow(number);
+    if (!row || !row->body) raiseError(kErrUnimplementedFunction);
+    row->body(firstSlot, argc);
 }
 
 }  // namespace qb

@@ -1,20 +1,19 @@
-// functable: the 89 built-in function names with their numbers (the number
-// a CALL instruction carries is the name's index in byte order), their 25
-// signatures, name lookup with the 4-letter abbreviation rule, and the
-// dispatch of a call to the function's body.
+// functable: the built-in functions, one row each -- name, signature and
+// body -- in the order of their numbers (the number a CALL instruction
+// carries is the name's index in byte order), name lookup with the 4-letter
+// abbreviation rule, and the dispatch of a call to the function's body.
 //
-// Bodies are installed with setBuiltin; until then (and for ever for the
-// five unimplemented names and any number from 89 up) a call raises 0x4010
-// "Unimplemented function".  The number -> name -> signature tables are a
-// stored contract: compiled programs carry the numbers.
+// The rows are a stored contract: compiled programs carry the numbers, so a
+// new function goes in at its place in byte order only where no compiled
+// program can hold the numbers after it.  A row without a body (the five
+// unimplemented names), and any number from kFunctionCount up, raises 0x4010
+// "Unimplemented function" when called.
 #pragma once
 #include <cstdint>
 
 #include "expr/term.h"
 
 namespace qb {
-
-constexpr int kFunctionCount = 89;
 
 // Arity field: two bits per argument, argument i in bits 2i..2i+1.
 enum ArgArity : std::uint8_t { ArityNone = 0, ArityRequired = 1, ArityOptional = 2 };
@@ -24,17 +23,29 @@ struct FunctionSignature {
     std::uint8_t arity;       // 2 bits per argument
     TypeMask args[4];         // type mask per argument (Symbol bit: unresolved)
 };
-constexpr int kSignatureCount = 25;
 
 inline ArgArity arityOf(const FunctionSignature& s, int i) {
     return i < 4 ? static_cast<ArgArity>((s.arity >> (2 * i)) & 3) : ArityNone;
 }
 
-// The signature of function `number` (0..88); nullptr outside that range.
+// A function body: the `argc` arguments are args[0..argc-1], already
+// resolved with the signature's masks; the result goes into args[0] (for
+// argc 0, args[0] is a fresh slot above the stack top).
+using BuiltinFunction = void (*)(Term* args, int argc);
+
+struct FunctionRow {
+    const char* name;                      // upper case
+    const FunctionSignature* signature;
+    BuiltinFunction body;                  // nullptr: not implemented (0x4010)
+};
+
+extern const int kFunctionCount;   // rows in the table (89)
+
+// The row of function `number`, nullptr outside 0 .. kFunctionCount - 1.
+const FunctionRow* functionRow(int number);
+// The signature of function `number`; nullptr outside the table.
 const FunctionSignature* functionSignature(int number);
-// The signature number (0..24) of a function, -1 outside 0..88.
-int signatureNumber(int number);
-// The name of function `number`, nullptr outside 0..88.
+// The name of function `number`, nullptr outside the table.
 const char* functionName(int number);
 
 // The function an upper-case name means: an exact match, or, for a name of
@@ -43,14 +54,6 @@ const char* functionName(int number);
 // number of characters of `name` to consider (-1: up to its NUL).
 int lookupFunction(const char* name, int length = -1);
 
-// A function body: the `argc` arguments are args[0..argc-1], already
-// resolved with the signature's masks; the result goes into args[0] (for
-// argc 0, args[0] is a fresh slot above the stack top).
-using BuiltinFunction = void (*)(Term* args, int argc);
-
-// Installs the body of function `number` (nullptr restores the 0x4010
-// raiser).  Numbers outside 0..88 are ignored.
-void setBuiltin(int number, BuiltinFunction body);
 // Runs function `number`; 0x4010 when it has no body or the number is
 // outside the table.
 void callBuiltin(int number, int argc, Term* firstSlot);

@@ -235,13 +235,10 @@ const char* scopeText(const char* tag) {
     return part ? part + 1 : tag;
 }
 
-// The letter of the lowest set bit of the type code.
-const char* typeLetter(TermType type) {
-    static const char* const kLetters[] = {"N", "S", "D", "L", "C", "M", "A", " "};
-    unsigned code = static_cast<unsigned>(type);
-    int bit = 0;
-    while (bit < 7 && !(code & (1u << bit))) ++bit;
-    return kLetters[bit];
+// The type column of a listing: blank for a value without a letter.
+const char* listedTypeLetter(TermType type) {
+    const char* letter = typeLetter(type);
+    return letter ? letter : " ";
 }
 
 Term* enumSettle() {
@@ -551,7 +548,7 @@ void listMemory(const ListingOutput& out) {
     char line[256];
     for (Term* v = firstVariable(); v; v = nextVariable()) {
         if (out.pause) out.pause(&counter);
-        const char* letter = typeLetter(v->type);
+        const char* letter = listedTypeLetter(v->type);
         std::snprintf(line, sizeof line, "\n%-15s %-12s %s   ", variableNameOf(v),
                       scopeText(currentEnumLevelTag()), letter);
         out.print(line);

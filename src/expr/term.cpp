@@ -46,6 +46,23 @@ std::int8_t clampInt8(int v) {
 
 }  // namespace
 
+// --- type letters -------------------------------------------------------------------
+
+const char* typeLetter(TermType type) {
+    struct Row {
+        TermType type;
+        const char* letter;
+    };
+    static constexpr Row kLetters[] = {
+        {TermType::Numeric, "N"}, {TermType::Symbol, "S"},    {TermType::Date, "D"},
+        {TermType::Logical, "L"}, {TermType::Character, "C"}, {TermType::Memo, "M"},
+        {TermType::Array, "A"},
+    };
+    for (const Row& row : kLetters)
+        if (row.type == type) return row.letter;
+    return nullptr;
+}
+
 // --- hooks -------------------------------------------------------------------------
 
 void setTempAllocator(TempAllocator alloc) { g_tempAlloc = alloc; }

@@ -52,6 +52,11 @@ constexpr TypeMask operator|(TermType a, TermType b) { return typeBit(a) | typeB
 constexpr TypeMask operator|(TypeMask a, TermType b) { return a | typeBit(b); }
 constexpr TypeMask kAnyDataType = 0x3F;   // Numeric .. Memo
 
+// The letter that names a type where values are listed or asked about
+// (TYPE(), DISPLAY MEMORY): N, D, L, C, M, A, and S for a name; nullptr for
+// Empty and Code terms.  One table in term.cpp.
+const char* typeLetter(TermType type);
+
 using DayNumber = std::int32_t;           // 0 = blank date
 constexpr DayNumber kBlankDate = 0;
 

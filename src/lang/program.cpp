@@ -18,11 +18,11 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/keyboard.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/xfree.h"
 #include "dbcmd/auxfile.h"
-#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/dcode.h"
@@ -58,10 +58,6 @@ constexpr ErrorCode kQuit = 0x6027;
 constexpr ErrorCode kTooDeep = 0x6028;
 constexpr ErrorCode kDamagedCode = 0x4021;
 constexpr ErrorCode kNoMemory = 0x1008;
-
-// Handler call codes and results.
-constexpr int kCallError = 0, kCallChange = 1, kCallEnd = 4, kCallEcho = 5, kCallStep = 6;
-constexpr int kRethrow = 0, kReplace = 1, kSkip = 2, kContinue = 3;
 
 constexpr std::uint16_t kMoveBack = 0x80;
 constexpr std::uint8_t kSkipLoop = 1, kSkipIf = 2, kSkipCase = 4;
@@ -372,13 +368,13 @@ void reportOpenBlock(ProgramFrame* p) {
 int compileNextStatement(ProgramFrame* p) {
     LineBuffer line;
     CodeStream* statement = createStream(kMemoryStreamHandle, true);
-    int result = kSkip;
+    int result = SegSkip;
     CatchFrame frame;
     try {
         long position = 0;
         std::uint16_t compiled = readStatement(p, line.text, statement, position);
         if (compiled != 0) {
-            result = kContinue;
+            result = SegContinue;
             if (p->codeFull) {
                 // Only a skip passes the limit statement: the next line
                 // fails in its place.
@@ -409,7 +405,7 @@ int echoStatement(ProgramFrame* p) {
     useOutputWindow();
     writeText("\n");
     writeText(line.text);
-    return kContinue;
+    return SegContinue;
 }
 
 void stepCheck(ProgramFrame* p) {
@@ -439,8 +435,8 @@ int askAboutError(ProgramFrame* p, ErrorCode error, const char* text) {
     statementText(p, line.text);
     StatementFrame* f = currentFrame();
     int answer = errorWindow(line.text, g_name, f->value16, error, text);
-    if (answer == AnswerCancel) return kRethrow;
-    if (answer == AnswerIgnore) return kSkip;
+    if (answer == AnswerCancel) return SegRethrow;
+    if (answer == AnswerIgnore) return SegSkip;
     ChangeRecord* record = findChange(p, f->segment);
     if (!record) {
         // The window offers at most kErrorEditMax characters: a longer
@@ -448,12 +444,12 @@ int askAboutError(ProgramFrame* p, ErrorCode error, const char* text) {
         LineBuffer original;
         rereadLine(p, f->value32, original.text);
         original.text[kErrorEditMax] = '\0';
-        if (std::strcmp(original.text, line.text) == 0) return kContinue;
+        if (std::strcmp(original.text, line.text) == 0) return SegContinue;
     }
     std::uint8_t statementClass = 0;
     f->segment = makeChange(p, record, line.text, f->value16, statementClass);
     f->skipMode = statementClass;
-    return kReplace;
+    return SegRetryReplacement;
 }
 
 // The error is the limit statement's own.
@@ -470,17 +466,17 @@ int answerAtLimit(ProgramFrame* p, ErrorCode error, const char* text) {
         LineBuffer line;
         statementText(p, line.text);
         int answer = errorWindow(line.text, g_name, currentFrame()->value16, error, text);
-        if (answer == AnswerCancel) return kRethrow;
-        if (answer != AnswerIgnore) return kContinue;
+        if (answer == AnswerCancel) return SegRethrow;
+        if (answer != AnswerIgnore) return SegContinue;
     }
-    return nextLimitLine(p) ? kContinue : kSkip;
+    return nextLimitLine(p) ? SegContinue : SegSkip;
 }
 
 int runChange(ProgramFrame* p) {
     ChangeRecord* r = findChange(p, currentFrame()->segment);
     if (!r) internalCheck(kNullError, "program", __LINE__);
     runCode(r->code);
-    return kContinue;
+    return SegContinue;
 }
 
 bool evaluateCondition(ArgSlots& slots) {
@@ -637,24 +633,24 @@ const Term* withValues(ArgSlots& slots, int k) {
 
 int programHandler(int code, ErrorCode error, const char* text) {
     ProgramFrame* p = g_current;
-    if (!p) return kRethrow;
+    if (!p) return SegRethrow;
     switch (code) {
-    case kCallChange: return runChange(p);
-    case kCallStep: stepCheck(p); return kRethrow;
-    case kCallEnd: return compileNextStatement(p);
-    case kCallEcho: return echoStatement(p);
-    case kCallError:
-        if (error == kCancelled || error == kQuit || p->endReported) return kRethrow;
+    case SegReplaced: return runChange(p);
+    case SegStep: stepCheck(p); return SegRethrow;
+    case SegEndOfCode: return compileNextStatement(p);
+    case SegEcho: return echoStatement(p);
+    case SegError:
+        if (error == kCancelled || error == kQuit || p->endReported) return SegRethrow;
         if (atLimitStatement(p, error)) return answerAtLimit(p, error, text);
-        if (onErrorCheck(p, error)) return kSkip;
+        if (onErrorCheck(p, error)) return SegSkip;
         return askAboutError(p, error, text);
-    default: return kRethrow;
+    default: return SegRethrow;
     }
 }
 
 int errorOnlyHandler(int code, ErrorCode error, const char*) {
-    if (code != kCallError) return code;
-    return onErrorCheck(g_current, error) ? kSkip : kRethrow;
+    if (code != SegError) return code;
+    return onErrorCheck(g_current, error) ? SegSkip : SegRethrow;
 }
 
 // --- block stack and skip mode --------------------------------------------------------

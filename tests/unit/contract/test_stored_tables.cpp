@@ -7,7 +7,7 @@
 // The expected tables are written out here as literal data, on purpose: a
 // change to any of these tables in the source must fail this test, however
 // the tables are organised.  Only the accessors are used (functionName,
-// signatureNumber, commandKeyword, the SetFlag enumerators), so a new layout
+// functionSignature, commandKeyword, the SetFlag enumerators), so a new layout
 // of the tables needs no edit here.  New functions, commands and options are
 // appended at the end of their numbering and added to these tables.
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ struct FunctionRow {
     int signature;
 };
 
-// Function number (the row's index) -> name and signature number.
+// Function number (the row's index) -> name and the number of its signature
+// among the 25 shapes (functions with equal numbers share one signature).
 constexpr FunctionRow kStoredFunctions[] = {
     /*  0 */ {"ABS", 0},        {"ASC", 1},        {"AT", 2},        {"BOF", 3},
     /*  4 */ {"CDOW", 4},       {"CHR", 5},        {"CMDLEVEL", 6},  {"CMONTH", 4},
@@ -60,10 +61,16 @@ TEST(StoredContract, FunctionNumbersNamesAndSignatures) {
         const char* name = functionName(i);
         ASSERT_NE(name, nullptr);
         EXPECT_STREQ(name, kStoredFunctions[i].name);
-        EXPECT_EQ(signatureNumber(i), kStoredFunctions[i].signature);
+        ASSERT_NE(functionSignature(i), nullptr);
+        // Functions that shared a signature when the numbers were stored
+        // still share one, and no others do.
+        for (int j = 0; j < i; ++j) {
+            bool storedSame = kStoredFunctions[i].signature == kStoredFunctions[j].signature;
+            EXPECT_EQ(functionSignature(i) == functionSignature(j), storedSame) << "and " << j;
+        }
     }
     EXPECT_EQ(functionName(count), nullptr);
-    EXPECT_EQ(signatureNumber(count), -1);
+    EXPECT_EQ(functionSignature(count), nullptr);
     EXPECT_EQ(functionName(-1), nullptr);
 }
 

@@ -97,7 +97,6 @@ protected:
         setTempSpaceSize(kDefaultTempSpace);
         services().statementCheck = noCheck;
         mvarsInit();
-        registerBuiltins();
         installTableState();
         script("");
     }

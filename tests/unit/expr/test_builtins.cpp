@@ -128,13 +128,12 @@ protected:
         keyboardReset();
         platformSetKeyInput("", 0);
         services().tableState = TableStateHooks{};
-        services().programState = ProgramStateHooks{};
-        registerBuiltins();
+        services() = Services{};
     }
     void TearDown() override {
         releaseAllLevels();
         services().tableState = TableStateHooks{};
-        services().programState = ProgramStateHooks{};
+        services() = Services{};
     }
 };
 
@@ -312,6 +311,30 @@ TEST_F(BuiltinsTest, RoundHalvesTowardPlusInfinityOnDecimalDigits) {
     }
 }
 
+// VAL reads a text as the compiler reads the same characters as a literal:
+// same value, width and decimals.
+TEST_F(BuiltinsTest, ValReadsNumbersAsTheCompilerDoes) {
+    const std::string longNumber = "1" + std::string(200, '0');   // past any fixed buffer
+    const std::string texts[] = {
+        "123.45", "1.5E3", "15E-2", "1.", ".5", "0001.2300", "2.e3", "1.5e-200",
+        "+7", "12345678901234567890", longNumber,
+    };
+    for (const std::string& text : texts) {
+        Result literal = run(text.c_str());
+        Result val = run(("VAL('" + text + "')").c_str());
+        EXPECT_EQ(val.number, literal.number) << text;
+        EXPECT_EQ(val.width, literal.width) << text;
+        EXPECT_EQ(val.decimals, literal.decimals) << text;
+    }
+    EXPECT_EQ(run(longNumber.c_str()).number, 1e200);
+    // What follows the number is not read; an "E" without digits is no exponent.
+    const NumberCase cases[] = {
+        {"VAL('1e')", 1, 1, 0},    {"VAL('1e+')", 1, 1, 0},   {"VAL('1.AND.')", 1, 1, 0},
+        {"VAL(LEFT('12345', 2))", 12, 2, 0},                  {"VAL(' 	3')", 3, 1, 0},
+    };
+    expectNumbers(cases, std::size(cases));
+}
+
 TEST_F(BuiltinsTest, NumbersAsText) {
     const TextCase cases[] = {
         {"RADIX(255)", "        ff"},   {"RADIX(5, 2, 4)", " 101"},
@@ -479,13 +502,12 @@ TEST_F(BuiltinsTest, StateComesThroughTheHooks) {
     table.lastUpdate = testUpdate;
     table.scopeInUse = yes;
     services().tableState = table;
-    ProgramStateHooks program{};
+    Services& program = services();
     program.auxFileAtEnd = testFeof;
     program.procLevel = three;
     program.procName = testName;
     program.errorCode = testError;
     program.errorMessage = testMessage;
-    services().programState = program;
     setReadResults(28, 256 + 5);
 
     const TextCase texts[] = {
@@ -507,27 +529,27 @@ TEST_F(BuiltinsTest, StateComesThroughTheHooks) {
     EXPECT_EQ(run("LUPDATE()").date, dateFromYMD(1999, 12, 31));
 }
 
-TEST_F(BuiltinsTest, CurrentWindowGeometry) {
-    // The window hooks as start-up installs them.
-    services().windowState = WindowStateHooks{
-        [](int& c, int& r) { windowCursor(currentWindow(), c, r); },
-        [](int& c, int& r) { windowPosition(currentWindow(), c, r); },
-        [](int& w, int& h) { windowSize(currentWindow(), w, h); },
-        [] { return windowTitle(currentWindow()); }};
-    Window* w = createWindow(0);
-    attachWindow(desktopWindow(), w);
-    resizeWindow(w, 30, 10);
-    moveWindow(w, 4, 6);
-    setTitle(w, "Notes");
-    selectWindow(w);
-    setCursor(w, 5, 2);
+TEST_F(BuiltinsTest, CurrentWindowComesThroughTheServices) {
+    services().currentWindowGeometry = [] {
+        WindowGeometry g;
+        g.cursorColumn = 5;
+        g.cursorRow = 2;
+        g.column = 4;
+        g.row = 6;
+        g.innerWidth = 28;
+        g.innerHeight = 8;
+        return g;
+    };
+    services().currentWindowTitle = [] { return "Notes"; };
     const NumberCase numbers[] = {
         {"WCOL()", 4, 10, 0},    {"WROW()", 6, 10, 0}, {"WWIDTH()", 28, 10, 0},
         {"WHEIGHT()", 8, 10, 0}, {"COL()", 5, 10, 0},  {"ROW()", 2, 10, 0},
     };
     expectNumbers(numbers, std::size(numbers));
     EXPECT_EQ(run("WINDOW()").text, "Notes");
-    selectWindow(nullptr);
+    services().currentWindowTitle = [] { return static_cast<const char*>(nullptr); };
+    EXPECT_EQ(run("WINDOW()").text, "");
+    services().currentWindowGeometry = []() -> WindowGeometry { raiseError(0x5001); };
     EXPECT_EQ(runError("COL()"), 0x5001);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,100 @@ TEST_F(CompilerTest, AppendStreamCopiesLiteralsLongerThanABlock) {
     releaseStream(dest);
 }
 
+// Every opcode with argument 1, listed and measured from its row: reserved
+// ones by number, operand bytes as their layout says.
+TEST(OpcodeTable, EveryOpcodeIsListedAndMeasuredFromItsRow) {
+    std::vector<std::uint8_t> code;
+    std::vector<std::size_t> lengths;
+    for (unsigned op = 0; op < 32; ++op) {
+        if (op == OpEob) continue;   // ends a listing of a paged stream
+        std::size_t start = code.size();
+        code.push_back(static_cast<std::uint8_t>(op | (1u << 5)));
+        if (op == OpCall) code.push_back(5);                                  // CHR
+        if (op == OpCmd) code.push_back(0x11);
+        if (op == OpXseg) for (std::uint8_t b = 1; b <= 8; ++b) code.push_back(b);
+        if (op == OpPush) code.insert(code.end(), {LitLogical, 1});
+        lengths.push_back(code.size() - start);
+    }
+    std::string listing;
+    std::size_t at = 0;
+    for (std::size_t expected : lengths) {
+        std::size_t size = 0;
+        if (!listing.empty()) listing += ", ";
+        listing += instructionText(code.data() + at, code.size() - at, &size);
+        EXPECT_EQ(size, expected) << listing;
+        EXPECT_EQ(static_cast<std::size_t>(instructionLength(code.data() + at)), expected);
+        at += size ? size : 1;
+    }
+    EXPECT_EQ(listing,
+              "OP0 1, CMP 1, CONTAINS/1, MULDIV 1, ADDSUB 1, ALIAS/1, ANDOR 1, NOT/1, INDEX 1, "
+              "CALL 1 CHR, PUSH .T., NEG/1, END/1, CMD 1 11, STMT 1, XSEG 1 67305985 1541 2055, "
+              "BLOCK/1, OP18 1, SLOT 1, SLOTHI 1, NULL/1, INC 1, DEC 1, CMPX 1, OP25 1, OP26 1, "
+              "OP27 1, OP28 1, OP29 1, OP30 1, OP31 1");
+    // A cut-off instruction has no length.
+    EXPECT_EQ(boundedInstructionLength(code.data(), 0), 0u);
+    const std::uint8_t call[] = {opByte(OpCall, 1)};
+    EXPECT_EQ(boundedInstructionLength(call, 1), 0u);
+}
+
+// A signature in letters: result types, then each argument's types, an
+// optional one in brackets.
+std::string signatureText(const FunctionSignature& sig) {
+    auto letters = [](TypeMask mask) {
+        std::string out;
+        const char* names = "NSDLCMA";
+        for (int bit = 0; bit < 7; ++bit)
+            if (mask & (1u << bit)) out += names[bit];
+        return out;
+    };
+    std::string out = letters(sig.result) + "(";
+    for (int i = 0; arityOf(sig, i) != ArityNone; ++i) {
+        if (i) out += ' ';
+        bool optional = arityOf(sig, i) == ArityOptional;
+        out += (optional ? "[" : "") + letters(sig.args[i]) + (optional ? "]" : "");
+    }
+    return out + ")";
+}
+
+// Every function's number, name and signature: compiled programs carry the
+// numbers, and the compiler checks calls against the signatures.
+TEST(FunctionTable, NumbersNamesAndSignaturesAreAStoredContract) {
+    const std::pair<const char*, const char*> table[] = {
+        {"ABS", "N(N)"}, {"ASC", "N(C)"}, {"AT", "N(NDLC CA)"}, {"BOF", "L()"}, {"CDOW", "C(D)"},
+        {"CHR", "C(N)"}, {"CMDLEVEL", "N()"}, {"CMONTH", "C(D)"}, {"COL", "N()"}, {"CTOD", "D(C)"},
+        {"DATE", "D()"}, {"DAY", "N(D)"}, {"DBF", "C()"}, {"DELETED", "L()"}, {"DISKSPACE", "N()"},
+        {"DOW", "N(D)"}, {"DTOC", "C(D)"}, {"EOF", "L()"}, {"ERROR", "N()"}, {"EVAL", "NDLC(C)"},
+        {"EXP", "N(N)"}, {"FEOF", "L(N)"}, {"FIELD", "C(N)"}, {"FILE", "L(C)"},
+        {"FKLABEL", "C(N)"}, {"FKMAX", "N()"}, {"FOUND", "L()"}, {"GETENV", "C(C)"},
+        {"IIF", "NSDLCM(L NSDLCM NSDLCM)"}, {"INKEY", "N()"}, {"INT", "N(N)"}, {"ISALPHA", "L(C)"},
+        {"ISCOLOR", "L()"}, {"ISDIGIT", "L(C)"}, {"ISLOWER", "L(C)"}, {"ISRESIDENT", "L()"},
+        {"ISUPPER", "L(C)"}, {"KEYEXP", "C([N])"}, {"LASTKEY", "N()"}, {"LEFT", "C(C N)"},
+        {"LEN", "N(CA)"}, {"LOG", "N(N)"}, {"LOWER", "C(C)"}, {"LTRIM", "C(C)"},
+        {"LUPDATE", "D()"}, {"MAX", "N(N N)"}, {"MEMORY", "N()"}, {"MESSAGE", "C()"},
+        {"MIN", "N(N N)"}, {"MOD", "N(N N)"}, {"MONTH", "N(D)"}, {"NDX", "C([N])"}, {"OS", "C()"},
+        {"PCOL", "N()"}, {"PROCLEVEL", "N()"}, {"PROCLINE", "N()"}, {"PROCNAME", "C()"},
+        {"PROW", "N()"}, {"RADIX", "C(N [N] [N])"}, {"RAWKEY", "N()"}, {"READKEY", "N()"},
+        {"RECCOUNT", "N()"}, {"RECNO", "N()"}, {"RECSIZE", "N()"}, {"REPLICATE", "C(C N)"},
+        {"RIGHT", "C(C N)"}, {"ROUND", "N(N N)"}, {"ROW", "N()"}, {"RTRIM", "C(C)"},
+        {"SCOPE", "L()"}, {"SPACE", "C(N)"}, {"SPAN", "N(C C)"}, {"SQRT", "N(N)"},
+        {"STR", "C(N [N] [N])"}, {"STUFF", "C(C N N C)"}, {"SUBSTR", "C(C N [N])"},
+        {"TIME", "C()"}, {"TRANSFORM", "C(NDLC C)"}, {"TRIM", "C(C)"}, {"TYPE", "C(C)"},
+        {"UPPER", "C(C)"}, {"VAL", "N(C)"}, {"VERSION", "C()"}, {"WCOL", "N()"},
+        {"WHEIGHT", "N()"}, {"WINDOW", "C()"}, {"WROW", "N()"}, {"WWIDTH", "N()"},
+        {"YEAR", "N(D)"},
+    };
+    ASSERT_EQ(kFunctionCount, static_cast<int>(std::size(table)));
+    for (int n = 0; n < kFunctionCount; ++n) {
+        EXPECT_STREQ(functionName(n), table[n].first) << n;
+        EXPECT_EQ(signatureText(*functionSignature(n)), table[n].second) << table[n].first;
+    }
+    // Only these five have no body.
+    std::string missing;
+    for (int n = 0; n < kFunctionCount; ++n)
+        if (!functionRow(n)->body) missing += std::string(functionName(n)) + " ";
+    EXPECT_EQ(missing, "DISKSPACE FKLABEL FKMAX PCOL PROW ");
+}
+
 TEST(FunctionTable, LookupAndSignatures) {
     const std::pair<const char*, const char*> cases[] = {
         {"ABS", "ABS"},       {"YEAR", "YEAR"},        {"SUBS", "SUBSTR"},   {"SUBST", "SUBSTR"},
@@ -396,7 +491,6 @@ TEST(FunctionTable, LookupAndSignatures) {
     }
     EXPECT_EQ(lookupFunction("SUBSTR"), 75);
     EXPECT_EQ(lookupFunction("IIF"), 28);
-    EXPECT_EQ(signatureNumber(lookupFunction("STUFF")), 17);
     const FunctionSignature* iif = functionSignature(28);
     EXPECT_EQ(arityOf(*iif, 2), ArityRequired);
     EXPECT_EQ(arityOf(*iif, 3), ArityNone);

@@ -336,6 +336,8 @@ TEST_F(EvaluatorTest, DamagedCodeIsRefused) {
         {{opByte(OpAddSub, ArgAdd), opByte(OpEnd)}, 0x4021},                // nothing to add
         {{opByte(OpPush), LitNumeric, 0x84}, 0x4021},                       // cut-off literal
         {{opByte(OpXseg), 0, 0}, 0x4021},                                   // cut-off header
+        {{opByte(OpCall, 0)}, 0x4021},                                      // no function number
+        {{opByte(OpCmd, 3), 1, 2}, 0x4021},                                 // cut-off record
         {{one[0], one[1], one[2], one[3], one[4]}, 0x4021},                 // no END
         {{one[0], one[1], one[2], one[3], one[4], opByte(OpCall, 1), stuff, opByte(OpEnd)}, 0x400A},
         {{one[0], one[1], one[2], one[3], one[4], opByte(OpCall, 1), date, opByte(OpEnd)}, 0x4009},
@@ -396,7 +398,6 @@ TEST_F(EvaluatorTest, TempSpaceAndEvalStackOverflow) {
 // Running compiled code allocates nothing: with the arena filled to the
 // last byte any memAlloc would raise 0x1008, and the C++ heap is counted.
 TEST_F(EvaluatorTest, RunningCodeAllocatesNothing) {
-    registerBuiltins();
     storeNumber("A", 3);
     storeNumber("B", 4);
     storeDate("D1", dateFromYMD(1988, 6, 15));

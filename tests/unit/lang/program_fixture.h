@@ -11,7 +11,6 @@
 
 #include "core/files.h"
 #include "dbcmd/auxfile.h"
-#include "expr/builtins.h"
 #include "expr/codestream.h"
 #include "expr/swapfile.h"
 #include "lang/program.h"
@@ -31,12 +30,14 @@ protected:
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         home_ = here;
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        registerBuiltins();
         installProgramCommands();
         // The hooks the application fills at start-up for these modules.
         Services& s = services();
-        s.programState = ProgramStateHooks{programDepth,  currentProgramName, auxFileAtEnd,
-                                           nullptr,       lastErrorCode,      lastErrorMessage};
+        s.procLevel = programDepth;
+        s.procName = currentProgramName;
+        s.auxFileAtEnd = auxFileAtEnd;
+        s.errorCode = lastErrorCode;
+        s.errorMessage = lastErrorMessage;
         s.prompt = synonymPromptHook();
         s.trace = runTraceHook;
         // Keys are typed ahead: an Esc meant for the error window would
