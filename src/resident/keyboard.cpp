@@ -5,8 +5,9 @@
 // Order of key sources in readKey: the pushback, then the paste text, then
 // the platform queue.  A key definition runs only through the command
 // runner hook and only with SET KEYS ON.  The peeking checks (keyWaiting,
-// pollKeyboard) look at the next key of the platform queue, which stands
-// for the most recently typed key.  Definition tables never hold more than
+// pollKeyboard) look at platformLatestKey: the most recently typed key on
+// the terminal, the next unread key of headless input; pollKeyboard
+// interrupts on platformInterruptKey (Esc, and Ctrl-C on the terminal).  Definition tables never hold more than
 // 29 entries; an addition that would make 30 is undone before the error.
 #include "resident/keyboard.h"
 
@@ -162,7 +163,7 @@ bool keyWaiting() {
         if (g_pushback) return true;
         if (pasteKeyReported()) return true;
         if (g_pasteLeft > 0) return false;
-        int key = platformPeekKey().code;
+        int key = platformLatestKey().code;
         if (key <= 0) return false;
         if (!runKeyDefinition(key)) return true;
     }
@@ -176,9 +177,10 @@ void pollKeyboard() {
     std::size_t used = g_stackBase > here ? (std::size_t)(g_stackBase - here) : 0;
     if (used + kStackReserve > kStackBudget) raiseError(kTooDeep);
     for (;;) {
-        int key = platformPeekKey().code;
+        KeyEvent latest = platformLatestKey();
+        int key = latest.code;
         if (key <= 0) return;
-        if (key == KeyEsc && setOn(SetEscape)) {
+        if (platformInterruptKey(latest) && setOn(SetEscape)) {
             platformFlushKeys();
             pasteClear();
             g_pushback = 0;
