@@ -52,6 +52,7 @@ struct KeySource {
     std::string pending;       // bytes read, not yet decoded
     long long arrivedMs = 0;   // when the last bytes arrived
     std::deque<KeyEvent> ahead;
+    KeyEvent lastRead{kKeyNone, 0};   // the last key platformReadKey gave
     long long nextPollMs = 0;  // interactive: next look at the terminal
     long long nextFlushMs = 0; // interactive: next show of the screen
 };
@@ -205,8 +206,14 @@ KeyEvent platformReadKey() {
     screenFlush();
     std::fflush(stdout);
     KeyEvent k;
-    if (takeAhead(k)) return k;
-    return nextKey(true);
+    if (!takeAhead(k)) k = nextKey(true);
+    src().lastRead = k;
+    return k;
+}
+
+bool platformTypedCharacter(int key) {
+    const KeyEvent& last = src().lastRead;
+    return key >= 128 && key <= 255 && last.code == key && last.hotWord == 0;
 }
 
 KeyEvent platformPeekKey() {

@@ -81,6 +81,11 @@ KeyEvent platformLatestKey();
 // terminal also Ctrl-C (a line editor reading it still gets key 3).
 bool platformInterruptKey(const KeyEvent& key);
 bool platformKeyWaiting();
+// Key codes 128..255 are both extended keys (128 + scan code) and the code
+// page 437 characters 80h..FFh.  True when `key` is the last key
+// platformReadKey gave and that was a character typed (é typed in UTF-8,
+// a raw byte of a key file), not an extended key.
+bool platformTypedCharacter(int key);
 // Drops keys typed ahead: the terminal's pending input, and the key already
 // looked at by platformPeekKey.  Headless, the unread rest of stdin is kept
 // (it is the rest of the key script, not keys typed during the run).

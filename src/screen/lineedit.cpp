@@ -15,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "platform/platform.h"
 #include "resident/keyboard.h"
 #include "screen/output.h"
 #include "screen/window.h"
@@ -101,6 +102,7 @@ struct LineEditor {
         case KeyIns: setInsertMode(w, !windowInsertMode(w)); break;
         default:
             if (key > 0 && key < 128) put(key);
+            else if (platformTypedCharacter(key)) put(key);   // é, £, ½ typed
             break;
         }
     }
