@@ -44,8 +44,9 @@ void terminalRestoreFromSignal();
 // follows through the resize flag).
 void terminalSuspendFromSignal();
 void terminalResumeFromSignal();
-// Headless on a terminal: turns off its echo and line editing, since the
-// transcript echoes what is typed (undone by terminalRestoreEcho).
+// Headless with stdin and stdout on a terminal: turns off its echo and line
+// editing, since the transcript echoes what is typed (undone by
+// terminalRestoreEcho).
 void terminalQuietEcho();
 void terminalRestoreEcho();
 

@@ -577,7 +577,8 @@ void terminalResumeFromSignal() {
 
 void terminalQuietEcho() {
     TermState& t = term();
-    if (t.quiet || !isatty(0) || tcgetattr(0, &t.quietSaved) != 0) return;
+    // Only when the transcript goes to the terminal too: it then shows the keys.
+    if (t.quiet || !isatty(0) || !isatty(1) || tcgetattr(0, &t.quietSaved) != 0) return;
     termios q = t.quietSaved;
     q.c_lflag &= ~(ECHO | ECHONL | ICANON);
     q.c_cc[VMIN] = 1;
