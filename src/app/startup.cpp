@@ -40,6 +40,7 @@ ProgramMode g_mode = ProgramMode::Starting;
 LoopRequest g_request = LoopRequest::None;
 StartupSettings g_startup;
 bool g_shuttingDown = false;
+bool g_quitAtPrompt = false;   // QUIT typed at a terminal's dot prompt
 
 // "/" starts a switch group only when the argument has no other "/" and
 // names no existing file, so absolute program paths work.
@@ -88,6 +89,7 @@ int shutdownInterpreter() {
     kernelShutdown();
     platformShutdown();
     std::fflush(stdout);
+    if (g_quitAtPrompt) return 0;
     return errorWasReported() ? 1 : 0;
 }
 
@@ -199,7 +201,10 @@ SwitchResult parseSwitches(int argc, char** argv, bool (*isFile)(const char*)) {
                 continue;
             }
             if (!isSwitchGroup(arg, isFile)) {
-                if (pass == 2) s.programName = arg;
+                if (pass == 2) {
+                    if (s.programName && !result.ignoredProgram) result.ignoredProgram = s.programName;
+                    s.programName = arg;
+                }
                 continue;
             }
             for (const char* p = arg + 1; *p;) {
@@ -319,6 +324,10 @@ void quitCommand(bool noClose, const char* withName) {
         reopenSwapFile();
     }
     g_request = g_mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
+    // QUIT typed at the dot prompt of a terminal session ends it normally,
+    // whatever errors the session showed before.
+    if (g_request == LoopRequest::Leave && !isHeadless() && commandLoopDepth() > 0 && commandDepth() == 1)
+        g_quitAtPrompt = true;
     raiseError(0x6027);
 }
 
@@ -352,8 +361,13 @@ int quillMain(int argc, char** argv) {
         lastResortReport(0x6032, nullptr);
     if (sw.badArgument) {
         std::printf("Unrecognized switch: %s\n", sw.badArgument);
+        std::fflush(stdout);
+        std::fprintf(stderr, "Try 'quill --help' for the options.\n");
         fatalExit(1);
     }
+    if (sw.ignoredProgram)
+        std::fprintf(stderr, "quill: only one program is run: %s is ignored, %s runs\n",
+                     sw.ignoredProgram, g_startup.programName);
     setTempSpaceSize(static_cast<std::size_t>(g_startup.tempStackSize < 0 ? 0 : g_startup.tempStackSize));
     if (isAlreadyResident()) {
         std::printf("Quillbarrow is already running in resident mode.\n");
@@ -374,6 +388,14 @@ int quillMain(int argc, char** argv) {
         } catch (Raised& r) {
             if (!outer.caught(r)) throw;
             outer.pop();
+            if (r.code == 0x6034) {
+                platformShutdown();
+                char here[PATH_MAX];
+                const char* path = sysEnvironment("PATH");
+                std::fprintf(stderr, "quill: qb.ini was looked for in %s and along PATH (%s); "
+                             "none was found and no program was named\n",
+                             fsCurrentDirectory(here, sizeof here) ? here : ".", path ? path : "");
+            }
             lastResortReport(r.code, r.text);
         }
     }

@@ -32,6 +32,7 @@ const StartupSettings& startupSettings();
 struct SwitchResult {
     StartupSettings settings;
     const char* badArgument = nullptr;   // the whole argument of an unknown letter
+    const char* ignoredProgram = nullptr;   // an earlier program name (the last one runs)
 };
 // Pass 1 acts only on m; pass 2 on everything else.  `isFile` tells whether
 // a "/" argument names an existing file (then it is a program, not switches).

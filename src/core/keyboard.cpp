@@ -133,7 +133,7 @@ bool keyWaiting() {
         if (g_pushback) return true;
         if (pasteKeyReported()) return true;
         if (g_pasteLeft > 0) return false;
-        int key = platformPeekKey().code;
+        int key = platformLatestKey().code;
         if (key <= 0) return false;
         if (!runKeyDefinition(key)) return true;
     }
@@ -147,9 +147,10 @@ void pollKeyboard() {
     std::size_t used = g_stackBase > here ? static_cast<std::size_t>(g_stackBase - here) : 0;
     if (used + kStackReserve > kStackBudget) raiseError(kTooDeep);
     for (;;) {
-        int key = platformPeekKey().code;
+        KeyEvent latest = platformLatestKey();
+        int key = latest.code;
         if (key <= 0) return;
-        if (key == KeyEsc && setOn(SetEscape)) {
+        if (platformInterruptKey(latest) && setOn(SetEscape)) {
             platformFlushKeys();
             pasteClear();
             g_pushback = 0;

@@ -9,6 +9,7 @@
 #include "expr/format.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,12 +76,17 @@ CountedText numericText(const Term& t, int width, int precision) {
     const Settings& s = settings();
     if (setOn(SetFixed)) {
         precision = s.decimals;
-        width += s.decimals - t.decimals;
+        long long w = static_cast<long long>(width) + s.decimals - t.decimals;
+        width = w > INT_MAX ? INT_MAX : static_cast<int>(w);
     } else if (precision < 0) {
         precision = t.decimals;
     }
     if (width < 0) width = t.width;
     if (precision < 0) precision = 0;
+    // A width or precision the area cannot hold is refused before the text
+    // is made: formatting it first would take time and memory by the size.
+    if (width >= static_cast<int>(sizeof g_area) || precision >= static_cast<int>(sizeof g_area))
+        raiseError(kStringTooLong);
     int n = std::snprintf(g_area, sizeof g_area, "%*.*f", width, precision, t.number);
     if (n < 0 || n >= (int)sizeof g_area) raiseError(kStringTooLong);
     return {n, g_area};

@@ -273,6 +273,9 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
         reraise(frame);
     }
     endCommand(state);
+    // The trace hook runs after the command: its errors go to the caller's
+    // frames, not to this command's frame (no longer in its try block).
+    frame.pop();
     if (g_depth == 0 && services().trace) services().trace();
 }
 

@@ -31,10 +31,24 @@ void terminalDraw(const Cell* cells, int row, int col, int shapeStart, int shape
 // Redraw everything at the next terminalDraw (after SIGWINCH or SIGCONT).
 void terminalInvalidate();
 void terminalBell();
+// Keeps the teletype text of the output primitives while open; it is
+// printed to the normal screen when the terminal is closed.
+void terminalRecord(const char* text, std::size_t n);
 // The key strings terminfo gives for this terminal (valid while open).
 const KeyString* terminalKeyStrings(int& count);
-// Async-signal-safe: writes the restore bytes and the saved termios.
+// Async-signal-safe: writes the restore bytes and the saved termios (also
+// of terminalQuietEcho).
 void terminalRestoreFromSignal();
+// Async-signal-safe, for SIGTSTP: restores the terminal before the stop;
+// after it sets raw mode and the alternate screen again (the redraw
+// follows through the resize flag).
+void terminalSuspendFromSignal();
+void terminalResumeFromSignal();
+// Headless with stdin and stdout on a terminal: turns off its echo and line
+// editing, since the transcript echoes what is typed (undone by
+// terminalRestoreEcho).
+void terminalQuietEcho();
+void terminalRestoreEcho();
 
 // --- key source (keys.cpp) ----------------------------------------------------
 // Reads from file descriptor fd (interactive: UTF-8 and terminfo strings).

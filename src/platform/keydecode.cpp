@@ -93,9 +93,10 @@ std::uint16_t modsFromParam(int p) {
     return mods;
 }
 
-DecodedKey result(KeyEvent k, int used) { return {k, used}; }
-DecodedKey needMore() { return {{kKeyNone, 0}, 0}; }
-DecodedKey ignored(int used) { return {{kKeyNone, 0}, used}; }
+DecodedKey result(KeyEvent k, int used) { return {k, used, false}; }
+DecodedKey needMore() { return {{kKeyNone, 0}, 0, false}; }
+DecodedKey ignored(int used) { return {{kKeyNone, 0}, used, false}; }
+DecodedKey refused(int used) { return {{kKeyNone, 0}, used, true}; }
 
 // Alt + character: letters, digits, '-' and '=' have their own BIOS codes;
 // other keys give 128 + their scan code as well.
@@ -174,7 +175,10 @@ DecodedKey escapeThen(unsigned char c, bool escAlt) {
 DecodedKey decodeSs3(const unsigned char* b, std::size_t n, bool complete, bool escAlt) {
     std::size_t i = 2;
     int mods = 0;
-    while (i < n && b[i] >= '0' && b[i] <= '9') mods = mods * 10 + (b[i++] - '0');
+    while (i < n && b[i] >= '0' && b[i] <= '9') {
+        if (mods < 1000) mods = mods * 10 + (b[i] - '0');   // bounded as in CSI
+        ++i;
+    }
     if (i >= n) return complete ? escapeThen('O', escAlt) : needMore();
     unsigned char fin = b[i];
     int used = static_cast<int>(i + 1);
@@ -227,7 +231,9 @@ DecodedKey decodeUtf8(const unsigned char* b, std::size_t n, bool complete) {
         cp = (cp << 6) | (b[i] & 0x3F);
     }
     int byte = unicodeToCp437(cp);
-    if (byte <= 0) return ignored(len);
+    // A character the PC set lacks is refused; so are the glyphs of the
+    // control bytes, which typed would act as control keys.
+    if (byte < 0x20 || byte == 0x7F) return refused(len);
     return result(charKey(static_cast<unsigned char>(byte)), len);
 }
 

@@ -5,7 +5,7 @@
 // strings (CSI and SS3 forms with modifier parameters, the Linux console's
 // F1-F5), optional extra strings taken from terminfo, ESC + key as Alt,
 // control characters and, when asked, UTF-8 characters (mapped back to code
-// page 437).
+// page 437; a character outside it is consumed and marked refused).
 //
 // Esc and Alt: only "[" (CSI) and "O" (SS3) start a sequence after ESC.  A
 // lone ESC, or ESC followed by any other byte, is the Esc key, and the byte
@@ -47,6 +47,8 @@ struct DecodedKey {
     KeyEvent key;   // code 0: bytes consumed but no key (unknown sequence)
     int used;       // bytes consumed; 0 = the bytes may start a longer
                     // sequence and more may come (only when !complete)
+    bool refused;   // a well-formed UTF-8 character outside code page 437
+                    // (code 0): the key source rings the bell for it
 };
 
 struct DecodeOptions {

@@ -1,20 +1,33 @@
-// keys: the key source behind platformReadKey / platformPeekKey.
+// keys: the key source behind platformReadKey / platformPeekKey /
+// platformLatestKey.
 //
 // Bytes come from a file descriptor (stdin when headless, the terminal when
 // interactive) or from a scripted buffer (tests).  They collect in `pending`
-// and are decoded one key at a time by decodeKey; a decoded key that has
-// been looked at but not read waits in `ahead`.  An incomplete escape
-// sequence waits up to kEscWaitMs for its rest, then counts as typed.
+// and are decoded one key at a time by decodeKey; decoded keys that have
+// been looked at but not read wait in `ahead`, oldest first.  An incomplete
+// escape sequence waits up to kEscWaitMs for its rest, then counts as typed.
+// Every source decodes UTF-8: a character of code page 437 is its byte, any
+// other is dropped (with the bell on the terminal); a byte that does not
+// start a well-formed sequence stays a byte of its own, so raw code page 437
+// key files keep working.
 // Headless input that is not a terminal (a pipe or a file) counts as typed
 // ahead: until its first bytes or its end have arrived, a peek waits for them
 // (up to kStartWaitMs), so a look at the "most recently typed key" at the
 // start of a run does not depend on how fast the writer of the pipe is.
 // Later peeks do not wait, so a writer that feeds keys as it reads the
 // output is never blocked.
-// Invariants: `ahead` holds a real key (code != 0) or nothing; after end of
-// input every read returns kKeyEndOfInput and every peek code 0.
+// The terminal's statement-time check (platformLatestKey) looks at the
+// terminal at most every kPollMs, timed by the coarse monotonic clock (no
+// system call), takes every key typed since into `ahead` and answers the
+// newest; at most every kFlushMs it also shows the screen, so output of a
+// running program appears while it runs.
+// Invariants: `ahead` holds real keys (code != 0) only; headless it holds at
+// most one; after end of input every read returns kKeyEndOfInput and every
+// peek code 0.
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <deque>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -27,6 +40,8 @@ namespace {
 
 constexpr int kEscWaitMs = 25;
 constexpr int kStartWaitMs = 1000;
+constexpr long long kPollMs = 20;
+constexpr long long kFlushMs = 60;
 
 struct KeySource {
     int fd = 0;
@@ -35,8 +50,11 @@ struct KeySource {
     bool started = false;      // its first bytes or its end have arrived
     bool eof = false;
     std::string pending;       // bytes read, not yet decoded
-    bool hasAhead = false;
-    KeyEvent ahead{kKeyNone, 0};
+    long long arrivedMs = 0;   // when the last bytes arrived
+    std::deque<KeyEvent> ahead;
+    KeyEvent lastRead{kKeyNone, 0};   // the last key platformReadKey gave
+    long long nextPollMs = 0;  // interactive: next look at the terminal
+    long long nextFlushMs = 0; // interactive: next show of the screen
 };
 
 KeySource& src() {
@@ -44,10 +62,17 @@ KeySource& src() {
     return s;
 }
 
+// Milliseconds of the coarse monotonic clock (read without a system call).
+long long nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 DecodeOptions decodeOptions() {
     DecodeOptions o;
+    o.utf8 = true;
     if (src().interactive) {
-        o.utf8 = true;
         o.escAlt = true;
         o.extra = detail::terminalKeyStrings(o.extraCount);
     }
@@ -70,6 +95,7 @@ bool fill(int timeoutMs) {
     if (n > 0) {
         s.pending.append(buf, static_cast<std::size_t>(n));
         s.started = true;
+        if (s.interactive) s.arrivedMs = nowMs();
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
@@ -119,16 +145,37 @@ KeyEvent nextKey(bool block) {
             d = decodeKey(bytes, s.pending.size(), true, opts);
         }
         s.pending.erase(0, static_cast<std::size_t>(d.used));
+        if (d.refused && s.interactive) detail::terminalBell();
         if (d.key.code != kKeyNone) return d.key;
     }
 }
 
 bool takeAhead(KeyEvent& k) {
     KeySource& s = src();
-    if (!s.hasAhead) return false;
-    k = s.ahead;
-    s.hasAhead = false;
+    if (s.ahead.empty()) return false;
+    k = s.ahead.front();
+    s.ahead.pop_front();
     return true;
+}
+
+// Interactive: reads what the terminal holds without waiting and queues
+// every complete key; an unfinished sequence older than kEscWaitMs is taken
+// as it stands (a lone ESC is the Esc key).
+void collectTyped(long long now) {
+    KeySource& s = src();
+    while (!s.eof && fill(0)) {}
+    const DecodeOptions opts = decodeOptions();
+    while (!s.pending.empty()) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s.pending.data());
+        DecodedKey d = decodeKey(bytes, s.pending.size(), s.eof, opts);
+        if (d.used == 0) {
+            if (now - s.arrivedMs < kEscWaitMs) return;
+            d = decodeKey(bytes, s.pending.size(), true, opts);
+        }
+        s.pending.erase(0, static_cast<std::size_t>(d.used));
+        if (d.refused) detail::terminalBell();
+        if (d.key.code != kKeyNone) s.ahead.push_back(d.key);
+    }
 }
 
 }  // namespace
@@ -159,26 +206,53 @@ KeyEvent platformReadKey() {
     screenFlush();
     std::fflush(stdout);
     KeyEvent k;
-    if (takeAhead(k)) return k;
-    return nextKey(true);
+    if (!takeAhead(k)) k = nextKey(true);
+    src().lastRead = k;
+    return k;
+}
+
+bool platformTypedCharacter(int key) {
+    const KeyEvent& last = src().lastRead;
+    return key >= 128 && key <= 255 && last.code == key && last.hotWord == 0;
 }
 
 KeyEvent platformPeekKey() {
     platformCheckTermination();
     KeySource& s = src();
-    if (s.hasAhead) return s.ahead;
+    if (!s.ahead.empty()) return s.ahead.front();
     KeyEvent k = nextKey(false);
     if (k.code == kKeyNone || k.code == kKeyEndOfInput) return {kKeyNone, 0};
-    s.ahead = k;
-    s.hasAhead = true;
+    s.ahead.push_back(k);
     return k;
+}
+
+KeyEvent platformLatestKey() {
+    KeySource& s = src();
+    if (!s.interactive) return platformPeekKey();
+    platformCheckTermination();
+    long long now = nowMs();
+    if (now >= s.nextPollMs) {
+        s.nextPollMs = now + kPollMs;
+        serviceSignals();
+        collectTyped(now);
+        if (now >= s.nextFlushMs) {
+            s.nextFlushMs = now + kFlushMs;
+            screenFlush();
+        }
+    }
+    if (s.ahead.empty()) return {kKeyNone, 0};
+    return s.ahead.back();
+}
+
+bool platformInterruptKey(const KeyEvent& key) {
+    return key.code == 27 || (key.code == 3 && src().interactive);
 }
 
 bool platformKeyWaiting() { return platformPeekKey().code != kKeyNone; }
 
 void platformFlushKeys() {
     KeySource& s = src();
-    s.hasAhead = false;
+    s.ahead.clear();
     if (!s.interactive) return;
     s.pending.clear();
     while (!s.eof && fill(0) && !s.pending.empty()) s.pending.clear();
@@ -186,8 +260,8 @@ void platformFlushKeys() {
 
 bool platformInputExhausted() {
     KeySource& s = src();
-    if (!s.hasAhead && s.pending.empty() && !s.eof) fill(0);
-    return !s.hasAhead && s.pending.empty() && s.eof;
+    if (s.ahead.empty() && s.pending.empty() && !s.eof) fill(0);
+    return s.ahead.empty() && s.pending.empty() && s.eof;
 }
 
 void platformSetKeyInput(const char* bytes, std::size_t n) { detail::keySourceUseBytes(bytes, n); }

@@ -5,7 +5,9 @@
 // headless otherwise (and before platformInit, which is what unit tests see).
 // Signal handlers only set flags: termination signals are acted on by
 // platformCheckTermination outside any handler; fatal signals restore the
-// terminal and end the process by the same signal.
+// terminal and end the process by the same signal; SIGTSTP restores the
+// terminal, stops, and sets it up again when continued.  A headless run on
+// a terminal turns its echo off (the transcript shows what is typed).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -46,6 +48,29 @@ extern "C" void onTerminationSignal(int sig) {
 
 extern "C" void onResizeSignal(int) { gResized = 1; }
 
+// SIGTSTP from outside (typed Ctrl-Z is a key in raw mode): the terminal
+// is restored, the process stops, and on SIGCONT raw mode and the
+// alternate screen come back; SIGCONT's own handler asks for the redraw.
+extern "C" void onStopSignal(int) {
+    int savedErrno = errno;
+    detail::terminalSuspendFromSignal();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(SIGTSTP);
+    // Continued here.
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+    detail::terminalResumeFromSignal();
+    gResized = 1;
+    errno = savedErrno;
+}
+
 extern "C" void onFatalSignal(int sig) {
     detail::terminalRestoreFromSignal();
     std::signal(sig, SIG_DFL);   // SA_RESETHAND did so already; kept explicit
@@ -66,6 +91,7 @@ void installSignals(bool interactive) {
     if (!interactive) return;
     installHandler(SIGWINCH, onResizeSignal, 0);
     installHandler(SIGCONT, onResizeSignal, 0);
+    installHandler(SIGTSTP, onStopSignal, 0);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
         installHandler(sig, onFatalSignal, SA_RESETHAND | SA_NODEFER);
 }
@@ -93,6 +119,7 @@ void platformInit(const PlatformOptions& opts) {
     s.dumpsWritten = false;
     bool interactive = !opts.headless && isatty(0) && isatty(1) && detail::terminalOpen();
     s.mode = interactive ? RunMode::Interactive : RunMode::Headless;
+    if (!interactive) detail::terminalQuietEcho();   // the transcript echoes keys
     detail::keySourceUseFd(0, interactive);
     installSignals(interactive);
     if (!s.atexitSet) {
@@ -109,6 +136,7 @@ void platformLastResort() {
 void platformShutdown() {
     std::fflush(stdout);
     detail::terminalClose();
+    detail::terminalRestoreEcho();
 }
 
 RunMode runMode() { return state().mode; }
@@ -128,7 +156,11 @@ void platformWriteDumps() {
 
 void transcriptWrite(const char* text, std::size_t n) {
     PlatformState& s = state();
-    if (s.mode != RunMode::Headless || n == 0) return;
+    if (n == 0) return;
+    if (s.mode == RunMode::Interactive) {
+        detail::terminalRecord(text, n);   // printed to the normal screen at the end
+        return;
+    }
     if (s.transcriptSink) s.transcriptSink(text, n);
     else std::fwrite(text, 1, n, stdout);
 }
@@ -190,6 +222,7 @@ ClockTime platformNow() {
 // then wait the tone's length, ticks / 18.2 seconds, so tunes keep their
 // timing.  A termination signal cuts the wait short.
 void platformTone(int frequency, int ticks) {
+    screenFlush();   // what was written before the tone shows during it
     if (frequency > 0 && state().mode == RunMode::Interactive) detail::terminalBell();
     if (ticks <= 0) return;
     long long ns = static_cast<long long>(ticks) * 1000000000LL * 10 / 182;

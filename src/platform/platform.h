@@ -11,7 +11,8 @@
 //     Shift, 3: a terminal cannot tell left from right Shift, so a hot-key
 //     matcher accepts table words whose shift bits are 1, 2 or 3 for it;
 //   - the transcript: in headless runs every character the output
-//     primitives process is mirrored to stdout;
+//     primitives process is mirrored to stdout; interactive runs print it
+//     to the normal screen at the end;
 //   - the clock (QB_CLOCK fixes it), sound, and the run mode.
 #pragma once
 #include <cstddef>
@@ -72,16 +73,33 @@ KeyEvent platformReadKey();
 // until its first bytes or its end have arrived, a peek waits for them (up
 // to a second).
 KeyEvent platformPeekKey();
+// What the checks between statements look at, not removed: on the terminal
+// the most recently typed key (code 0 when none waits); headless the next
+// key not read, as platformPeekKey (keys on stdin count as typed ahead).
+// On the terminal it costs no system call in the common case: the terminal
+// is read at most every 20 ms, and at most every 60 ms the screen is shown,
+// so a running program's output appears while it runs.
+KeyEvent platformLatestKey();
+// True when `key` asks to interrupt a running command: Esc, and on the
+// terminal also Ctrl-C (a line editor reading it still gets key 3).
+bool platformInterruptKey(const KeyEvent& key);
 bool platformKeyWaiting();
+// Key codes 128..255 are both extended keys (128 + scan code) and the code
+// page 437 characters 80h..FFh.  True when `key` is the last key
+// platformReadKey gave and that was a character typed (é typed in UTF-8,
+// a raw byte of a key file), not an extended key.
+bool platformTypedCharacter(int key);
 // Drops keys typed ahead: the terminal's pending input, and the key already
 // looked at by platformPeekKey.  Headless, the unread rest of stdin is kept
 // (it is the rest of the key script, not keys typed during the run).
 void platformFlushKeys();
 bool platformInputExhausted();       // headless stdin at its end
 
-// --- transcript (headless) ----------------------------------------------------
-// Mirrors processed output characters to stdout in headless mode (no-op when
-// interactive).  Escape sequences must already be removed by the caller.
+// --- transcript ------------------------------------------------------------------
+// Mirrors processed output characters to stdout in headless mode; on the
+// terminal they are kept (the last few thousand lines) and printed to the
+// normal screen after the terminal is restored at the end.  Escape
+// sequences must already be removed by the caller.
 void transcriptWrite(const char* text, std::size_t n);
 void transcriptChar(char c);
 

@@ -4,8 +4,16 @@
 // Set-up: raw input (no echo, no signals from keys, no flow control, CR kept
 // as CR), alternate screen, automatic margins off, cursor hidden while
 // drawing.  Capabilities come from terminfo; a terminal unknown to terminfo
-// gets xterm-style strings.  Output is UTF-8: every cell byte, control
-// characters included, is shown through the code page 437 table.
+// gets xterm-style strings.  A terminal that cannot address the cursor
+// (TERM unset, empty or "dumb", or no "cup") is refused: the run goes
+// headless.  In a UTF-8 locale every cell byte, control characters
+// included, is shown through the code page 437 table; otherwise frames and
+// blocks are drawn with the terminal's line-drawing set (acsc) and other
+// characters outside ASCII as "?".
+//
+// A terminal smaller than the 25 x 80 screen shows a viewport of it that
+// always holds the cursor's row and column (it moves only when the cursor
+// leaves it); a larger one shows the screen at its top left.
 //
 // Colours: PC colour n maps to ANSI colour kAnsi[n & 7], +8 when bright.
 // With 16 or more colours the intensity bit gives the bright foreground and
@@ -13,13 +21,28 @@
 // colours intensity becomes bold and blink is ignored; without colours a
 // non-black background shows reversed and intensity as bold.
 //
-// Invariants: `shown` is what the terminal displays for every cell unless
-// `repaint` is set; every byte goes out through one write per draw; the
-// restore string is built at open so a signal handler can send it.
+// The cursor: its visibility and its shape are sent only when they change;
+// at exit the terminal's own default shape is asked back.
+//
+// The transcript: while the terminal is open, the teletype text of the
+// output primitives (what a headless run writes to stdout) is kept, its
+// last kTranscriptLines lines at most; after the terminal is restored at
+// the end it is printed to the normal screen, so it stays in the
+// scrollback above the shell prompt.  A terminal without an alternate
+// screen is cleared first.
+//
+// Invariants: `shown` is what the terminal displays for every cell of the
+// viewport unless `repaint` is set; every byte goes out through one write
+// per draw; the restore and re-enter strings are built at open so signal
+// handlers can send them.
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
 #include <string>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,8 +61,10 @@ namespace {
 
 constexpr int kCells = kScreenRows * kScreenCols;
 const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::size_t kTranscriptLines = 3000;
+constexpr std::size_t kTranscriptBytes = 1u << 20;
 
-enum CursorLook { CursorHidden, CursorUnderline, CursorBlock };
+enum CursorShape { ShapeUnknown, ShapeUnderline, ShapeBlock };
 
 struct Caps {
     const char* smcup = "\033[?1049h";
@@ -56,7 +81,9 @@ struct Caps {
     const char* rmam = "\033[?7l";
     const char* smam = "\033[?7h";
     const char* ss = "\033[%p1%d q";
-    const char* se = "\033[2 q";
+    const char* smacs = "\033(0";
+    const char* rmacs = "\033(B";
+    const char* acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
     int colours = 16;
 };
 
@@ -65,18 +92,27 @@ struct TermState {
     termios saved{};
     termios raw{};
     Caps caps;
+    bool utf8 = true;
+    char acs[128] = {};            // vt100 line-drawing letter -> terminal byte
     int termRows = kScreenRows, termCols = kScreenCols;
+    int viewRow = 0, viewCol = 0;  // screen cell shown at the terminal's 0,0
     Cell shown[kCells];
     bool repaint = true;
     int atRow = -1, atCol = -1;    // terminal cursor, -1 = unknown
     int attr = -1;                 // current SGR attribute, -1 = unknown
-    CursorLook look = CursorHidden;
-    int lookRow = -1, lookCol = -1;
+    int visible = -1;              // cursor shown: 1, hidden: 0, unknown: -1
+    CursorShape shape = ShapeUnknown;
     std::string out;
     std::vector<std::string> keyBytes;
     std::vector<KeyString> keys;
     char restore[256];
     std::size_t restoreLen = 0;
+    char enter[128];
+    std::size_t enterLen = 0;
+    std::string transcript;
+    std::size_t transcriptLines = 0;
+    bool quiet = false;            // headless on a terminal: echo turned off
+    termios quietSaved{};
 };
 
 TermState& term() {
@@ -103,14 +139,37 @@ const char* capString(const char* name, const char* fallback) {
     return s;   // nullptr when the terminal lacks it
 }
 
-void loadCaps() {
+// The locale's character set, read without changing the process locale
+// (character classes of the interpreter stay the C ones).
+bool localeIsUtf8() {
+    locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (loc) {
+        const char* set = nl_langinfo_l(CODESET, loc);
+        bool utf8 = set && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
+        freelocale(loc);
+        return utf8;
+    }
+    // A locale that is not installed: judge by its name.
+    const char* name = nullptr;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        name = std::getenv(var);
+        if (name && *name) break;
+    }
+    return name && (strcasestr(name, "UTF-8") || strcasestr(name, "UTF8"));
+}
+
+// False when the terminal cannot address the cursor.
+bool loadCaps() {
+    const char* name = std::getenv("TERM");
+    if (!name || !*name || std::strcmp(name, "dumb") == 0) return false;
     int err = 0;
-    if (setupterm(nullptr, 1, &err) != 0) return;   // unknown: keep xterm strings
+    if (setupterm(nullptr, 1, &err) != 0) return true;   // unknown: keep xterm strings
     Caps& c = term().caps;
     Caps d;
     c.smcup = capString("smcup", nullptr);
     c.rmcup = capString("rmcup", nullptr);
-    c.cup = capString("cup", d.cup);
+    c.cup = capString("cup", nullptr);
+    if (!c.cup) return false;
     c.civis = capString("civis", nullptr);
     c.cnorm = capString("cnorm", nullptr);
     c.sgr0 = capString("sgr0", d.sgr0);
@@ -122,10 +181,24 @@ void loadCaps() {
     c.rmam = capString("rmam", nullptr);
     c.smam = capString("smam", nullptr);
     c.ss = capString("Ss", nullptr);
-    c.se = capString("Se", nullptr);
+    c.smacs = capString("smacs", nullptr);
+    c.rmacs = capString("rmacs", nullptr);
+    c.acsc = capString("acsc", nullptr);
     int n = tigetnum("colors");
     c.colours = n > 0 ? n : 0;
     if (!c.setaf || !c.setab) c.colours = 0;
+    return true;
+}
+
+void loadAcs() {
+    TermState& t = term();
+    std::memset(t.acs, 0, sizeof t.acs);
+    const char* a = t.caps.acsc;
+    if (!a || !t.caps.smacs || !t.caps.rmacs) return;
+    for (; a[0] && a[1]; a += 2) {
+        auto letter = static_cast<unsigned char>(a[0]);
+        if (letter < 128) t.acs[letter] = a[1];
+    }
 }
 
 // Terminfo key strings, each taken as the xterm string of the same key.
@@ -181,18 +254,34 @@ void readSize() {
     }
 }
 
+// Copies what emit() collected into a fixed buffer a signal handler can send.
+std::size_t takeOut(char* buffer, std::size_t size) {
+    TermState& t = term();
+    std::size_t n = std::min(t.out.size(), size);
+    std::memcpy(buffer, t.out.data(), n);
+    t.out.clear();
+    return n;
+}
+
 void buildRestore() {
     TermState& t = term();
     const Caps& c = t.caps;
     t.out.clear();
     emit(c.sgr0);
-    emit(c.se);
+    if (c.rmacs && !t.utf8) emit(c.rmacs);
+    if (c.ss) emit(tiparm(c.ss, 0));      // the terminal's own cursor shape
     emit(c.cnorm);
     emit(c.smam);
-    emit(c.rmcup);
-    t.restoreLen = std::min(t.out.size(), sizeof t.restore);
-    std::memcpy(t.restore, t.out.data(), t.restoreLen);
-    t.out.clear();
+    if (c.rmcup) {
+        emit(c.rmcup);
+    } else {                              // no alternate screen: leave it clean
+        emit(c.clear);
+    }
+    t.restoreLen = takeOut(t.restore, sizeof t.restore);
+    emit(c.smcup);
+    emit(c.rmam);
+    emit(c.civis);
+    t.enterLen = takeOut(t.enter, sizeof t.enter);
 }
 
 void moveTo(int row, int col) {
@@ -224,10 +313,76 @@ void setAttr(std::uint8_t a) {
     }
 }
 
+// The vt100 line-drawing letter for the frames and blocks of code page 437
+// (double lines become single ones), 0 for any other byte.
+char lineDrawingLetter(std::uint8_t ch) {
+    static const char kBox[] = // 0xB0 .. 0xDF
+        "aaaxuuukkuxkjjjkmvwtqntt" "mlvwtqnvvwwmmllnnjl0";
+    if (ch >= 0xB0 && ch <= 0xDB) return kBox[ch - 0xB0];
+    return 0;
+}
+
+// A byte outside ASCII shown on a terminal without UTF-8.
+void putNarrowGlyph(std::uint8_t ch) {
+    TermState& t = term();
+    char letter = lineDrawingLetter(ch);
+    if (letter && t.acs[static_cast<unsigned char>(letter)]) {
+        emit(t.caps.smacs);
+        t.out += t.acs[static_cast<unsigned char>(letter)];
+        emit(t.caps.rmacs);
+        return;
+    }
+    if (letter) {
+        t.out += letter == 'q' ? '-' : letter == 'x' ? '|' : letter == 'a' || letter == '0' ? '#' : '+';
+        return;
+    }
+    t.out += '?';
+}
+
+// Appends the glyph of a byte as text: ASCII as it is, any other byte as
+// its code page 437 glyph in UTF-8, or "?" (a blank for byte 0).
+void appendGlyph(std::string& out, std::uint8_t ch, bool utf8) {
+    if (ch >= 0x20 && ch < 0x7F) {
+        out += static_cast<char>(ch);
+    } else if (utf8) {
+        char buf[4];
+        int n = utf8Encode(cp437ToUnicode(ch), buf);
+        out.append(buf, static_cast<std::size_t>(n));
+    } else {
+        out += ch == 0 ? ' ' : '?';
+    }
+}
+
 void putGlyph(std::uint8_t ch) {
-    char utf8[4];
-    int n = utf8Encode(cp437ToUnicode(ch), utf8);
-    term().out.append(utf8, static_cast<std::size_t>(n));
+    TermState& t = term();
+    if (!t.utf8 && ch >= 0x80) putNarrowGlyph(ch);
+    else appendGlyph(t.out, ch, t.utf8);
+}
+
+// Moves the viewport so that it holds the cursor; true when it moved.
+bool followCursor(int row, int col) {
+    TermState& t = term();
+    int oldRow = t.viewRow, oldCol = t.viewCol;
+    auto follow = [](int& view, int at, int shown, int size) {
+        if (shown >= size) {
+            view = 0;
+            return;
+        }
+        if (at >= 0 && at < size) {
+            if (at < view) view = at;
+            else if (at >= view + shown) view = at - shown + 1;
+        }
+        view = std::clamp(view, 0, size - shown);
+    };
+    follow(t.viewRow, row, t.termRows, kScreenRows);
+    follow(t.viewCol, col, t.termCols, kScreenCols);
+    return t.viewRow != oldRow || t.viewCol != oldCol;
+}
+
+void hideCursor() {
+    TermState& t = term();
+    if (t.visible != 0) emit(t.caps.civis);
+    t.visible = 0;
 }
 
 void drawCells(const Cell* cells) {
@@ -236,13 +391,11 @@ void drawCells(const Cell* cells) {
     int cols = std::min(kScreenCols, t.termCols);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            const Cell& cell = cells[r * kScreenCols + c];
-            Cell& old = t.shown[r * kScreenCols + c];
+            int at = (r + t.viewRow) * kScreenCols + c + t.viewCol;
+            const Cell& cell = cells[at];
+            Cell& old = t.shown[at];
             if (!t.repaint && old.ch == cell.ch && old.attr == cell.attr) continue;
-            if (t.look != CursorHidden) {      // no cursor flicker while drawing
-                emit(t.caps.civis);
-                t.look = CursorHidden;
-            }
+            hideCursor();                    // no cursor flicker while drawing
             moveTo(r, c);
             setAttr(cell.attr);
             putGlyph(cell.ch);
@@ -256,22 +409,55 @@ void drawCells(const Cell* cells) {
 
 void drawCursor(int row, int col, int start, int end) {
     TermState& t = term();
+    int r = row - t.viewRow, c = col - t.viewCol;
     bool onScreen = row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols &&
-                    row < t.termRows && col < t.termCols;
+                    r >= 0 && r < t.termRows && c >= 0 && c < t.termCols;
     bool off = (start & 0x20) != 0 || start > end;
-    CursorLook want = !onScreen || off ? CursorHidden
-                      : end - start + 1 >= 4 ? CursorBlock : CursorUnderline;
-    if (want == CursorHidden) {
-        if (t.look != CursorHidden) emit(t.caps.civis);
-        t.look = CursorHidden;
+    if (!onScreen || off) {
+        hideCursor();
         return;
     }
-    moveTo(row, col);
-    if (want != t.look) {
-        if (t.caps.ss) emit(tiparm(t.caps.ss, want == CursorBlock ? 2 : 4));
-        emit(t.caps.cnorm);
-        t.look = want;
+    CursorShape want = end - start + 1 >= 4 ? ShapeBlock : ShapeUnderline;
+    moveTo(r, c);
+    if (want != t.shape && t.caps.ss) emit(tiparm(t.caps.ss, want == ShapeBlock ? 2 : 4));
+    t.shape = want;
+    if (t.visible != 1) emit(t.caps.cnorm);
+    t.visible = 1;
+}
+
+// Drops the oldest lines beyond the limits.
+void trimTranscript() {
+    TermState& t = term();
+    if (t.transcriptLines <= kTranscriptLines + kTranscriptLines / 4 &&
+        t.transcript.size() <= 2 * kTranscriptBytes)
+        return;
+    std::size_t cut = 0;
+    std::size_t drop = t.transcriptLines > kTranscriptLines ? t.transcriptLines - kTranscriptLines : 0;
+    for (std::size_t i = 0; i < drop; ++i) cut = t.transcript.find('\n', cut) + 1;
+    if (t.transcript.size() - cut > kTranscriptBytes) {
+        std::size_t at = t.transcript.find('\n', t.transcript.size() - kTranscriptBytes);
+        cut = at == std::string::npos ? t.transcript.size() - kTranscriptBytes : at + 1;
     }
+    for (std::size_t i = 0; i < cut; ++i)
+        if (t.transcript[i] == '\n') --t.transcriptLines;
+    t.transcript.erase(0, cut);
+}
+
+// Prints the transcript to the normal screen, ended by a newline.
+void printTranscript() {
+    TermState& t = term();
+    if (t.transcript.empty()) return;
+    std::string text;
+    text.reserve(t.transcript.size() + t.transcript.size() / 4);
+    for (char ch : t.transcript) {
+        auto b = static_cast<std::uint8_t>(ch);
+        if (b == '\n' || b == '\r' || b == '\b' || b == '\t') text += ch;
+        else appendGlyph(text, b, t.utf8);
+    }
+    if (text.back() != '\n') text += '\n';
+    writeAll(text.data(), text.size());
+    t.transcript.clear();
+    t.transcriptLines = 0;
 }
 
 }  // namespace
@@ -280,7 +466,9 @@ bool terminalOpen() {
     TermState& t = term();
     if (t.active) return true;
     if (tcgetattr(0, &t.saved) != 0) return false;
-    loadCaps();
+    if (!loadCaps()) return false;
+    t.utf8 = localeIsUtf8();
+    loadAcs();
     loadKeyStrings();
     t.raw = t.saved;
     t.raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -294,10 +482,8 @@ bool terminalOpen() {
     buildRestore();
     readSize();
     t.active = true;
-    emit(t.caps.smcup);
-    emit(t.caps.rmam);
-    emit(t.caps.civis);
-    t.look = CursorHidden;
+    writeAll(t.enter, t.enterLen);
+    t.visible = 0;
     terminalInvalidate();
     flushOut();
     return true;
@@ -310,6 +496,7 @@ void terminalClose() {
     t.out.clear();
     writeAll(t.restore, t.restoreLen);
     tcsetattr(0, TCSAFLUSH, &t.saved);
+    printTranscript();
 }
 
 bool terminalActive() { return term().active; }
@@ -323,12 +510,19 @@ void terminalInvalidate() {
     emit(t.caps.clear);
     t.attr = -1;
     t.atRow = t.atCol = -1;
+    t.visible = -1;
+    t.shape = ShapeUnknown;
     t.repaint = true;
 }
 
 void terminalDraw(const Cell* cells, int row, int col, int start, int end) {
     TermState& t = term();
     if (!t.active) return;
+    if (followCursor(row, col)) {
+        emit(t.caps.clear);
+        t.atRow = t.atCol = -1;
+        t.repaint = true;
+    }
     drawCells(cells);
     drawCursor(row, col, start, end);
     flushOut();
@@ -336,6 +530,14 @@ void terminalDraw(const Cell* cells, int row, int col, int start, int end) {
 
 void terminalBell() {
     if (term().active) writeAll("\a", 1);
+}
+
+void terminalRecord(const char* text, std::size_t n) {
+    TermState& t = term();
+    if (!t.active) return;
+    t.transcript.append(text, n);
+    t.transcriptLines += static_cast<std::size_t>(std::count(text, text + n, '\n'));
+    trimTranscript();
 }
 
 const KeyString* terminalKeyStrings(int& count) {
@@ -346,11 +548,49 @@ const KeyString* terminalKeyStrings(int& count) {
 
 void terminalRestoreFromSignal() {
     TermState& t = term();
+    if (t.quiet) {
+        t.quiet = false;
+        tcsetattr(0, TCSANOW, &t.quietSaved);
+    }
     if (!t.active) return;
     t.active = false;
     ssize_t ignored = write(1, t.restore, t.restoreLen);
     (void)ignored;
     tcsetattr(0, TCSANOW, &t.saved);
+}
+
+void terminalSuspendFromSignal() {
+    TermState& t = term();
+    if (!t.active) return;
+    ssize_t ignored = write(1, t.restore, t.restoreLen);
+    (void)ignored;
+    tcsetattr(0, TCSANOW, &t.saved);
+}
+
+void terminalResumeFromSignal() {
+    TermState& t = term();
+    if (!t.active) return;
+    tcsetattr(0, TCSANOW, &t.raw);
+    ssize_t ignored = write(1, t.enter, t.enterLen);
+    (void)ignored;
+}
+
+void terminalQuietEcho() {
+    TermState& t = term();
+    // Only when the transcript goes to the terminal too: it then shows the keys.
+    if (t.quiet || !isatty(0) || !isatty(1) || tcgetattr(0, &t.quietSaved) != 0) return;
+    termios q = t.quietSaved;
+    q.c_lflag &= ~(ECHO | ECHONL | ICANON);
+    q.c_cc[VMIN] = 1;
+    q.c_cc[VTIME] = 0;
+    if (tcsetattr(0, TCSANOW, &q) == 0) t.quiet = true;
+}
+
+void terminalRestoreEcho() {
+    TermState& t = term();
+    if (!t.quiet) return;
+    t.quiet = false;
+    tcsetattr(0, TCSANOW, &t.quietSaved);
 }
 
 }  // namespace qb::detail

@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/keyboard.h"
 #include "core/settings.h"
+#include "platform/platform.h"
 #include "screen/output.h"
 #include "screen/window.h"
 
@@ -101,6 +102,7 @@ struct LineEditor {
         case KeyIns: setInsertMode(w, !windowInsertMode(w)); break;
         default:
             if (key > 0 && key < 128) put(key);
+            else if (platformTypedCharacter(key)) put(key);   // é, £, ½ typed
             break;
         }
     }

@@ -81,7 +81,7 @@ def run(body, scratch_prefix, socket_prefix, passed):
     with open(os.path.join(work, "qb.ini"), "w") as f:
         f.write("COMMAND\n")
     SOCKET = "%s%d" % (socket_prefix, os.getpid())
-    env = "env TERM=xterm-256color XDG_RUNTIME_DIR=%s " % work
+    env = "env TERM=xterm-256color LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=%s " % work
     try:
         tmux("new-session", "-d", "-s", SESSION, "-x", "80", "-y", "25", "-c", work,
              env + os.path.abspath(opts.quill))

@@ -131,6 +131,11 @@ TEST(KeyDecode, Utf8AndExtraStrings) {
     EXPECT_EQ(decode("\xe2\x94\x80", true, utf8).key.code, 0xC4);  // box line
     EXPECT_EQ(decode("\xc3", false, utf8).used, 0);
     EXPECT_EQ(decode("\xe2\x82\xac", true, utf8).key.code, kKeyNone);  // no such glyph
+    EXPECT_TRUE(decode("\xe2\x82\xac", true, utf8).refused);           // ... rings the bell
+    EXPECT_EQ(decode("\xe2\x82\xac", true, utf8).used, 3);
+    EXPECT_TRUE(decode("\xe2\x98\xba", true, utf8).refused);   // the glyph of byte 1 is no key
+    EXPECT_TRUE(decode("\xf0\x9f\x98\x80", true, utf8).refused);  // beyond the 16-bit plane
+    EXPECT_FALSE(decode("\xc3\xa4", true, utf8).refused);
     EXPECT_EQ(decode("\xc3\xa4").key.code, 0xC3);        // raw bytes without UTF-8
 
     const KeyString extra[] = {{"\x1b[11^", 222, 0x043B}};
@@ -143,5 +148,17 @@ TEST(KeyDecode, Utf8AndExtraStrings) {
     EXPECT_EQ(decode("\x1b[11", false, o).used, 0);      // a prefix of it waits
 }
 
+// Modifier numbers are bounded in SS3 as in CSI: a long run of digits is one
+// key, consumed whole, without overflowing.
+TEST(KeyDecode, LongModifierNumbersAreBounded) {
+    for (const char* s : {"\x1bO99999999999999999999P", "\x1b[1;99999999999999999999A"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(s)));
+        DecodedKey d = decode(s, true);
+        EXPECT_EQ(d.used, static_cast<int>(std::strlen(s)));
+        EXPECT_GT(d.key.code, 128);
+    }
+}
+
 }  // namespace
 }  // namespace qb
+

@@ -25,6 +25,33 @@ TEST(KeySource, PeekShowsTheNextKeyWithoutTakingIt) {
     EXPECT_TRUE(platformInputExhausted());
 }
 
+// Headless, the statement-time look is the next key not read (keys count as
+// typed ahead), and only Esc interrupts: Ctrl-C is a key like any other.
+TEST(KeySource, HeadlessLatestKeyIsTheNextUnread) {
+    feed("\x03\x1bq");
+    EXPECT_EQ(platformLatestKey().code, 3);
+    EXPECT_FALSE(platformInterruptKey(platformLatestKey()));
+    EXPECT_EQ(platformReadKey().code, 3);
+    EXPECT_EQ(platformLatestKey().code, 27);
+    EXPECT_TRUE(platformInterruptKey(platformLatestKey()));
+}
+
+// Key scripts are UTF-8 like typing: a character of code page 437 is its
+// byte and counts as a typed character (not the extended key of the same
+// code); a character outside the set is dropped; a raw byte stays a byte.
+TEST(KeySource, Utf8CharactersBecomeCodePage437Bytes) {
+    feed("\xc3\xa9\xe2\x82\xacx\x82 \x1b[A");
+    KeyEvent k = platformReadKey();
+    EXPECT_EQ(k.code, 0x82);
+    EXPECT_TRUE(platformTypedCharacter(0x82));
+    EXPECT_EQ(platformReadKey().code, 'x');
+    EXPECT_EQ(platformReadKey().code, 0x82);
+    EXPECT_TRUE(platformTypedCharacter(0x82));
+    EXPECT_EQ(platformReadKey().code, ' ');
+    EXPECT_EQ(platformReadKey().code, 200);
+    EXPECT_FALSE(platformTypedCharacter(200));   // Up, an extended key
+}
+
 TEST(KeySource, EndOfInputReadsAsEndAndPeeksAsNone) {
     feed("\x1b");
     EXPECT_FALSE(platformInputExhausted());
