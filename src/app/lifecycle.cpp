@@ -9,6 +9,7 @@
 
 #include "app/cmdloop.h"
 #include "app/startup.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "dbcmd/auxfile.h"
 #include "expr/builtins.h"
@@ -17,7 +18,6 @@
 #include "expr/mvars.h"
 #include "expr/term.h"
 #include "lang/cmdparse.h"
-#include "lang/cmdtable.h"
 #include "lang/program.h"
 #include "platform/platform.h"
 #include "resident/kernel.h"
@@ -95,18 +95,6 @@ void printResidentText(const char* text) {
 }
 
 namespace {
-constexpr std::uint16_t kFlagKeyword12 = 1u << 12;   // CLEAR, NOCLOSE, SUSPEND
-
-void handleCommand(std::uint16_t, std::uint16_t, ArgSlots&) { commandCommand(false); }
-void handleSuspend(std::uint16_t, std::uint16_t, ArgSlots&) { commandCommand(true); }
-void handleResume(std::uint16_t, std::uint16_t, ArgSlots&) { resumeCommand(); }
-void handleResident(std::uint16_t flags, std::uint16_t, ArgSlots&) {
-    residentCommand((flags & kFlagKeyword12) != 0);
-}
-void handleQuit(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
-    quitCommand((flags & kFlagKeyword12) != 0, slotGiven(slots, 0) ? slotText(slots, 0) : nullptr);
-}
-
 void runKeyCommand(const char* text) { executeCommandText(text, 0); }
 void endOfInput() { shutdownAndExit(); }
 void terminated(int) { shutdownAndExit(); }
@@ -119,12 +107,11 @@ void installHooks() {
     state.commandLevel = commandLoopDepth;
     setProgramStateHooks(state);
     installProgramCommands();
-    setCloseHooks(closeAllTables, closeAuxFiles);
-    registerCommandHandler(50, handleCommand);
-    registerCommandHandler(3, handleSuspend);
-    registerCommandHandler(13, handleResume);
-    registerCommandHandler(14, handleResident);
-    registerCommandHandler(20, handleQuit);
+    Services& s = services();
+    s.commandLoop = commandCommand;
+    s.resume = resumeCommand;
+    s.goResident = residentCommand;
+    s.quit = quitCommand;
     setKeyCommandRunner(runKeyCommand);
     setEndOfInputHandler(endOfInput);
     setKernelEndOfInput(endOfInput);

@@ -17,8 +17,6 @@
 #include "expr/format.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
-#include "lang/cmdtable.h"
-#include "lang/grammar.h"
 #include "platform/fs.h"
 
 namespace qb {
@@ -86,9 +84,9 @@ std::size_t readBytes(AuxFile& f, void* data, std::size_t n) {
 }
 
 AuxSize sizeOf(std::uint16_t flags) {
-    if (flags & FlagSwitch12) return AuxSize::Byte;
-    if (flags & FlagSwitch13) return AuxSize::Word;
-    if (flags & FlagSwitch14) return AuxSize::Long;
+    if (flags & kFileByte) return AuxSize::Byte;
+    if (flags & kFileWord) return AuxSize::Word;
+    if (flags & kFileLong) return AuxSize::Long;
     return AuxSize::None;
 }
 
@@ -98,7 +96,9 @@ const char* requiredText(ArgSlots& slots, int k) {
     return text;
 }
 
-int fileNumber(ArgSlots& slots) { return slotGiven(slots, 1) ? slotInteger(slots, 1) : 1; }
+int fileNumber(ArgSlots& slots) {
+    return slotGiven(slots, FileNumber) ? slotInteger(slots, FileNumber) : 1;
+}
 
 void storeText(const SymbolRef& target, const char* chars, int length) {
     Term value;
@@ -108,19 +108,19 @@ void storeText(const SymbolRef& target, const char* chars, int length) {
 
 void readCommand(int number, std::uint16_t flags, ArgSlots& slots) {
     openSlot(number);
-    Term* name = slotTerm(slots, 0);
+    Term* name = slotTerm(slots, FileArgument);
     if (!name || name->type != TermType::Symbol) raiseError(kSyntax);
     SymbolRef target = symbolRefOf(*name);
     AuxSize size = sizeOf(flags);
-    if (!(flags & FlagSwitch15) && size != AuxSize::None) {
+    if (!(flags & kFileLine) && size != AuxSize::None) {
         int width = size == AuxSize::Byte ? 4 : size == AuxSize::Word ? 6 : 11;
         Term value;
         setNumberExact(value, auxReadInteger(number, size), width, 0);
         storeVariable(target, value);
         return;
     }
-    if (!(flags & FlagSwitch15) && slotGiven(slots, 2)) {
-        std::int32_t n = slotInteger(slots, 2);
+    if (!(flags & kFileLine) && slotGiven(slots, FileLength)) {
+        std::int32_t n = slotInteger(slots, FileLength);
         if (n > kMaxStringLength) raiseError(kTooLong);
         if (n < 0) n = 0;
         char* buffer = static_cast<char*>(memAlloc(static_cast<std::size_t>(n) + 1, TagTemp));
@@ -248,19 +248,20 @@ void closeAuxFiles() {
 
 void fileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     switch (option) {
-    case 1:
-        auxOpen(fileNumber(slots), requiredText(slots, 0), flags & FlagSwitch13, flags & FlagSwitch12);
+    case FileOpen:
+        auxOpen(fileNumber(slots), requiredText(slots, FileArgument), flags & kFileNew,
+                flags & kFileBinary);
         break;
-    case 2: auxWrite(fileNumber(slots), slotValue(slots, 0), sizeOf(flags)); break;
-    case 3: readCommand(fileNumber(slots), flags, slots); break;
-    case 4: auxClose(fileNumber(slots)); break;
-    case 5: {
-        const char* name = requiredText(slots, 0);
+    case FileWrite: auxWrite(fileNumber(slots), slotValue(slots, FileArgument), sizeOf(flags)); break;
+    case FileRead: readCommand(fileNumber(slots), flags, slots); break;
+    case FileClose: auxClose(fileNumber(slots)); break;
+    case FileDelete: {
+        const char* name = requiredText(slots, FileArgument);
         if (!fsRemove(name)) raiseFileError(name);
         break;
     }
-    case 6:
-        if (!fsRename(requiredText(slots, 0), requiredText(slots, 1))) raiseOsError();
+    case FileRename:
+        if (!fsRename(requiredText(slots, FileArgument), requiredText(slots, FileNewName))) raiseOsError();
         break;
     default: internalCheck(0x1000, "auxfile", __LINE__);
     }

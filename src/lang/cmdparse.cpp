@@ -239,6 +239,12 @@ void endCommand(CommandState& state) {
 }  // namespace
 
 void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
+    CommandHandler handler = nullptr;
+    if (n == 5) handler = commandRow(record[0] <= kCommandCount ? record[0] : 0).handler;
+    dispatchCommandWith(record, n, slots, handler);
+}
+
+void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots, CommandHandler handler) {
     if (n < 1) internalCheck(0x1000, "cmdparse", __LINE__);
     if (record[0] == CmdDeferred) {
         const char* line = slotText(slots, 0);
@@ -250,7 +256,7 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
     std::uint8_t command = record[0];
     std::uint16_t option = static_cast<std::uint16_t>(record[1] | (record[2] << 8));
     std::uint16_t flags = static_cast<std::uint16_t>(record[3] | (record[4] << 8));
-    if (command >= kHandlerCount) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (command > kCommandCount) internalCheck(0x1000, "cmdparse", __LINE__);
 
     pushTemp();
     CommandState state;
@@ -259,7 +265,8 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
     CatchFrame frame;
     try {
         if (flags & FlagScope) state.scope = g_scope.build(scopeRequestOf(flags, slots, record));
-        commandHandler(command)(flags, option, slots);
+        if (handler == nullptr) raiseNotSupported(commandKeyword(command));
+        handler(flags, option, slots);
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
         endCommand(state);

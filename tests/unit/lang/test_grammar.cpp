@@ -10,7 +10,16 @@
 #include <string>
 
 #include "core/errors.h"
+#include "dbcmd/auxfile.h"
+#include "lang/cmdtable.h"
 #include "lang/grammar.h"
+#include "lang/listcmds.h"
+#include "lang/program.h"
+#include "lang/synonyms.h"
+#include "lang/varcmds.h"
+#include "resident/rescmds.h"
+#include "screen/saycmd.h"
+#include "screen/wincmds.h"
 
 namespace qb {
 namespace {
@@ -133,20 +142,20 @@ TEST(Grammar, OptionsFlagsAndSlots) {
         {"SET COLOR TO W", CmdSet, 79, 0, 0, "W"},
         {"SET DECIMALS TO 4", CmdSet, 64, 0, 0, "4"},
         {"SET KEY 5 TO 'x'", CmdSet, 77, 0, 1, "'x'"},
-        {"SET HOTKEY ALT-59 TO 'c'", CmdSet, 71, FlagAlt, 0, "59"},
-        {"SET HOTKEY CTRL 30 TO", CmdSet, 71, FlagCtrl, 0, "30"},
-        {"SET HOTKEY SHIFT 30 TO", CmdSet, 71, FlagLShift | FlagRShift, 0, "30"},
+        {"SET HOTKEY ALT-59 TO 'c'", CmdSet, 71, kHotKeyAlt, 0, "59"},
+        {"SET HOTKEY CTRL 30 TO", CmdSet, 71, kHotKeyCtrl, 0, "30"},
+        {"SET HOTKEY SHIFT 30 TO", CmdSet, 71, kHotKeyLeftShift | kHotKeyRightShift, 0, "30"},
         {"SET WINDOW SIZE 5, 10", CmdSet, 72, 0, 2, "10"},
-        {"SET WINDOW SIZE", CmdSet, 72, FlagSwitch12, -1, nullptr},
+        {"SET WINDOW SIZE", CmdSet, 72, kSetWindowSizeKeys, -1, nullptr},
         {"SET WINDOW TO w POSITION 1, 2", CmdSet, 72, 0, 4, "2"},
-        {"SET SYNONYM a TO PROGRAM p RESIDENT", CmdSet, 76, FlagSwitch12, 1, "p"},
+        {"SET SYNONYM a TO PROGRAM p RESIDENT", CmdSet, 76, kSynonymResident, 1, "p"},
         {"SET PATH TO a,b", CmdSet, 68, 0, 0, "a,b"},
         {"SHOW MEMORY STATUS", CmdShow, 2, 0, -1, nullptr},
         {"SHOW MEMO USAGE", CmdShow, 1, 0, -1, nullptr},
         {"LIST MEMORY", CmdList, 0, FlagAllByDefault, -1, nullptr},
         {"DISPLAY STATUS", CmdDisplay, 1, 0, -1, nullptr},
         {"LIST", CmdList, 3, FlagAllByDefault | FlagScope, -1, nullptr},
-        {"LIST OFF NEXT 5 FOR a", CmdList, 3, FlagAllByDefault | FlagScope | FlagSwitch12, 7, "a"},
+        {"LIST OFF NEXT 5 FOR a", CmdList, 3, FlagAllByDefault | FlagScope | kListOff, 7, "a"},
         {"DELETE ALL", CmdDelete, 0, FlagScope | FlagAll, -1, nullptr},
         {"CLEAR", CmdClear, 1, 0, -1, nullptr},
         {"CLEAR TYPEAHEAD", CmdClear, 3, 0, -1, nullptr},
@@ -154,12 +163,12 @@ TEST(Grammar, OptionsFlagsAndSlots) {
         {"x WITH 1", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope, 2, "1"},
         {"x first of all", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope, 0, "first of all"},
         {"x rest", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope | FlagRest, -1, nullptr},
-        {"@ 1, 2 CLEAR TO 3, 4 DOUBLE", CmdAt, 2, FlagSwitch12 | FlagSwitch13, 3, "4"},
-        {"RETURN TO MASTER", CmdReturn, 0, FlagSwitch12, -1, nullptr},
+        {"@ 1, 2 CLEAR TO 3, 4 DOUBLE", CmdAt, 2, kAtClear | kAtDouble, 3, "4"},
+        {"RETURN TO MASTER", CmdReturn, 0, kReturnToMaster, -1, nullptr},
         {"QUIT WITH v", CmdQuit, 0, 0, 0, "v"},
-        {"STORE 1 TO ARRAY a", CmdStore, 0, FlagSwitch12, 1, "a"},
+        {"STORE 1 TO ARRAY a", CmdStore, 0, kStoreToArray, 1, "a"},
         {"STORE 1 TO arrays", CmdStore, 0, 0, 1, "arrays"},
-        {"FILE #2 READ LINE WORD v", CmdFile, 3, FlagSwitch15 | FlagSwitch13, 0, "v"},
+        {"FILE #2 READ LINE WORD v", CmdFile, 3, kFileLine | kFileWord, 0, "v"},
     };
     for (const Case& c : cases) {
         ParsedCommand cmd{};

@@ -1,0 +1,87 @@
+// slots: the slot helpers of the command handler protocol (see slots.h).
+//
+// Invariant: no helper resolves a word or rest-of-line argument; only the
+// value readers (slotString, slotInteger, slotNumber, slotValue) look names
+// up.
+#include "expr/slots.h"
+
+#include <climits>
+#include <cmath>
+
+#include "core/errors.h"
+#include "expr/evaluator.h"
+#include "expr/term.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kErrSyntax = 0x6003;
+constexpr ErrorCode kErrNotSupported = 0x6037;
+
+// Every data type a value argument may have (a Symbol is looked up).
+constexpr TypeMask kValueTypes = TermType::Numeric | TermType::Date | TermType::Logical |
+                                 TermType::Character | TermType::Memo | TermType::Array;
+
+}  // namespace
+
+void raiseNotSupported(const char* what) { raiseErrorText(what, kErrNotSupported); }
+
+Term* slotTerm(ArgSlots& slots, int k) {
+    if (k < 0 || k >= static_cast<int>(sizeof slots.slot / sizeof slots.slot[0]))
+        internalCheck(0x1000, "cmdtable", __LINE__);
+    return slots.slot[k];
+}
+
+bool slotGiven(ArgSlots& slots, int k) { return slotTerm(slots, k) != nullptr; }
+
+Term& requiredSlot(ArgSlots& slots, int k) {
+    Term* t = slotTerm(slots, k);
+    if (t == nullptr) raiseError(kErrSyntax);
+    return *t;
+}
+
+const char* slotText(ArgSlots& slots, int k) {
+    Term* t = slotTerm(slots, k);
+    if (t == nullptr) return nullptr;
+    if (t->type == TermType::Symbol) return t->name;
+    return termCString(resolveTerm(*t, TermType::Character));
+}
+
+const char* slotString(ArgSlots& slots, int k) {
+    Term* t = slotTerm(slots, k);
+    if (t == nullptr) return nullptr;
+    return termCString(resolveTerm(*t, TermType::Character));
+}
+
+std::int32_t slotInteger(ArgSlots& slots, int k) {
+    double v = std::trunc(termNumber(resolveTerm(requiredSlot(slots, k), TermType::Numeric)));
+    if (!(v >= INT32_MIN)) return INT32_MIN;       // also NaN
+    if (v > INT32_MAX) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+
+double slotNumber(ArgSlots& slots, int k) {
+    return termNumber(resolveTerm(requiredSlot(slots, k), TermType::Numeric));
+}
+
+Term& resolveValue(Term& term) { return resolveTerm(term, kValueTypes); }
+
+Term& slotValue(ArgSlots& slots, int k) { return resolveValue(requiredSlot(slots, k)); }
+
+SymbolRef nameOf(const Term& term) {
+    if (term.type != TermType::Symbol) raiseError(kErrSyntax);
+    return symbolRefOf(term);
+}
+
+SymbolRef slotName(ArgSlots& slots, int k) { return nameOf(requiredSlot(slots, k)); }
+
+int slotListCount(ArgSlots& slots, int k) {
+    Term* t = slotTerm(slots, k);
+    int n = 0;
+    if (t == nullptr) return 0;
+    while (t + n < evalStackEnd() && t[n].type != TermType::Empty) ++n;
+    return n;
+}
+
+}  // namespace qb
