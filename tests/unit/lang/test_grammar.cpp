@@ -10,11 +10,13 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/settings.h"
 #include "dbcmd/auxfile.h"
 #include "lang/cmdtable.h"
 #include "lang/grammar.h"
 #include "lang/listcmds.h"
 #include "lang/program.h"
+#include "lang/setopts.h"
 #include "lang/synonyms.h"
 #include "lang/varcmds.h"
 #include "resident/rescmds.h"
@@ -179,6 +181,91 @@ TEST(Grammar, OptionsFlagsAndSlots) {
         EXPECT_EQ(cmd.flags, c.flags) << c.text;
         if (c.slot >= 0) {
             EXPECT_EQ(taker.slot[c.slot], c.slotText) << c.text;
+        }
+    }
+}
+
+// Walks a built grammar and the sub-grammars it calls, collecting the flag
+// bits it can set and whether it reaches the scope clause (0x89).
+void reach(const std::uint8_t* g, unsigned& flags, bool& scope, int depth) {
+    ASSERT_LT(depth, 8);
+    for (int i = 0; g[i] != 0;) {
+        std::uint8_t b = g[i];
+        if (b == 3) { flags |= 1u << (g[i + 1] - '@'); i += 2; continue; }
+        if (b == 4 || b == '%' || b == '|' || (b < 0x20 && b != ' ')) { i += 2; continue; }
+        if (b == '[') { i += 3; continue; }
+        if (b == '{') { i += 4; continue; }
+        if (b >= kSubGrammarFirst && b <= kSubGrammarLast) {
+            if (b == 0x89) scope = true;
+            reach(subGrammar(b), flags, scope, depth + 1);
+        }
+        ++i;
+    }
+}
+
+TEST(CommandTable, RowPropertiesMatchTheirGrammars) {
+    for (int n = 1; n <= kCommandCount; ++n) {
+        const CommandRow& row = commandRow(n);
+        ASSERT_EQ(row.number, n);
+        unsigned flags = 0;
+        bool scope = false;
+        reach(commandGrammar(n), flags, scope, 0);
+        EXPECT_EQ(row.properties & 7u, flags & FlagClassMask) << row.keyword;
+        EXPECT_EQ((row.properties & PropScope) != 0, scope) << row.keyword;
+    }
+}
+
+TEST(CommandTable, KeywordsAndNumbersAreAStoredContract) {
+    const char* const keywords[kCommandCount + 1] = {
+        "(error)", "WAIT", "USE", "SUSPEND", "SUM", "STORE", "SOUND", "SKIP", "SHOW",
+        "SET", "SELECT", "SEEK", "RETURN", "RESUME", "RESIDENT", "REPLACE",
+        "RELEASE", "REINDEX", "RECALL", "READ", "QUIT", "PUBLIC", "PRIVATE",
+        "PASTE", "PARAMETERS", "OTHERWISE", "ON ERROR", "LOOP", "LOCATE", "LIST",
+        "KEYBOARD", "INPUT", "INDEX ON", "IF", "GOTO", "GO", "FIND", "FILE",
+        "EXIT", "ENDIF", "ENDDO", "ENDCASE", "ELSE", "DO", "DISPLAY", "DIR",
+        "DELETE", "COUNT", "CONTINUE", "COMPILE", "COMMAND", "CLOSE", "CLEAR",
+        "CASE", "CANCEL", "AVERAGE", "APPEND", "ACCEPT", "@", "??", "?", "=",
+    };
+    for (int n = 0; n <= kCommandCount; ++n) EXPECT_STREQ(commandKeyword(n), keywords[n]) << n;
+    // Each keyword (but "=") starts its grammar's text.
+    for (int n = 1; n < CmdName; ++n) {
+        std::string grammar = commandRow(n).grammar;
+        EXPECT_EQ(grammar.rfind(std::string("\"") + keywords[n], 0), 0u) << grammar;
+    }
+}
+
+TEST(SetOptions, RowsSetTheirOwnOptionNumbers) {
+    int count = 0;
+    const SetFormRow* rows = setFormRows(count);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i) {
+        std::string form = std::string(rows[i].form) + " ";
+        EXPECT_NE(form.find("#" + std::to_string(rows[i].option) + " "), std::string::npos) << form;
+        EXPECT_EQ(rows[i].handler == nullptr, rows[i].option < kSetToFirst) << form;
+    }
+    // Every ON/OFF option is reachable: by the list or by a form of its own.
+    std::string flags = setFlagsNotation();
+    std::string forms = setFormsNotation();
+    for (const SetFlagRow& row : kSetFlagRows) {
+        std::string number = "#" + std::to_string(row.flag) + " ";
+        bool inList = flags.find(std::string("\"") + row.name + " \" " + number) != std::string::npos;
+        EXPECT_EQ(inList, row.form == SetFlagForm::OnOffList) << row.name;
+        if (!inList) {
+            EXPECT_NE(forms.find(number), std::string::npos) << row.name;
+        }
+    }
+}
+
+TEST(SetOptions, EveryOnOffOptionParsesToItsNumber) {
+    for (const SetFlagRow& row : kSetFlagRows) {
+        for (const char* state : {" ON", " OFF"}) {
+            std::string line = std::string("SET ") + row.name + state;
+            ParsedCommand cmd{};
+            TokenTaker taker;
+            Outcome o = parse(line.c_str(), cmd, taker);
+            ASSERT_EQ(o.command, CmdSet) << line;
+            EXPECT_EQ(cmd.option, row.flag) << line;
+            EXPECT_EQ((cmd.flags & FlagOn) != 0, state[2] == 'N') << line;
         }
     }
 }
