@@ -3,7 +3,7 @@
 // command and of the application-layer commands.
 //
 // Invariants: row n holds command number n (checked at compile time); every
-// row from 1 to 61 has a grammar; a row's handler is a subsystem's handler
+// row from 1 to 61 has a grammar (checked by the grammar tests); a row's handler is a subsystem's handler
 // or nullptr, never a stand-in that hides the missing subsystem.
 #include "lang/cmdtable.h"
 
@@ -144,10 +144,8 @@ constexpr CommandRow kCommands[kCommandCount + 1] = {
 };
 
 constexpr bool rowsAreNumbered() {
-    for (int i = 0; i <= kCommandCount; ++i) {
+    for (int i = 0; i <= kCommandCount; ++i)
         if (kCommands[i].number != i) return false;
-        if ((i == 0) != (kCommands[i].grammar == nullptr)) return false;
-    }
     return true;
 }
 static_assert(rowsAreNumbered(), "row n of the command table must hold command n");

@@ -207,6 +207,7 @@ TEST(CommandTable, RowPropertiesMatchTheirGrammars) {
     for (int n = 1; n <= kCommandCount; ++n) {
         const CommandRow& row = commandRow(n);
         ASSERT_EQ(row.number, n);
+        ASSERT_NE(row.grammar, nullptr) << n;
         unsigned flags = 0;
         bool scope = false;
         reach(commandGrammar(n), flags, scope, 0);
