@@ -10,13 +10,14 @@
 #include "app/startup.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "db/dbstate.h"
+#include "db/workarea.h"
 #include "dbcmd/auxfile.h"
 #include "expr/codestream.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
 #include "lang/cmdparse.h"
-#include "lang/cmdtable.h"
 #include "lang/program.h"
 #include "lang/setopts.h"
 #include "lang/synonyms.h"
@@ -51,9 +52,7 @@ void createScreenWindows() {
 
 void deleteScreenWindows() { windowsShutdown(); }
 
-// Tables arrive with the database commands; until then there is nothing
-// open to close.
-void closeAllTables() {}
+void closeAllTables() { closeAllAreas(); }
 
 bool outputWindowShown() {
     Window* w = outputWindow();
@@ -96,18 +95,6 @@ void printResidentText(const char* text) {
 }
 
 namespace {
-constexpr std::uint16_t kFlagKeyword12 = 1u << 12;   // CLEAR, NOCLOSE, SUSPEND
-
-void handleCommand(std::uint16_t, std::uint16_t, ArgSlots&) { commandCommand(false); }
-void handleSuspend(std::uint16_t, std::uint16_t, ArgSlots&) { commandCommand(true); }
-void handleResume(std::uint16_t, std::uint16_t, ArgSlots&) { resumeCommand(); }
-void handleResident(std::uint16_t flags, std::uint16_t, ArgSlots&) {
-    residentCommand((flags & kFlagKeyword12) != 0);
-}
-void handleQuit(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
-    quitCommand((flags & kFlagKeyword12) != 0, slotGiven(slots, 0) ? slotText(slots, 0) : nullptr);
-}
-
 WindowGeometry currentWindowGeometry() {
     const Window* w = currentWindow();
     WindowGeometry g;
@@ -135,7 +122,6 @@ void installHooks() {
     s.endOfInput = endOfInput;
     // keyboard, screen and displays
     s.windowDeleted = outputWindowDeleted;
-    s.setOptionName = setOptionName;
     // functions that report higher-layer state
     s.currentWindowGeometry = currentWindowGeometry;
     s.currentWindowTitle = currentWindowTitle;
@@ -152,15 +138,11 @@ void installHooks() {
     s.prompt = synonymPromptHook();
     // tables (the table engine fills tableState, fields and scope when it
     // arrives)
-    s.closeTables = closeAllTables;
-    s.closeFiles = closeAuxFiles;
 
-    installProgramCommands();
-    registerCommandHandler(50, handleCommand);
-    registerCommandHandler(3, handleSuspend);
-    registerCommandHandler(13, handleResume);
-    registerCommandHandler(14, handleResident);
-    registerCommandHandler(20, handleQuit);
+    s.commandLoop = commandCommand;
+    s.resume = resumeCommand;
+    s.goResident = residentCommand;
+    s.quit = quitCommand;
     setTerminationHandler(terminated);
 }
 

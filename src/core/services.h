@@ -89,6 +89,15 @@ struct WindowGeometry {
     int innerWidth = 0, innerHeight = 0;
 };
 
+// Defaults of the command hooks: each raises 0x6037 ("Command not supported
+// in runtime") with its command's keyword.
+namespace commandDefaults {
+void commandLoop(bool suspend);
+void resume();
+void goResident(bool clear);
+void quit(bool noClose, const char* withName);
+}  // namespace commandDefaults
+
 // --- the record ------------------------------------------------------------------
 
 struct Services {
@@ -108,9 +117,6 @@ struct Services {
     // Called with every window about to be deleted (screen/window; the
     // output window forgets itself there).
     void (*windowDeleted)(Window* w) = nullptr;
-    // The name of SET flag n for DISPLAY STATUS (resident/displays); ""
-    // while nullptr.
-    const char* (*setOptionName)(int flag) = nullptr;
 
     // --- functions that report higher-layer state ---------------------------
     // Each answers one built-in function (expr/builtins_state.cpp); the
@@ -146,15 +152,18 @@ struct Services {
     // Runs after a command that was started at depth 0 (the _TRACE hook).
     void (*trace)() = nullptr;
     PromptHook prompt{};
+    // The commands of the application layer; their rows in lang/cmdtable
+    // decode the slots and call these.
+    void (*commandLoop)(bool suspend) = commandDefaults::commandLoop;    // COMMAND, SUSPEND
+    void (*resume)() = commandDefaults::resume;                          // RESUME
+    void (*goResident)(bool clear) = commandDefaults::goResident;        // RESIDENT [CLEAR]
+    // QUIT [NOCLOSE | WITH name]: withName nullptr when not given.
+    void (*quit)(bool noClose, const char* withName) = commandDefaults::quit;
 
     // --- tables --------------------------------------------------------------------
     TableStateHooks tableState{};
     FieldHooks fields{};
     ScopeHooks scope{};
-    // What CLOSE DATABASES (tables) and CLOSE ALL (auxiliary files, then
-    // tables) close; nothing while nullptr.
-    void (*closeTables)() = nullptr;
-    void (*closeFiles)() = nullptr;
     // Called after SET FILEBUFFERS TO stored its value (the index page cache
     // resizes itself there).
     void (*fileBuffersChanged)(std::uint16_t bytes) = nullptr;

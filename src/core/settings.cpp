@@ -4,17 +4,9 @@
 namespace qb {
 
 namespace {
-// Default of each ON/OFF flag, in option-number order.
-constexpr std::uint8_t kFlagDefaults[kSetFlagCount] = {
-    0, 1, 0, 0, 0, 0, 0, 1, 0, 0,   // ALTERNATE .. DELETED
-    0, 0, 0, 1, 0, 0, 0, 1, 1, 1,   // DELIMITERS .. INTENSITY
-    1, 0, 1, 1, 0, 1, 0, 0, 0, 1,   // MENUS .. KEYS
-    0,                              // PRODUCTION
-};
-
 Settings makeDefaults() {
     Settings s{};
-    for (int i = 0; i < kSetFlagCount; ++i) s.flags[i] = kFlagDefaults[i];
+    for (int i = 0; i < kSetFlagCount; ++i) s.flags[i] = kSetFlagRows[i].on ? 1 : 0;
     s.decimals = 2;
     s.colourStandard = 0x07;
     s.colourEnhanced = 0x70;

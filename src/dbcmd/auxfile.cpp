@@ -15,7 +15,6 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/xfree.h"
-#include "expr/argslots.h"
 #include "expr/format.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
@@ -30,15 +29,6 @@ constexpr ErrorCode kNotOpened = 0x600B;
 constexpr ErrorCode kTooLong = 0x401C;
 constexpr ErrorCode kSyntax = 0x6003;
 constexpr int kLineMax = 255;
-
-// Flag bits of the FILE grammar: OPEN ... BINARY / NEW; the size words of
-// READ and WRITE; READ LINE.
-constexpr std::uint16_t kFlagBinary = 0x1000;
-constexpr std::uint16_t kFlagNew = 0x2000;
-constexpr std::uint16_t kFlagByte = 0x1000;
-constexpr std::uint16_t kFlagWord = 0x2000;
-constexpr std::uint16_t kFlagLong = 0x4000;
-constexpr std::uint16_t kFlagLine = 0x8000;
 
 enum class Direction : std::uint8_t { None, Read, Write };
 
@@ -95,9 +85,9 @@ std::size_t readBytes(AuxFile& f, void* data, std::size_t n) {
 }
 
 AuxSize sizeOf(std::uint16_t flags) {
-    if (flags & kFlagByte) return AuxSize::Byte;
-    if (flags & kFlagWord) return AuxSize::Word;
-    if (flags & kFlagLong) return AuxSize::Long;
+    if (flags & kFileByte) return AuxSize::Byte;
+    if (flags & kFileWord) return AuxSize::Word;
+    if (flags & kFileLong) return AuxSize::Long;
     return AuxSize::None;
 }
 
@@ -107,7 +97,9 @@ const char* requiredText(ArgSlots& slots, int k) {
     return text;
 }
 
-int fileNumber(ArgSlots& slots) { return slotGiven(slots, 1) ? slotInteger(slots, 1) : 1; }
+int fileNumber(ArgSlots& slots) {
+    return slotGiven(slots, FileNumber) ? slotInteger(slots, FileNumber) : 1;
+}
 
 void storeText(const SymbolRef& target, const char* chars, int length) {
     Term value;
@@ -117,19 +109,19 @@ void storeText(const SymbolRef& target, const char* chars, int length) {
 
 void readCommand(int number, std::uint16_t flags, ArgSlots& slots) {
     openSlot(number);
-    Term* name = slotTerm(slots, 0);
+    Term* name = slotTerm(slots, FileArgument);
     if (!name || name->type != TermType::Symbol) raiseError(kSyntax);
     SymbolRef target = symbolRefOf(*name);
     AuxSize size = sizeOf(flags);
-    if (!(flags & kFlagLine) && size != AuxSize::None) {
+    if (!(flags & kFileLine) && size != AuxSize::None) {
         int width = size == AuxSize::Byte ? 4 : size == AuxSize::Word ? 6 : 11;
         Term value;
         setNumberExact(value, auxReadInteger(number, size), width, 0);
         storeVariable(target, value);
         return;
     }
-    if (!(flags & kFlagLine) && slotGiven(slots, 2)) {
-        std::int32_t n = slotInteger(slots, 2);
+    if (!(flags & kFileLine) && slotGiven(slots, FileLength)) {
+        std::int32_t n = slotInteger(slots, FileLength);
         if (n > kMaxStringLength) raiseError(kTooLong);
         if (n < 0) n = 0;
         char* buffer = static_cast<char*>(memAlloc(static_cast<std::size_t>(n) + 1, TagTemp));
@@ -255,19 +247,20 @@ void closeAuxFiles() {
 
 void fileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     switch (option) {
-    case 1:
-        auxOpen(fileNumber(slots), requiredText(slots, 0), flags & kFlagNew, flags & kFlagBinary);
+    case FileOpen:
+        auxOpen(fileNumber(slots), requiredText(slots, FileArgument), flags & kFileNew,
+                flags & kFileBinary);
         break;
-    case 2: auxWrite(fileNumber(slots), slotValue(slots, 0), sizeOf(flags)); break;
-    case 3: readCommand(fileNumber(slots), flags, slots); break;
-    case 4: auxClose(fileNumber(slots)); break;
-    case 5: {
-        const char* name = requiredText(slots, 0);
+    case FileWrite: auxWrite(fileNumber(slots), slotValue(slots, FileArgument), sizeOf(flags)); break;
+    case FileRead: readCommand(fileNumber(slots), flags, slots); break;
+    case FileClose: auxClose(fileNumber(slots)); break;
+    case FileDelete: {
+        const char* name = requiredText(slots, FileArgument);
         if (!fsRemove(name)) raiseFileError(name);
         break;
     }
-    case 6:
-        if (!fsRename(requiredText(slots, 0), requiredText(slots, 1))) raiseOsError();
+    case FileRename:
+        if (!fsRename(requiredText(slots, FileArgument), requiredText(slots, FileNewName))) raiseOsError();
         break;
     default: internalCheck(0x1000, "auxfile", __LINE__);
     }

@@ -23,17 +23,38 @@
 #pragma once
 #include <cstdint>
 
+#include "expr/slots.h"
+
 namespace qb {
 
-struct ArgSlots;
 struct Term;
 
 constexpr int kAuxFileCount = 10;
 
-// Grammar 37: #number in slot 1; option 1 OPEN (name slot 0, bit 13 NEW,
-// bit 12 BINARY), 2 WRITE (value slot 0, bits 12-14 BYTE/WORD/LONG), 3 READ
-// (variable slot 0, bit 15 LINE, bits 12-14, LENGTH in slot 2), 4 CLOSE,
-// 5 DELETE name, 6 RENAME name TO name.
+// --- FILE (grammar 37) and its names --------------------------------------------
+// Sub-grammar 0x82: the data sizes of READ and WRITE.
+inline constexpr char kFileSizesGrammar[] =
+    R"([ "BYTE " +12 ] [ "WORD " +13 ] [ "LONG " +14 ])";
+inline constexpr char kFileGrammar[] =
+    R"("FILE " [ "#" 6:1 ] { "OPEN " [ "NEW " +13 ] [ "BINARY " +12 ] 2:0 #1 !)"
+    R"( | "WRITE " <82> 7:0 #2 ! | "READ " [ "LINE " +15 ] <82> 8:0 [ "LENGTH " 6:2 ] #3 !)"
+    R"( | "CLOSE " #4 ! | "DELETE " 7:0 #5 ! | "RENAME " 7:0 "TO " 7:1 #6 ! })";
+enum FileOption : std::uint16_t {
+    FileOpen = 1, FileWrite = 2, FileRead = 3, FileClose = 4, FileDelete = 5, FileRename = 6,
+};
+enum FileSlot : int {
+    FileArgument = 0,    // OPEN/DELETE/RENAME name, WRITE value, READ variable
+    FileNumber = 1,      // #number (default 1)
+    FileNewName = 1,     // RENAME ... TO name
+    FileLength = 2,      // READ ... LENGTH n
+};
+constexpr std::uint16_t kFileBinary = flagBit(12);   // OPEN
+constexpr std::uint16_t kFileNew = flagBit(13);      // OPEN
+constexpr std::uint16_t kFileByte = flagBit(12);     // READ, WRITE sizes
+constexpr std::uint16_t kFileWord = flagBit(13);
+constexpr std::uint16_t kFileLong = flagBit(14);
+constexpr std::uint16_t kFileLine = flagBit(15);     // READ LINE
+
 void fileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
 // The operations behind the command, by file number (0x7001 outside 1..10).

@@ -17,7 +17,6 @@
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "lang/cmdparse.h"
-#include "lang/cmdtable.h"
 #include "lang/program.h"
 #include "platform/fs.h"
 
@@ -66,7 +65,7 @@ bool compileNames(const char* name, char* source, char* output, int size) {
 }
 
 void compileCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    const char* name = slotText(slots, 0);
+    const char* name = slotText(slots, kCompileNameSlot);
     if (!name) raiseError(0x6003);
     char source[kCompileNameMax + 6];
     char output[kCompileNameMax + 6];

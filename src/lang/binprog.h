@@ -15,16 +15,19 @@
 #pragma once
 #include <cstdint>
 
+#include "expr/slots.h"
+
 namespace qb {
 
-struct ArgSlots;
 struct CodeStream;
 
 constexpr std::uint16_t kBinarySignature = 0x5142;
 constexpr std::uint16_t kBinaryVersion = 0x0112;
 constexpr int kCompileNameMax = 127;
 
-// COMPILE name (grammar 49, the name word in slot 0).
+// COMPILE name (grammar 49).
+inline constexpr char kCompileGrammar[] = R"("COMPILE " 9:0)";
+constexpr int kCompileNameSlot = 0;
 void compileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void writeBinaryProgram(const char* outputName, const char* sourceName);
 // Compiles every statement of a source file onto `stream`.

@@ -246,6 +246,12 @@ void endCommand(CommandState& state) {
 }  // namespace
 
 void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
+    CommandHandler handler = nullptr;
+    if (n == 5) handler = commandRow(record[0] <= kCommandCount ? record[0] : 0).handler;
+    dispatchCommandWith(record, n, slots, handler);
+}
+
+void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots, CommandHandler handler) {
     if (n < 1) internalCheck(0x1000, "cmdparse", __LINE__);
     if (record[0] == CmdDeferred) {
         const char* line = slotText(slots, 0);
@@ -257,7 +263,7 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
     std::uint8_t command = record[0];
     std::uint16_t option = getLe16(record + 1);
     std::uint16_t flags = getLe16(record + 3);
-    if (command >= kHandlerCount) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (command > kCommandCount) internalCheck(0x1000, "cmdparse", __LINE__);
 
     pushTemp();
     CommandState state;
@@ -266,7 +272,8 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
     CatchFrame frame;
     try {
         if (flags & FlagScope) state.scope = scopeHooks().build(scopeRequestOf(flags, slots, record));
-        commandHandler(command)(flags, option, slots);
+        if (handler == nullptr) raiseNotSupported(commandKeyword(command));
+        handler(flags, option, slots);
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
         endCommand(state);

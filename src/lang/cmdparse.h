@@ -10,17 +10,18 @@
 // raw text (command 0xFF, class 7) and compiled anew each time it runs.
 //
 // dispatchCommand is the evaluator's CMD operation: it builds the record
-// scope through the scope hook, calls the handler of cmdtable.h and keeps
-// the command depth, after which the trace hook runs at depth 0.
+// scope through the scope hook, calls the handler of the command's row
+// (cmdtable.h) and keeps the command depth, after which the trace hook runs
+// at depth 0.
 #pragma once
 #include <cstdint>
 
 #include "core/services.h"
+#include "expr/slots.h"
 
 namespace qb {
 
 struct CodeStream;
-struct ArgSlots;
 struct Term;
 
 // Result: 0 nothing appended (blank or comment); 0x80 + class for a
@@ -34,8 +35,13 @@ std::uint16_t compileCommandLine(CodeStream* stream, const char* text, bool imme
 void executeCommandText(const char* text, std::uint8_t mask);
 
 // The CMD operation: `record` holds `n` bytes (1 for a deferred line, else
-// 5: command, option low/high, flags low/high).
+// 5: command, option low/high, flags low/high).  Calls the handler of the
+// command's row in the command table.
 void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots);
+// As dispatchCommand with `handler` in place of the row's (nullptr: 0x6037
+// with the command's keyword); for dispatchers that stand in front of the
+// table, such as test doubles.
+void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots, CommandHandler handler);
 
 // Commands in progress (0 at the command loop).
 int commandDepth();

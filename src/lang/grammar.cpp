@@ -13,125 +13,45 @@
 #include "core/bytes.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "dbcmd/auxfile.h"
+#include "lang/cmdtable.h"
+#include "lang/listcmds.h"
+#include "lang/program.h"
+#include "lang/setopts.h"
+#include "resident/rescmds.h"
+#include "screen/lineedit.h"
+#include "screen/wincmds.h"
 
 namespace qb {
 
+static_assert(kCommandGrammars == kCommandCount, "one grammar per command row");
+
 namespace {
 
-// --- the tables ---------------------------------------------------------------
+// --- the shared sub-grammars -----------------------------------------------------
 
-// Command grammars, numbered from 1 in the order they are tried.
-constexpr const char* kCommandNotation[kCommandGrammars + 1] = {
-    nullptr,
-    /*  1 */ R"("WAIT " [ { "TO " 1:0 ! | 2:1 } ])",
-    /*  2 */ R"("USE " [ 9:0 [ { "INDEX " 9:1* | "ALIAS " 8:2 } ] ])",
-    /*  3 */ R"("SUSPEND " +12)",
-    /*  4 */ R"("SUM " <81>)",
-    /*  5 */ R"("STORE " [ "ALL " +13 ] 7:0* "TO " [ "ARRAY " +12 ] 8:1*)",
-    /*  6 */ R"("SOUND " 6:0 "," 6:1)",
-    /*  7 */ R"("SKIP " [ 7:0 ])",
-    /*  8 */ R"("SHOW " { "MEMORY USAGE " #1 ! | "MEMORY STATUS " #2 ! | "INTSTATE " #3 ! })",
-    /*  9 */ R"("SET " { <88> ! | <8A> ! })",
-    /* 10 */ R"("SELECT " { 8:0 ! | 6:0 ! })",
-    /* 11 */ R"("SEEK " 7:0)",
-    /* 12 */ R"("RETURN " [ "TO MASTER " +12 ])",
-    /* 13 */ R"("RESUME ")",
-    /* 14 */ R"("RESIDENT " [ "CLEAR " +12 ])",
-    /* 15 */ R"("REPLACE " [ <89> ] 8:0 "WITH " 7:6 [ <89> ])",
-    /* 16 */ R"("RELEASE " { "ALL " #0 ! | 8:0* #1 ! })",
-    /* 17 */ R"("REINDEX ")",
-    /* 18 */ R"("RECALL " [ <89> ])",
-    /* 19 */ R"("READ " [ "SAVE " +12 ])",
-    /* 20 */ R"("QUIT " [ { "NOCLOSE " +12 ! | "WITH " 8:0 ! } ])",
-    /* 21 */ R"("PUBLIC " 8:0*)",
-    /* 22 */ R"("PRIVATE " 8:0*)",
-    /* 23 */ R"("PASTE " +5 { <89> | 7:6* })",
-    /* 24 */ R"("PARAMETERS " 8:0*)",
-    /* 25 */ R"("OTHERWISE " +2)",
-    /* 26 */ R"("ON ERROR " [ 10:0 ])",
-    /* 27 */ R"("LOOP ")",
-    /* 28 */ R"("LOCATE " +8 <89>)",
-    /* 29 */ R"("LIST " +8 <83>)",
-    /* 30 */ R"("KEYBOARD " 2:0)",
-    /* 31 */ R"("INPUT " <80> #2)",
-    /* 32 */ R"("INDEX ON " 7:6P "TO " 9:0)",
-    /* 33 */ R"("IF " 5:6 +1)",
-    /* 34 */ R"("GOTO " <85>)",
-    /* 35 */ R"("GO " <85>)",
-    /* 36 */ R"("FIND " 10:0)",
-    /* 37 */ R"("FILE " [ "#" 6:1 ] { "OPEN " [ "NEW " +13 ] [ "BINARY " +12 ] 2:0 #1 !)"
-             R"( | "WRITE " <82> 7:0 #2 ! | "READ " [ "LINE " +15 ] <82> 8:0 [ "LENGTH " 6:2 ] #3 !)"
-             R"( | "CLOSE " #4 ! | "DELETE " 7:0 #5 ! | "RENAME " 7:0 "TO " 7:1 #6 ! })",
-    /* 38 */ R"("EXIT ")",
-    /* 39 */ R"("ENDIF " +1 [ 10:0 ])",
-    /* 40 */ R"("ENDDO " +0 [ 10:0 ])",
-    /* 41 */ R"("ENDCASE " +2 [ 10:0 ])",
-    /* 42 */ R"("ELSE " +1)",
-    /* 43 */ R"("DO " { "WHILE " 5:6 #1 +0 ! | "CASE " #3 +2 ! | 9:0 <84> #2 ! })",
-    /* 44 */ R"("DISPLAY " <83>)",
-    /* 45 */ R"("DIR " [ 9:0 ])",
-    /* 46 */ R"("DELETE " [ <89> ])",
-    /* 47 */ R"("COUNT " +8 [ { "TO " 8:0 | <89> } ])",
-    /* 48 */ R"("CONTINUE ")",
-    /* 49 */ R"("COMPILE " 9:0)",
-    /* 50 */ R"("COMMAND ")",
-    /* 51 */ R"("CLOSE " { "WINDOW " [ 2:0 ] #1 ! | "DATABASES " #2 ! | "ALL " #3 ! })",
-    /* 52 */ R"("CLEAR " #1 [ { "GETS " #2 ! | "TYPEAHEAD " #3 ! } ])",
-    /* 53 */ R"("CASE " 5:6 +2)",
-    /* 54 */ R"("CANCEL ")",
-    /* 55 */ R"("AVERAGE " <81>)",
-    /* 56 */ R"("APPEND " [ { "BLANK " +12 ! | 10:0 } ])",
-    /* 57 */ R"("ACCEPT " <80> #1)",
-    /* 58 */ R"("@" ~ 6:0 "," 6:1 { { "SAY " 7:4 [ "PICTURE " 2:5 ])"
-             R"( | "GET " 8:2 [ { "PICTURE " 2:3 | "VALID " 5:6 } ] } #1 !)"
-             R"( | [ "CLEAR " +12 ] [ "TO " 6:2 "," 6:3 [ { "DOUBLE " +13 ! | "SCROLL " [ "BY " ] 6:4 ! } ] ] #2 ! })",
-    /* 59 */ R"("??" ~ [ 7:0* ])",
-    /* 60 */ R"("?" ~ [ 7:0* ])",
-    /* 61 */ R"(~ 8:1 { "=" 7:0 #1 ! | <84> [ 10:0 ] #2 ! })",
-};
+// Sub-grammars whose options, flags and slots only the parser and the
+// dispatcher read; the others live with the handlers that read their names.
+constexpr char kSumTargetsGrammar[] = R"(+8 [ { "TO " 8:1* | <89> | 7:6P } ])";
+constexpr char kGoTargetGrammar[] = R"({ "TOP " #1 ! | "BOTTOM " #2 ! | 6:0 #0 ! })";
+constexpr char kOnOffGrammar[] = R"({ "ON " +7 ! | "OFF " ! })";
+constexpr char kScopeGrammar[] =
+    R"(+6 { "FOR " 5:7 | "WHILE " 5:8 | "ALL " +3 | "REST " +4 | "RECORD " 6:5 | "NEXT " 6:4 })";
 
-// Shared sub-grammars 0x80..0x8B.
+// Sub-grammars 0x80..0x8B; 0x88 and 0x8A are made from SET's option rows.
 constexpr const char* kSubNotation[kSubGrammarLast - kSubGrammarFirst + 1] = {
-    /* 80 prompt and target */
-    R"({ "TO " 1:0 ! | 2:1 })",
-    /* 81 SUM, AVERAGE */
-    R"(+8 [ { "TO " 8:1* | <89> | 7:6P } ])",
-    /* 82 FILE data sizes */
-    R"([ "BYTE " +12 ] [ "WORD " +13 ] [ "LONG " +14 ])",
-    /* 83 LIST and DISPLAY targets */
-    R"({ "MEMORY " #0 ! | "STATUS " #1 ! | "STRUCTURE " #2 ! | "HOTKEYS " #4 ! | "KEYS " #5 !)"
-    R"( | [ { "OFF " +12 | <89> | 7:6P } ] #3 ! })",
-    /* 84 DO program, synonym call */
-    R"(+5 +8 [ { <89> | "WITH " 7:2* } ])",
-    /* 85 GO, GOTO */
-    R"({ "TOP " #1 ! | "BOTTOM " #2 ! | 6:0 #0 ! })",
-    /* 86 hot-key names */
-    R"([ { "CTRL" +11 | "ALT" +8 | "LSHIFT" +9 | "RSHIFT" +10 | "SHIFT" +9 +10 } [ "-" ] ] 6:0)",
-    /* 87 ON/OFF */
-    R"({ "ON " +7 ! | "OFF " ! })",
-    /* 88 SET option ON/OFF */
-    R"({ "ALTERNATE " #0 ! | "BELL " #1 ! | "CARRY " #2 ! | "CATALOG " #3 ! | "CENTURY " #4 !)"
-    R"( | "CONFIRM " #6 ! | "CONSOLE " #7 ! | "DEBUG " #8 ! | "DELETED " #9 !)"
-    R"( | "DELIMITERS " #10 ! | "DOHISTORY " #11 ! | "ECHO " #12 ! | "ESCAPE " #13 !)"
-    R"( | "EXACT " #14 ! | "FIELDS " #15 ! | "FIXED " #16 ! | "HEADING " #17 ! | "HELP " #18 !)"
-    R"( | "INTENSITY " #19 ! | "MENUS " #20 ! | "PRINT " #21 ! | "SAFETY " #22 !)"
-    R"( | "STATUS " #23 ! | "STEP " #24 ! | "TALK " #25 ! | "TITLE " #26 ! | "UNIQUE " #27 !)"
-    R"( | "TRACEPROMPT " #28 ! | "PRODUCTION " #30 ! } <87>)",
-    /* 89 record scope clauses */
-    R"(+6 { "FOR " 5:7 | "WHILE " 5:8 | "ALL " +3 | "REST " +4 | "RECORD " 6:5 | "NEXT " 6:4 })",
-    /* 8A SET forms with values */
-    R"({ "DECIMALS TO " 6:0 #64 ! | "FIELDS TO " 7:6* #65 ! | "FORMAT TO " 8:0 #66 !)"
-    R"( | "INDEX TO " [ 9:0* ] #67 ! | "PATH TO " [ 10:0 ] #68 ! | "PROCEDURE TO " 8:0 #69 !)"
-    R"( | "PASTEDELAY TO " 6:0 #70 ! | "HOTKEY " <86> "TO " [ 2:1 ] #71 !)"
-    R"( | "KEYS " <87> #29 ! | "KEY " 6:0 "TO " [ 2:1 ] #77 !)"
-    R"( | "WINDOW " { "TO " 2:0 [ <8B> ] ! | <8B> ! | "SIZE " +12 ! | "POSITION " +13 ! | "NEXT " +14 ! } #72 !)"
-    R"( | "FILTER TO " [ 5:6 ] #73 ! | "ORDER TO " 6:0 #75 !)"
-    R"( | "SYNONYM " 2:0 "TO " #76 [ { "PROGRAM " 2:1 [ "RESIDENT " +12 ] ! | 2:1 +13 } ] !)"
-    R"( | "MESSAGE TO " [ 2:0 ] #78 ! | "LOGFILE TO " [ 2:0 ] #80 ! | "PROGBUFFERS TO " 6:0 #81 !)"
-    R"( | "FILEBUFFERS TO " 6:0 #82 ! | "SWAPFILE TO " 2:0 #83 ! | "INTBUFFER TO " 2:0 #84 !)"
-    R"( | "COLOR " { "TO " 9:0 [ "," 9:1 [ "," 9:2 ] ] #79 ! | <87> #5 ! } ! })",
-    /* 8B SET WINDOW size and position */
-    R"({ "SIZE " 6:1 "," 6:2 | "POSITION " 6:3 "," 6:4 })",
+    kPromptTargetGrammar,       // 80 prompt and target of ACCEPT, INPUT
+    kSumTargetsGrammar,         // 81 SUM, AVERAGE: fields, targets, scope
+    kFileSizesGrammar,          // 82 FILE READ and WRITE data sizes
+    kListTargetGrammar,         // 83 LIST and DISPLAY targets
+    kProgramArgsGrammar,        // 84 DO program, synonym call
+    kGoTargetGrammar,           // 85 GO, GOTO
+    kHotKeyNameGrammar,         // 86 hot-key names
+    kOnOffGrammar,              // 87 ON/OFF
+    nullptr,                    // 88 SET option ON/OFF (setFlagsNotation)
+    kScopeGrammar,              // 89 record scope clauses
+    nullptr,                    // 8A SET forms with values (setFormsNotation)
+    kWindowPlacementGrammar,    // 8B SET WINDOW size and position
 };
 
 // --- the builder ----------------------------------------------------------------
@@ -292,8 +212,9 @@ struct Tables {
             used += buildGrammar(notation, at, static_cast<int>(sizeof pool) - used);
             return static_cast<const std::uint8_t*>(at);
         };
-        for (int i = 1; i <= kCommandGrammars; ++i) command[i] = add(kCommandNotation[i]);
-        for (int i = 0; i <= kSubGrammarLast - kSubGrammarFirst; ++i) sub[i] = add(kSubNotation[i]);
+        for (int i = 1; i <= kCommandGrammars; ++i) command[i] = add(commandRow(i).grammar);
+        for (int i = 0; i <= kSubGrammarLast - kSubGrammarFirst; ++i)
+            sub[i] = add(subGrammarNotation(kSubGrammarFirst + i));
     }
 };
 
@@ -552,6 +473,13 @@ int buildGrammar(const char* notation, std::uint8_t* out, int size) {
 const std::uint8_t* commandGrammar(int number) {
     if (number < 1 || number > kCommandGrammars) internalCheck(0x1000, "cmdparse", __LINE__);
     return tables().command[number];
+}
+
+const char* subGrammarNotation(int number) {
+    if (number < kSubGrammarFirst || number > kSubGrammarLast) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (number == 0x88) return setFlagsNotation();
+    if (number == 0x8A) return setFormsNotation();
+    return kSubNotation[number - kSubGrammarFirst];
 }
 
 const std::uint8_t* subGrammar(int number) {

@@ -16,8 +16,10 @@
 //   0x80-0x8B            call a shared sub-grammar
 //   any other byte       a character the text must hold (capitals)
 //
-// The tables are written in a readable notation and built into byte strings
-// on first use (buildGrammar); the notation is:
+// The grammars are written in a readable notation and built into byte
+// strings on first use (buildGrammar): a command's grammar is the text in
+// its row of the command table (cmdtable.h), a shared sub-grammar's the
+// text in the sub-grammar table of grammar.cpp.  The notation is:
 //   "TEXT "  literal text (a blank stands for the blank byte)
 //   [ ]  { | }  groups;  !  ~  the two '%' forms
 //   #n option n;  +b flag bit b;  <8x> sub-grammar call
@@ -40,32 +42,15 @@ constexpr int kSubGrammarLast = 0x8B;
 constexpr int kMaxOpenGroups = 9;
 constexpr int kMaxPendingCalls = 10;
 
-// Command numbers: the grammar that matched (1..61), 0 for an error command,
-// 0xFF for a deferred (macro-substituted) program line.
-enum Command : std::uint8_t {
-    CmdError = 0, CmdWait, CmdUse, CmdSuspend, CmdSum, CmdStore, CmdSound,
-    CmdSkip, CmdShow, CmdSet, CmdSelect, CmdSeek, CmdReturn, CmdResume,
-    CmdResident, CmdReplace, CmdRelease, CmdReindex, CmdRecall, CmdRead,
-    CmdQuit, CmdPublic, CmdPrivate, CmdPaste, CmdParameters, CmdOtherwise,
-    CmdOnError, CmdLoop, CmdLocate, CmdList, CmdKeyboard, CmdInput,
-    CmdIndexOn, CmdIf, CmdGoto, CmdGo, CmdFind, CmdFile, CmdExit, CmdEndif,
-    CmdEnddo, CmdEndcase, CmdElse, CmdDo, CmdDisplay, CmdDir, CmdDelete,
-    CmdCount, CmdContinue, CmdCompile, CmdCommand, CmdClose, CmdClear,
-    CmdCase, CmdCancel, CmdAverage, CmdAppend, CmdAccept, CmdAt,
-    CmdPrintSameLine, CmdPrint, CmdName,            // 59 "??", 60 "?", 61
-    CmdDeferred = 0xFF,
-};
-
-// Flag-word bits.
+// The flag-word bits every command shares.  Bits 8-11 also name the
+// modifier words of a hot-key name (resident/rescmds.h) and bits 12-15 are
+// each command's own (named next to its grammar).
 enum CommandFlag : std::uint16_t {
     FlagLoop = 0x0001, FlagIf = 0x0002, FlagCase = 0x0004,
     FlagClassMask = 0x0007,
     FlagAll = 0x0008, FlagRest = 0x0010, FlagNoTable = 0x0020,
     FlagScope = 0x0040, FlagOn = 0x0080,
-    FlagAllByDefault = 0x0100, FlagAlt = 0x0100, FlagLShift = 0x0200,
-    FlagRShift = 0x0400, FlagCtrl = 0x0800,
-    FlagSwitch12 = 0x1000, FlagSwitch13 = 0x2000, FlagSwitch14 = 0x4000,
-    FlagSwitch15 = 0x8000,
+    FlagAllByDefault = 0x0100,
 };
 
 struct ParsedCommand {
@@ -110,6 +95,8 @@ protected:
 // The byte strings: command grammars 1..61, sub-grammars 0x80..0x8B.
 const std::uint8_t* commandGrammar(int number);
 const std::uint8_t* subGrammar(int number);
+// The notation a sub-grammar is built from.
+const char* subGrammarNotation(int number);
 
 // Builds the byte string of a notation text into `out` (capacity `size`);
 // returns its length including the final 0.  A malformed notation raises

@@ -480,7 +480,7 @@ int runChange(ProgramFrame* p) {
 }
 
 bool evaluateCondition(ArgSlots& slots) {
-    return termLogical(*evaluateCode(requiredSlot(slots, 6)));
+    return termLogical(*evaluateCode(requiredSlot(slots, kConditionSlot)));
 }
 
 // --- DO WHILE, DO CASE ---------------------------------------------------------------
@@ -687,14 +687,14 @@ std::uint8_t getSkip() {
 // --- command handlers ----------------------------------------------------------------------
 
 void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
-    if (option == 1) {
+    if (option == DoWhile) {
         doWhile(flags, slots);
-    } else if (option == 3) {
+    } else if (option == DoCase) {
         doCase(flags);
     } else {
-        const char* name = slotText(slots, 0);
+        const char* name = slotText(slots, kDoProgramSlot);
         if (!name) raiseError(0x6003);
-        doProgram(name, withValues(slots, 2), nullptr);
+        doProgram(name, withValues(slots, kWithValuesSlot), nullptr);
     }
 }
 
@@ -782,7 +782,7 @@ void endcaseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
 }
 
 void returnCommand(std::uint16_t flags, std::uint16_t, ArgSlots&) {
-    raiseErrorText((flags & FlagSwitch12) ? "M" : "R", kCancelled);
+    raiseErrorText((flags & kReturnToMaster) ? "M" : "R", kCancelled);
 }
 
 void cancelCommand(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kCancelled); }
@@ -790,8 +790,8 @@ void cancelCommand(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kCancel
 void parametersCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     ProgramFrame* p = requireProgram();
     if (!p->parameters) raiseError(kNoArguments);
-    Term* names = slotTerm(slots, 0);
-    int count = names ? slotListCount(slots, 0) : 0;
+    Term* names = slotTerm(slots, kParameterNamesSlot);
+    int count = names ? slotListCount(slots, kParameterNamesSlot) : 0;
     const Term* value = p->parameters;
     for (int i = 0; i < count; ++i, ++value) {
         if (value->type == TermType::Empty) raiseError(kTooFewArguments);
@@ -809,29 +809,10 @@ void onErrorCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
         p->errorCommand = p->parent ? p->parent->errorCommand : nullptr;
         p->errorCommandOwned = 0;
     }
-    if (const char* text = slotText(slots, 0)) {
+    if (const char* text = slotText(slots, kOnErrorCommandSlot)) {
         p->errorCommand = memDup(text, TagProg);
         p->errorCommandOwned = 1;
     }
-}
-
-void installProgramCommands() {
-    struct Entry {
-        int number;
-        CommandHandler handler;
-    };
-    static const Entry kEntries[] = {
-        {CmdReturn, returnCommand},     {CmdParameters, parametersCommand},
-        {CmdOtherwise, otherwiseCommand}, {CmdOnError, onErrorCommand},
-        {CmdLoop, loopCommand},         {CmdIf, ifCommand},
-        {CmdFile, fileCommand},         {CmdExit, exitCommand},
-        {CmdEndif, endifCommand},       {CmdEnddo, enddoCommand},
-        {CmdEndcase, endcaseCommand},   {CmdElse, elseCommand},
-        {CmdDo, doCommand},             {CmdCompile, compileCommand},
-        {CmdCase, caseCommand},         {CmdCancel, cancelCommand},
-    };
-    for (const Entry& e : kEntries) registerCommandHandler(e.number, e.handler);
-    installSynonyms();
 }
 
 }  // namespace qb

@@ -62,10 +62,10 @@
 #include <cstdio>
 
 #include "core/errors.h"
+#include "expr/slots.h"
 
 namespace qb {
 
-struct ArgSlots;
 struct CodeStream;
 struct Term;
 struct ChangeRecord;
@@ -146,6 +146,35 @@ std::uint16_t popBlock(std::uint16_t mask);
 void setSkip(std::uint8_t mode);
 std::uint8_t getSkip();
 
+// --- the program commands: grammars and their names ------------------------------
+// Sub-grammar 0x84: what follows the program name of DO and a synonym call,
+// a scope (which needs no table) or WITH values.
+inline constexpr char kProgramArgsGrammar[] = R"(+5 +8 [ { <89> | "WITH " 7:2* } ])";
+constexpr int kWithValuesSlot = 2;
+
+inline constexpr char kDoGrammar[] =
+    R"("DO " { "WHILE " 5:6 #1 +0 ! | "CASE " #3 +2 ! | 9:0 <84> #2 ! })";
+enum DoOption : std::uint16_t { DoWhile = 1, DoProgram = 2, DoCase = 3 };
+constexpr int kDoProgramSlot = 0;
+constexpr int kConditionSlot = 6;          // DO WHILE, IF, CASE
+
+inline constexpr char kIfGrammar[] = R"("IF " 5:6 +1)";
+inline constexpr char kElseGrammar[] = R"("ELSE " +1)";
+inline constexpr char kEndifGrammar[] = R"("ENDIF " +1 [ 10:0 ])";
+inline constexpr char kEnddoGrammar[] = R"("ENDDO " +0 [ 10:0 ])";
+inline constexpr char kLoopGrammar[] = R"("LOOP ")";
+inline constexpr char kExitGrammar[] = R"("EXIT ")";
+inline constexpr char kCaseGrammar[] = R"("CASE " 5:6 +2)";
+inline constexpr char kOtherwiseGrammar[] = R"("OTHERWISE " +2)";
+inline constexpr char kEndcaseGrammar[] = R"("ENDCASE " +2 [ 10:0 ])";
+inline constexpr char kReturnGrammar[] = R"("RETURN " [ "TO MASTER " +12 ])";
+constexpr std::uint16_t kReturnToMaster = flagBit(12);
+inline constexpr char kCancelGrammar[] = R"("CANCEL ")";
+inline constexpr char kParametersGrammar[] = R"("PARAMETERS " 8:0*)";
+constexpr int kParameterNamesSlot = 0;
+inline constexpr char kOnErrorGrammar[] = R"("ON ERROR " [ 10:0 ])";
+constexpr int kOnErrorCommandSlot = 0;
+
 // --- command handlers ------------------------------------------------------------
 void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);   // 43
 void ifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
@@ -161,10 +190,6 @@ void returnCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void cancelCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void parametersCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void onErrorCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
-
-// Registers the handlers of this module, of COMPILE, FILE and the synonyms
-// (call once at start-up, after the command table exists).
-void installProgramCommands();
 
 // Panic recovery: forgets every program frame (their memory goes with the
 // reset of the interpreter state) and clears the skip state.

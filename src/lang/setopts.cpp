@@ -1,12 +1,14 @@
-// setopts: the SET handler, its table of SET ... TO actions, and the STATUS
-// listing (see setopts.h).
+// setopts: the SET handler, its table of SET forms, the effects of the
+// ON/OFF options, and the STATUS listing (see setopts.h).
 //
 // Invariants: texts the settings hold (path list, log file, swap file) are
 // arena copies replaced as a whole - the new copy is made before the old one
-// is freed, so a failed allocation leaves the old setting in place.
+// is freed, so a failed allocation leaves the old setting in place.  The
+// notations of SET's sub-grammars are made once, from the rows.
 #include "lang/setopts.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
 #include "core/services.h"
@@ -14,8 +16,9 @@
 #include "core/xfree.h"
 #include "expr/codestream.h"
 #include "lang/grammar.h"
+#include "lang/synonyms.h"
 #include "resident/kernel.h"
-#include "resident/keyboard.h"
+#include "resident/rescmds.h"
 #include "screen/output.h"
 #include "screen/wincmds.h"
 
@@ -26,25 +29,27 @@ namespace {
 constexpr ErrorCode kErrNoTable = 0x6009;
 constexpr ErrorCode kErrUnsupportedSet = 0x6030;
 
-constexpr const char* kOptionNames[kSetFlagCount] = {
-    "ALTERNATE", "BELL", "CARRY", "CATALOG", "CENTURY", "COLOR", "CONFIRM",
-    "CONSOLE", "DEBUG", "DELETED", "DELIMITERS", "DOHISTORY", "ECHO",
-    "ESCAPE", "EXACT", "FIELDS", "FIXED", "HEADING", "HELP", "INTENSITY",
-    "MENUS", "PRINT", "SAFETY", "STATUS", "STEP", "TALK", "TITLE", "UNIQUE",
-    "TRACEPROMPT", "KEYS", "PRODUCTION",
-};
+// The value of a form with one value (DECIMALS, PATH, LOGFILE, ...).
+constexpr int kSetValueSlot = 0;
 
 bool g_exactKeys = false;
 
 // --- ON/OFF ---------------------------------------------------------------------
 
+// The ON/OFF options whose change does more than store the flag.
+struct SetFlagEffect {
+    SetFlag flag;
+    void (*apply)(bool on);
+};
+constexpr SetFlagEffect kFlagEffects[] = {
+    {SetExact, setExactKeys},          // the database engine is told at once
+    {SetStatus, setStatusCommand},     // brings the output window up as well
+};
+
 void setFlag(int option, bool on) {
-    if (option == SetStatus) {          // brings the output window up as well
-        setStatusCommand(on);
-        return;
-    }
     settings().flags[option] = on ? 1 : 0;
-    if (option == SetExact) setExactKeys(on);
+    for (const SetFlagEffect& e : kFlagEffects)
+        if (e.flag == option) e.apply(on);
 }
 
 // --- helpers for the SET ... TO actions ----------------------------------------
@@ -56,102 +61,50 @@ void replaceText(char*& setting, const char* text, MemTag tag) {
     setting = copy;
 }
 
-// A Character argument that may be left out.
-const char* optionalString(ArgSlots& slots, int k) {
-    return slotGiven(slots, k) ? slotString(slots, k) : nullptr;
-}
-
-// A word argument that may be left out.
-const char* optionalWord(ArgSlots& slots, int k) {
-    return slotGiven(slots, k) ? slotText(slots, k) : nullptr;
-}
-
 // --- the actions ------------------------------------------------------------------
 
 void setDecimals(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    settings().decimals = static_cast<std::uint8_t>(slotInteger(slots, 0) & 0xFF);
+    settings().decimals = static_cast<std::uint8_t>(slotInteger(slots, kSetValueSlot) & 0xFF);
 }
 
 void unsupported(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kErrUnsupportedSet); }
 
 void needsTable(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kErrNoTable); }
 
-void setSynonymMissing(std::uint16_t, std::uint16_t, ArgSlots&) {
-    raiseNotSupported("SET SYNONYM");
-}
-
 // The list is kept with ";" between its elements (a "," is taken as one).
 void setPath(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     char*& list = settings().pathList;
-    replaceText(list, optionalWord(slots, 0), TagDbenv);
+    replaceText(list, slotText(slots, kSetValueSlot), TagDbenv);
     for (char* p = list; p && *p; ++p)
         if (*p == ',') *p = ';';
 }
 
 void setPasteDelay(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    settings().pasteDelay = static_cast<std::int16_t>(slotInteger(slots, 0));
-}
-
-// The modifier words of SET HOTKEY arrive as flag bits 8..11.
-void setHotKeyCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
-    unsigned modifiers = 0;
-    if (flags & FlagAlt) modifiers |= HotAlt;
-    if (flags & FlagLShift) modifiers |= HotLeftShift;
-    if (flags & FlagRShift) modifiers |= HotRightShift;
-    if (flags & FlagCtrl) modifiers |= HotCtrl;
-    int scan = slotInteger(slots, 0) & 0xFF;
-    setHotKey(hotKeyWord(modifiers, scan), optionalString(slots, 1));
-}
-
-void setKeyCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    setKeyDefinition(slotInteger(slots, 0), optionalString(slots, 1));
-}
-
-// SET WINDOW: flag 12 interactive SIZE, 13 interactive POSITION, 14 NEXT;
-// otherwise TO name (slot 0), SIZE rows, columns (1, 2), POSITION row,
-// column (3, 4).
-void setWindowCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
-    if (flags & FlagSwitch12) { setWindowSizeInteractive(); return; }
-    if (flags & FlagSwitch13) { setWindowPositionInteractive(); return; }
-    if (flags & FlagSwitch14) { setWindowNext(); return; }
-    const char* name = optionalString(slots, 0);
-    bool size = slotGiven(slots, 1);
-    bool position = slotGiven(slots, 3);
-    if (size) setWindowSize(name, slotInteger(slots, 1), slotInteger(slots, 2));
-    if (position) setWindowPosition(name, slotInteger(slots, 3), slotInteger(slots, 4));
-    if (!size && !position && name) setWindowTo(name);
-}
-
-void setMessage(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    setMessageCommand(optionalString(slots, 0));
-}
-
-void setColor(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    setColorCommand(optionalWord(slots, 0), optionalWord(slots, 1), optionalWord(slots, 2));
+    settings().pasteDelay = static_cast<std::int16_t>(slotInteger(slots, kSetValueSlot));
 }
 
 void setLogFile(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    replaceText(settings().logFile, optionalString(slots, 0), TagMisc);
+    replaceText(settings().logFile, slotString(slots, kSetValueSlot), TagMisc);
 }
 
 void setProgBuffers(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    std::uint16_t n = static_cast<std::uint16_t>(slotInteger(slots, 0));
+    std::uint16_t n = static_cast<std::uint16_t>(slotInteger(slots, kSetValueSlot));
     settings().progBuffers = n;
     setCacheSize(n);
 }
 
 void setFileBuffers(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    std::uint16_t n = static_cast<std::uint16_t>(slotInteger(slots, 0));
+    std::uint16_t n = static_cast<std::uint16_t>(slotInteger(slots, kSetValueSlot));
     settings().fileBuffers = n;
     if (auto changed = services().fileBuffersChanged) changed(n);
 }
 
 void setSwapFile(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    replaceText(settings().swapFile, slotString(slots, 0), TagMisc);
+    replaceText(settings().swapFile, slotString(slots, kSetValueSlot), TagMisc);
 }
 
 void setIntBuffer(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    const char* text = slotString(slots, 0);
+    const char* text = slotString(slots, kSetValueSlot);
     char* buffer = popUpBuffer();
     std::size_t n = std::strlen(text);
     if (n > kPopUpBufferSize - 1) n = kPopUpBufferSize - 1;
@@ -159,29 +112,60 @@ void setIntBuffer(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     buffer[n] = '\0';
 }
 
-CommandHandler g_setTo[kSetToLast - kSetToFirst + 1] = {
-    setDecimals,        // 64 DECIMALS
-    unsupported,        // 65 FIELDS
-    unsupported,        // 66 FORMAT
-    needsTable,         // 67 INDEX
-    setPath,            // 68 PATH
-    unsupported,        // 69 PROCEDURE
-    setPasteDelay,      // 70 PASTEDELAY
-    setHotKeyCommand,   // 71 HOTKEY
-    setWindowCommand,   // 72 WINDOW
-    needsTable,         // 73 FILTER
-    unsupported,        // 74 (none)
-    needsTable,         // 75 ORDER
-    setSynonymMissing,  // 76 SYNONYM
-    setKeyCommand,      // 77 KEY
-    setMessage,         // 78 MESSAGE
-    setColor,           // 79 COLOR
-    setLogFile,         // 80 LOGFILE
-    setProgBuffers,     // 81 PROGBUFFERS
-    setFileBuffers,     // 82 FILEBUFFERS
-    setSwapFile,        // 83 SWAPFILE
-    setIntBuffer,       // 84 INTBUFFER
+// The SET forms with values, in the order sub-grammar 0x8A tries them.
+constexpr SetFormRow kSetForms[] = {
+    {SetToDecimals, R"("DECIMALS TO " 6:0 #64)", setDecimals},
+    {SetToFields, R"("FIELDS TO " 7:6* #65)", unsupported},
+    {SetToFormat, R"("FORMAT TO " 8:0 #66)", unsupported},
+    {SetToIndex, R"("INDEX TO " [ 9:0* ] #67)", needsTable},
+    {SetToPath, R"("PATH TO " [ 10:0 ] #68)", setPath},
+    {SetToProcedure, R"("PROCEDURE TO " 8:0 #69)", unsupported},
+    {SetToPasteDelay, R"("PASTEDELAY TO " 6:0 #70)", setPasteDelay},
+    {SetToHotKey, kSetHotKeyForm, setHotKeyHandler},
+    {SetKeys, R"("KEYS " <87> #29)", nullptr},
+    {SetToKey, kSetKeyForm, setKeyHandler},
+    {SetToWindow, kSetWindowForm, setWindowHandler},
+    {SetToFilter, R"("FILTER TO " [ 5:6 ] #73)", needsTable},
+    {SetToOrder, R"("ORDER TO " 6:0 #75)", needsTable},
+    {SetToSynonym, kSetSynonymForm, setSynonymHandler},
+    {SetToMessage, kSetMessageForm, setMessageHandler},
+    {SetToLogFile, R"("LOGFILE TO " [ 2:0 ] #80)", setLogFile},
+    {SetToProgBuffers, R"("PROGBUFFERS TO " 6:0 #81)", setProgBuffers},
+    {SetToFileBuffers, R"("FILEBUFFERS TO " 6:0 #82)", setFileBuffers},
+    {SetToSwapFile, R"("SWAPFILE TO " 2:0 #83)", setSwapFile},
+    {SetToIntBuffer, R"("INTBUFFER TO " 2:0 #84)", setIntBuffer},
+    {SetToColor, kSetColorForm, setColorHandler},
 };
+
+const SetFormRow* findForm(int option) {
+    for (const SetFormRow& row : kSetForms)
+        if (row.option == option && row.handler) return &row;
+    return nullptr;
+}
+
+std::string makeFlagsNotation() {
+    std::string n = "{";
+    const char* sep = " ";
+    for (const SetFlagRow& row : kSetFlagRows) {
+        if (row.form != SetFlagForm::OnOffList) continue;
+        n += sep;
+        n += std::string("\"") + row.name + " \" #" + std::to_string(row.flag) + " !";
+        sep = " | ";
+    }
+    return n + " } <87>";
+}
+
+std::string makeFormsNotation() {
+    std::string n = "{";
+    const char* sep = " ";
+    for (const SetFormRow& row : kSetForms) {
+        n += sep;
+        n += row.form;
+        n += " !";
+        sep = " | ";
+    }
+    return n + " }";
+}
 
 }  // namespace
 
@@ -191,22 +175,33 @@ void setCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
         setFlag(option, (flags & FlagOn) != 0);
         return;
     }
-    if (option > kSetToLast) raiseError(kErrUnsupportedSet);
-    g_setTo[option - kSetToFirst](flags, option, slots);
+    const SetFormRow* row = findForm(option);
+    if (row == nullptr) raiseError(kErrUnsupportedSet);
+    row->handler(flags, option, slots);
 }
 
-void registerSetHandler(int option, CommandHandler handler) {
-    if (option < kSetToFirst || option > kSetToLast || handler == nullptr)
-        internalCheck(0x1000, "setopts", __LINE__);
-    g_setTo[option - kSetToFirst] = handler;
+const SetFormRow* setFormRows(int& count) {
+    count = static_cast<int>(sizeof kSetForms / sizeof kSetForms[0]);
+    return kSetForms;
 }
+
+const char* setFlagsNotation() {
+    static const std::string notation = makeFlagsNotation();
+    return notation.c_str();
+}
+
+const char* setFormsNotation() {
+    static const std::string notation = makeFormsNotation();
+    return notation.c_str();
+}
+
 
 void setExactKeys(bool on) { g_exactKeys = on; }
 bool exactKeys() { return g_exactKeys; }
 
 const char* setOptionName(int option) {
     if (option < 0 || option >= kSetFlagCount) return "";
-    return kOptionNames[option];
+    return kSetFlagRows[option].name;
 }
 
 }  // namespace qb

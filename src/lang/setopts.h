@@ -1,19 +1,26 @@
 // setopts: the SET command and the DISPLAY/LIST STATUS listing.
 //
 // Options 0..30 are the ON/OFF flags of core/settings.h (flag bit 7 of the
-// parsed command = ON); options 64 and above are the SET ... TO forms, each
-// dispatched to its action.  Actions whose subsystem is not built yet are
-// registered later with registerSetHandler: until then SET INDEX, FILTER
-// and ORDER raise 0x6009 (no table can be open) and SET SYNONYM raises
-// 0x6037.  FIELDS, FORMAT, PROCEDURE and unknown options raise 0x6030.
+// parsed command = ON); options 64 and above are the SET ... TO forms.
+// SET's two sub-grammars are made from rows: the ON/OFF list (0x88) from
+// kSetFlagRows of core/settings.h, the value forms (0x8A) from the form
+// table of setopts.cpp, one row {option, form notation, handler} per form in
+// the order the forms are tried.  A form's notation and the names of its
+// slots and flags live with its handler (screen/wincmds.h, resident/
+// rescmds.h, lang/synonyms.h, or here).  FIELDS, FORMAT, PROCEDURE and
+// unknown options raise 0x6030; SET INDEX, FILTER and ORDER raise 0x6009
+// until tables exist.
 #pragma once
 #include <cstdint>
 
-#include "lang/cmdtable.h"
+#include "expr/slots.h"
 
 namespace qb {
 
-// Option numbers of the SET ... TO forms.
+// Grammar 9.
+inline constexpr char kSetGrammar[] = R"("SET " { <88> ! | <8A> ! })";
+
+// Option numbers of the SET ... TO forms (a stored contract).
 enum SetToOption : int {
     SetToDecimals = 64, SetToFields, SetToFormat, SetToIndex, SetToPath,
     SetToProcedure, SetToPasteDelay, SetToHotKey, SetToWindow, SetToFilter,
@@ -24,12 +31,23 @@ enum SetToOption : int {
 constexpr int kSetToFirst = 64;
 constexpr int kSetToLast = 84;
 
+// A SET form with a value: one alternative of sub-grammar 0x8A.
+struct SetFormRow {
+    int option;               // the option its notation sets (#n)
+    const char* form;         // its notation, without the closing "!"
+    CommandHandler handler;   // nullptr: the form sets an ON/OFF option (SET KEYS)
+};
+
+// The rows in the order they are tried, and their number.
+const SetFormRow* setFormRows(int& count);
+
+// The notations of sub-grammars 0x88 (ON/OFF options) and 0x8A (forms with
+// values), made from the rows.
+const char* setFlagsNotation();
+const char* setFormsNotation();
+
 // The handler of grammar 9.
 void setCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
-
-// Replaces the action of SET ... TO form `option` (64..84); the handler
-// receives the SET command's flags, option and slots.
-void registerSetHandler(int option, CommandHandler handler);
 
 // The database engine's copy of SET EXACT.  This stand-in keeps the flag
 // until the index engine provides the real one.

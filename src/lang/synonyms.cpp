@@ -19,10 +19,8 @@
 #include "expr/nametable.h"
 #include "lang/binprog.h"
 #include "lang/cmdparse.h"
-#include "lang/cmdtable.h"
-#include "lang/grammar.h"
 #include "lang/program.h"
-#include "lang/setopts.h"
+#include "lang/varcmds.h"
 
 namespace qb {
 
@@ -31,6 +29,7 @@ namespace {
 constexpr ErrorCode kNotFound = 0x6013;
 constexpr ErrorCode kInUse = 0x603F;
 constexpr ErrorCode kSyntax = 0x6003;
+constexpr ErrorCode kNoTable = 0x6009;
 
 enum Hook : int { HookTrace, HookPrompt, HookAppend, HookInteractive, kHookCount };
 const char* const kHookNames[kHookCount] = {"_TRACE", "_PROMPT", "_APPEND", "_INTERACTIVE"};
@@ -38,10 +37,6 @@ const char* const kHookNames[kHookCount] = {"_TRACE", "_PROMPT", "_APPEND", "_IN
 NameTable* g_table = nullptr;
 SynonymEntry* g_hooks[kHookCount] = {};
 bool g_tracing = false;
-
-// The handlers this module stands in front of.
-CommandHandler g_nameHandler = nullptr;     // grammar 61 option 1: assignment
-CommandHandler g_appendHandler = nullptr;   // grammar 56 with BLANK
 
 // An upper-case arena copy of a name, freed with the object.
 struct UpperName {
@@ -108,10 +103,10 @@ CodeStream* residentCode(const char* program) {
 
 void defineEntry(SynonymEntry* entry, const char* name, std::uint16_t flags, const char* target) {
     linkHook(name, entry);
-    if (flags & FlagSwitch13) {
+    if (flags & kSynonymText) {
         entry->kind = SynonymText;
         entry->text = memDup(target, TagSyn);
-    } else if (flags & FlagSwitch12) {
+    } else if (flags & kSynonymResident) {
         entry->kind = SynonymResident;
         entry->code = residentCode(target);
     } else {
@@ -119,26 +114,6 @@ void defineEntry(SynonymEntry* entry, const char* name, std::uint16_t flags, con
         entry->text = memDup(target, TagSyn);
     }
 }
-
-// --- handlers in front of the command table's ------------------------------------------
-
-void nameCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
-    if (option == 2) {
-        callSynonym(slots);
-        return;
-    }
-    g_nameHandler(flags, option, slots);
-}
-
-void appendHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
-    if (flags & FlagSwitch12) {
-        g_appendHandler(flags, option, slots);
-        return;
-    }
-    appendCommand(flags, slots);
-}
-
-void setSynonymHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) { setSynonym(flags, slots); }
 
 bool promptSet() { return g_hooks[HookPrompt] != nullptr; }
 void promptOff() { g_hooks[HookPrompt] = nullptr; }
@@ -171,11 +146,11 @@ void deleteSynonym(const char* name) {
 }
 
 void setSynonym(std::uint16_t flags, ArgSlots& slots) {
-    const char* raw = slotText(slots, 0);
+    const char* raw = slotText(slots, kSynonymNameSlot);
     if (!raw || !*raw) raiseError(kSyntax);
     UpperName name(raw);
     if (!g_table) g_table = nameTableCreate();
-    const char* target = slotText(slots, 1);
+    const char* target = slotText(slots, kSynonymTargetSlot);
     // Without a target the name must exist: deleting twice is an error.
     if (!target || nameTableFind(g_table, name.text)) deleteSynonym(name.text);
     if (!target) return;
@@ -214,10 +189,10 @@ void runSynonym(SynonymEntry* entry, const Term* values, const char* argText) {
 }
 
 void callSynonym(ArgSlots& slots) {
-    SynonymEntry* entry = findSynonym(slotText(slots, 1));
+    SynonymEntry* entry = findSynonym(slotText(slots, kNameSlot));
     if (!entry) raiseError(kNotFound);
-    const char* rest = slotText(slots, 0);
-    runSynonym(entry, withValues(slots, 2), rest ? rest : "");
+    const char* rest = slotText(slots, kNameRestSlot);
+    runSynonym(entry, withValues(slots, kWithValuesSlot), rest ? rest : "");
 }
 
 void runPromptHook() {
@@ -247,21 +222,26 @@ void runTraceHook() {
 void appendCommand(std::uint16_t, ArgSlots& slots) {
     SynonymEntry* hook = g_hooks[HookAppend];
     if (!hook) raiseError(kNotFound);
-    const char* rest = slotText(slots, 0);
+    const char* rest = slotText(slots, kAppendTextSlot);
     runSynonym(hook, nullptr, rest ? rest : "");
 }
 
-void installSynonyms() {
-    if (commandHandler(CmdName) != nameCommand) {
-        g_nameHandler = commandHandler(CmdName);
-        registerCommandHandler(CmdName, nameCommand);
+// --- handlers ---------------------------------------------------------------------------
+
+void nameCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
+    if (option == NameCall) {
+        callSynonym(slots);
+        return;
     }
-    if (commandHandler(CmdAppend) != appendHandler) {
-        g_appendHandler = commandHandler(CmdAppend);
-        registerCommandHandler(CmdAppend, appendHandler);
-    }
-    registerSetHandler(SetToSynonym, setSynonymHandler);
+    assignCommand(flags, option, slots);
 }
+
+void appendHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
+    if (flags & kAppendBlank) raiseError(kNoTable);   // until tables exist
+    appendCommand(flags, slots);
+}
+
+void setSynonymHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) { setSynonym(flags, slots); }
 
 void clearSynonyms() {
     for (SynonymEntry*& hook : g_hooks) hook = nullptr;

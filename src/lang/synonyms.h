@@ -12,10 +12,10 @@
 #include <cstdint>
 
 #include "core/services.h"
+#include "expr/slots.h"
 
 namespace qb {
 
-struct ArgSlots;
 struct CodeStream;
 struct Term;
 
@@ -28,8 +28,35 @@ struct SynonymEntry {
     CodeStream* code;    // kind 3
 };
 
-// SET SYNONYM name TO [PROGRAM p [RESIDENT] | text]: slot 0 name, slot 1
-// target; flag bit 12 RESIDENT, bit 13 a command text.
+// --- grammars and their names ----------------------------------------------------
+// Grammar 61, tried last: a line that starts with a name is an assignment
+// (name = value, the same as STORE value TO name) or a synonym call
+// (name [scope | WITH values] [rest of the line]).
+inline constexpr char kNameGrammar[] = R"(~ 8:1 { "=" 7:0 #1 ! | <84> [ 10:0 ] #2 ! })";
+enum NameOption : std::uint16_t { NameAssign = 1, NameCall = 2 };
+constexpr int kNameSlot = 1;             // the name
+constexpr int kNameValueSlot = 0;        // NameAssign: the value
+constexpr int kNameRestSlot = 0;         // NameCall: the rest of the line (WITH values: slot 2)
+
+// APPEND (grammar 56): BLANK (a table command) or the text for the _APPEND hook.
+inline constexpr char kAppendGrammar[] = R"("APPEND " [ { "BLANK " +12 ! | 10:0 } ])";
+constexpr std::uint16_t kAppendBlank = flagBit(12);
+constexpr int kAppendTextSlot = 0;
+
+// SET SYNONYM name TO [PROGRAM p [RESIDENT] | text], a form of SET's value
+// sub-grammar.
+inline constexpr char kSetSynonymForm[] =
+    R"("SYNONYM " 2:0 "TO " #76 [ { "PROGRAM " 2:1 [ "RESIDENT " +12 ] ! | 2:1 +13 } ])";
+constexpr int kSynonymNameSlot = 0;
+constexpr int kSynonymTargetSlot = 1;
+constexpr std::uint16_t kSynonymResident = flagBit(12);
+constexpr std::uint16_t kSynonymText = flagBit(13);
+
+// The handlers of grammar 61, APPEND and SET SYNONYM.
+void nameCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void appendHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void setSynonymHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+
 void setSynonym(std::uint16_t flags, ArgSlots& slots);
 void deleteSynonym(const char* name);                 // 0x6013, 0x603F
 SynonymEntry* findSynonym(const char* name);          // nullptr when undefined
@@ -42,12 +69,9 @@ void callSynonym(ArgSlots& slots);
 void runPromptHook();
 void runTraceHook();
 PromptHook synonymPromptHook();
-// APPEND (grammar 56): BLANK goes to the table handler installed before.
+// APPEND text: runs the _APPEND hook with the text (0x6013 without one).
 void appendCommand(std::uint16_t flags, ArgSlots& slots);
 
-// Registers SET SYNONYM, the synonym call and APPEND (called by
-// installProgramCommands).
-void installSynonyms();
 // Drops every synonym (tests, shutdown); nothing may be running.
 void clearSynonyms();
 

@@ -24,12 +24,6 @@ namespace {
 void screenChar(char c) { writeChar(static_cast<unsigned char>(c)); }
 void screenPause(int* counter) { pause(*counter); }
 
-const char* optionName(int flag) {
-    auto name = services().setOptionName;
-    const char* text = name ? name(flag) : nullptr;
-    return text ? text : "";
-}
-
 void hotKeyModifierText(std::uint16_t word, char* out) {
     out[0] = '\0';
     if (word & 0x0400) std::strcat(out, " Ctrl");
@@ -50,12 +44,14 @@ void listMemory(bool paged) {
 
 void listStatus(bool paged) {
     int counter = 0;
-    for (int i = SetBell; i < kSetFlagCount; ++i) {
-        if ((i - SetBell) % 4 == 0) {
+    int listed = 0;
+    for (const SetFlagRow& row : kSetFlagRows) {
+        if (!row.listed) continue;
+        if (listed++ % 4 == 0) {
             if (paged) pause(counter);
             printText("\n");
         }
-        printText("%-11.11s - %s  ", optionName(i), setOn(static_cast<SetFlag>(i)) ? " ON" : "OFF");
+        printText("%-11.11s - %s  ", row.name, setOn(row.flag) ? " ON" : "OFF");
     }
     const Settings& s = settings();
     printText("\n\nDECIMALS = %d", s.decimals);

@@ -4,8 +4,8 @@
 // (the caller has made the output window current, as the DISPLAY command
 // does); `paged` (DISPLAY) pauses through the output pager.  The modules
 // that own the state keep only a query or iteration API: memory variables
-// (expr/mvars listMemory with a ListingOutput), SET flags (core/settings,
-// their names through services().setOptionName), key definitions
+// (expr/mvars listMemory with a ListingOutput), SET flags (the rows of
+// core/settings), key definitions
 // (core/keyboard) and hot keys (resident/kernel, resident/keyboard).
 #pragma once
 

@@ -14,8 +14,13 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/keyboard.h"
 #include "core/settings.h"
+#include "expr/codestream.h"
+#include "expr/compiler.h"
+#include "expr/evaluator.h"
+#include "expr/mvars.h"
+#include "expr/term.h"
+#include "core/keyboard.h"
 #include "platform/platform.h"
 #include "screen/output.h"
 #include "screen/window.h"
@@ -167,6 +172,44 @@ int waitForKey(const char* prompt, int promptLength) {
         return key;
     }
     return 0;
+}
+
+// --- WAIT, ACCEPT and INPUT -------------------------------------------------------
+
+namespace {
+void storeText(ArgSlots& slots, int k, const char* chars, int length) {
+    Term value;
+    setStringCopy(value, length, chars);
+    storeVariable(slotName(slots, k), value);
+}
+}  // namespace
+
+void waitCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
+    const char* prompt = slotString(slots, kLinePromptSlot);
+    char key = static_cast<char>(waitForKey(prompt, prompt ? static_cast<int>(std::strlen(prompt)) : 0));
+    if (slotGiven(slots, kLineTargetSlot)) storeText(slots, kLineTargetSlot, &key, 1);
+}
+
+void acceptInputCommand(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
+    char line[256];
+    const char* prompt = slotString(slots, kLinePromptSlot);
+    int length = acceptLine(prompt, slotGiven(slots, kLineTargetSlot), line);
+    if (option == LineAccept) {
+        storeText(slots, kLineTargetSlot, line, length);
+        return;
+    }
+    SymbolRef ref = slotName(slots, kLineTargetSlot);
+    CodeStream* code = compileExpression(line, nullptr, 0);
+    CatchFrame frame;
+    try {
+        Term& value = resolveValue(*evaluate(code));
+        storeVariable(ref, value);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        releaseStream(code);
+        reraise(frame);
+    }
+    releaseStream(code);
 }
 
 }  // namespace qb

@@ -7,8 +7,26 @@
 // from readKey, so key definitions run while a line is being edited.  The
 // insert/overwrite state is the window's own flag (and its frame tag).
 #pragma once
+#include <cstdint>
+
+#include "expr/slots.h"
 
 namespace qb {
+
+// --- WAIT, ACCEPT and INPUT: grammars and their names ---------------------------
+// Sub-grammar 0x80: the prompt and target of ACCEPT and INPUT.
+inline constexpr char kPromptTargetGrammar[] = R"({ "TO " 1:0 ! | 2:1 })";
+inline constexpr char kWaitGrammar[] = R"("WAIT " [ { "TO " 1:0 ! | 2:1 } ])";
+inline constexpr char kInputGrammar[] = R"("INPUT " <80> #2)";
+inline constexpr char kAcceptGrammar[] = R"("ACCEPT " <80> #1)";
+constexpr int kLineTargetSlot = 0;       // TO variable
+constexpr int kLinePromptSlot = 1;       // the prompt
+enum LineInputOption : std::uint16_t { LineAccept = 1, LineInput = 2 };
+
+// WAIT (grammar 1).
+void waitCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+// ACCEPT (57) and INPUT (31): the option tells them apart.
+void acceptInputCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
 // Edits `buffer` (holding `initialLength` characters to start from) with a
 // capacity of size - 1 characters when size < 257, else 255.  Returns the

@@ -323,4 +323,18 @@ void pause(int& counter) {
     if (key == KeyEsc && setOn(SetEscape)) raiseError(kErrInterrupted);
 }
 
+// --- ? and ?? ---------------------------------------------------------------------
+
+namespace {
+void printList(bool newLine, ArgSlots& slots) {
+    int n = slotListCount(slots, kPrintValuesSlot);
+    Term* values = slotTerm(slots, kPrintValuesSlot);
+    for (int i = 0; i < n; ++i) resolveValue(values[i]);
+    printValuesCommand(newLine, values, n);
+}
+}  // namespace
+
+void printCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) { printList(true, slots); }
+void printSameLineCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) { printList(false, slots); }
+
 }  // namespace qb

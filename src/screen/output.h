@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "expr/slots.h"
+
 namespace qb {
 
 struct Term;
@@ -58,6 +60,13 @@ void printValuePadded(const Term& term, const char* fieldName);
 // ? (newLine true) and ?? bodies: the values, already evaluated, separated
 // by one TAB; ? starts with "\n".
 void printValuesCommand(bool newLine, const Term* values, int count);
+
+// ? (grammar 60) and ?? (59): the value list in slot kPrintValuesSlot.
+inline constexpr char kPrintGrammar[] = R"("?" ~ [ 7:0* ])";
+inline constexpr char kPrintSameLineGrammar[] = R"("??" ~ [ 7:0* ])";
+constexpr int kPrintValuesSlot = 0;
+void printCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void printSameLineCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
 // The pager: call before each line of a listing with a counter starting at
 // 0.  Waits with "\nPress any key to continue ..." when the window is full;

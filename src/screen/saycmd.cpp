@@ -73,4 +73,32 @@ void clearCommand() {
     drawBox(0, 0, w->height, w->width, 0);
 }
 
+// --- the @ handler ---------------------------------------------------------------
+
+void atCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
+    double row = slotNumber(slots, AtRow), col = slotNumber(slots, AtColumn);
+    if (option == AtSayGet) {
+        if (slotGiven(slots, AtSayValue))
+            atSay(row, col, slotValue(slots, AtSayValue), slotString(slots, AtSayPicture));
+        if (slotGiven(slots, AtGetName)) raiseNotSupported("@ GET");
+        return;
+    }
+    if (slotGiven(slots, AtScrollLines)) {
+        atScroll(row, col, slotNumber(slots, AtToRow), slotNumber(slots, AtToColumn),
+                 slotNumber(slots, AtScrollLines));
+        return;
+    }
+    AtBox box{};
+    box.row = row;
+    box.col = col;
+    box.clear = (flags & kAtClear) != 0;
+    box.hasTo = slotGiven(slots, AtToRow);
+    if (box.hasTo) {
+        box.row2 = slotNumber(slots, AtToRow);
+        box.col2 = slotNumber(slots, AtToColumn);
+    }
+    box.doubleFrame = (flags & kAtDouble) != 0;
+    atBox(box);
+}
+
 }  // namespace qb

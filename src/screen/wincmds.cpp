@@ -210,4 +210,27 @@ void setStatusCommand(bool on) {
     setStatusInFrame(outputWindow(), on);
 }
 
+// --- the handlers of the SET forms ------------------------------------------------
+
+void setWindowHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
+    if (flags & kSetWindowSizeKeys) { setWindowSizeInteractive(); return; }
+    if (flags & kSetWindowPositionKeys) { setWindowPositionInteractive(); return; }
+    if (flags & kSetWindowNext) { setWindowNext(); return; }
+    const char* name = slotString(slots, SetWindowName);
+    bool size = slotGiven(slots, SetWindowRows);
+    bool position = slotGiven(slots, SetWindowRow);
+    if (size) setWindowSize(name, slotInteger(slots, SetWindowRows), slotInteger(slots, SetWindowColumns));
+    if (position) setWindowPosition(name, slotInteger(slots, SetWindowRow), slotInteger(slots, SetWindowColumn));
+    if (!size && !position && name) setWindowTo(name);
+}
+
+void setMessageHandler(std::uint16_t, std::uint16_t, ArgSlots& slots) {
+    setMessageCommand(slotString(slots, kSetMessageTextSlot));
+}
+
+void setColorHandler(std::uint16_t, std::uint16_t, ArgSlots& slots) {
+    setColorCommand(slotText(slots, SetColorStandard), slotText(slots, SetColorEnhanced),
+                    slotText(slots, SetColorBorder));
+}
+
 }  // namespace qb

@@ -5,8 +5,39 @@
 // work on the output window of output.h through the operations of window.h;
 // the command table calls them after decoding the slots.
 #pragma once
+#include <cstdint>
+
+#include "expr/slots.h"
 
 namespace qb {
+
+// --- SET WINDOW, SET MESSAGE, SET COLOR: their SET forms and names -----------
+// Each form is one alternative of SET's value sub-grammar (lang/setopts).
+// Sub-grammar 0x8B: SET WINDOW's SIZE and POSITION clauses.
+inline constexpr char kWindowPlacementGrammar[] =
+    R"({ "SIZE " 6:1 "," 6:2 | "POSITION " 6:3 "," 6:4 })";
+inline constexpr char kSetWindowForm[] =
+    R"("WINDOW " { "TO " 2:0 [ <8B> ] ! | <8B> ! | "SIZE " +12 ! | "POSITION " +13 ! | "NEXT " +14 ! } #72)";
+enum SetWindowSlot : int {
+    SetWindowName = 0, SetWindowRows = 1, SetWindowColumns = 2,
+    SetWindowRow = 3, SetWindowColumn = 4,
+};
+constexpr std::uint16_t kSetWindowSizeKeys = flagBit(12);       // SIZE without numbers
+constexpr std::uint16_t kSetWindowPositionKeys = flagBit(13);   // POSITION without numbers
+constexpr std::uint16_t kSetWindowNext = flagBit(14);
+
+inline constexpr char kSetMessageForm[] = R"("MESSAGE TO " [ 2:0 ] #78)";
+constexpr int kSetMessageTextSlot = 0;
+
+// SET COLOR TO ... (#79) and SET COLOR ON/OFF (the ON/OFF option 5).
+inline constexpr char kSetColorForm[] =
+    R"("COLOR " { "TO " 9:0 [ "," 9:1 [ "," 9:2 ] ] #79 ! | <87> #5 ! })";
+enum SetColorSlot : int { SetColorStandard = 0, SetColorEnhanced = 1, SetColorBorder = 2 };
+
+// The handlers of the forms.
+void setWindowHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void setMessageHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+void setColorHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
 // SET WINDOW TO name (no SIZE, no POSITION): the window of that name becomes
 // the output window when it exists and is shown.

@@ -32,7 +32,6 @@ protected:
         mvarsInit();
         pushBackKey(0);
         services() = Services{};
-        services().setOptionName = setOptionName;
         freshScreen();
         services().dispatchCommand = dispatchCommand;
         resetCommandDepth();

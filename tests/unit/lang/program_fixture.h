@@ -30,7 +30,6 @@ protected:
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         home_ = here;
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        installProgramCommands();
         // The hooks the application fills at start-up for these modules.
         Services& s = services();
         s.procLevel = programDepth;

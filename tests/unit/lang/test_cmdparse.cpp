@@ -99,15 +99,28 @@ void removeScope(void* scope) {
     ++g_seen.removes;
 }
 
+// A dispatcher in front of the command table: `g_standIn` replaces the
+// handler of command `g_standInFor`.
+int g_standInFor = -1;
+CommandHandler g_standIn = nullptr;
+void standInDispatch(const std::uint8_t* record, int n, ArgSlots& slots) {
+    if (n == 5 && record[0] == g_standInFor) dispatchCommandWith(record, n, slots, g_standIn);
+    else dispatchCommand(record, n, slots);
+}
+void standIn(int command, CommandHandler handler) {
+    g_standInFor = command;
+    g_standIn = handler;
+    services().dispatchCommand = handler ? standInDispatch : dispatchCommand;
+}
+
 TEST_F(ParseTest, ListFillsFieldListConditionAndCount) {
-    CommandHandler saved = commandHandler(CmdList);
-    registerCommandHandler(CmdList, captureList);
+    standIn(CmdList, captureList);
     services().scope = ScopeHooks{buildScope, removeScope, nullptr, nullptr};
     g_seen = Seen{};
 
     Caught e = run("LIST name, age FOR age > 30 NEXT 5");
 
-    registerCommandHandler(CmdList, saved);
+    standIn(CmdList, nullptr);
     services().scope = ScopeHooks{};
     ASSERT_EQ(e.code, -1) << std::hex << e.code;
     EXPECT_EQ(g_seen.flags, FlagScope | FlagAllByDefault);
@@ -160,14 +173,13 @@ void nestedCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
 TEST_F(ParseTest, TraceRunsAfterEachCommandStartedAtDepthZero) {
     g_traces = 0;
     services().trace = countTrace;
-    CommandHandler saved = commandHandler(CmdUse);
-    registerCommandHandler(CmdUse, nestedCommand);
+    standIn(CmdUse, nestedCommand);
 
     EXPECT_EQ(run("x = 1").code, -1);
     EXPECT_EQ(g_traces, 1);
     EXPECT_EQ(run("USE t").code, -1);          // the inner line runs at depth 0 too
     EXPECT_EQ(g_traces, 3);
-    registerCommandHandler(CmdUse, saved);
+    standIn(CmdUse, nullptr);
     EXPECT_EQ(run("USE t").code, 0x6037);      // no trace after an error
     EXPECT_EQ(g_traces, 3);
     EXPECT_EQ(commandDepth(), 0);

@@ -1,10 +1,11 @@
 // The command handlers wired here: ? and ??, assignment, STORE, PUBLIC,
-// PRIVATE, RELEASE, SHOW, the placeholder of a missing subsystem, and the
-// registration used by the application layer.
+// PRIVATE, RELEASE, SHOW, rows whose subsystem is missing, and the
+// application-layer commands reached through the services record.
 #include "unit/lang/lang_fixture.h"
 
 #include <algorithm>
 
+#include "core/services.h"
 #include "lang/cmdtable.h"
 #include "lang/grammar.h"
 
@@ -166,19 +167,35 @@ TEST_F(TableTest, AtAndWindowCommands) {
     EXPECT_EQ(outputWindow(), nullptr);
 }
 
-int g_calls;
-void countingHandler(std::uint16_t, std::uint16_t, ArgSlots&) { ++g_calls; }
+bool g_suspended;
+void countingLoop(bool suspend) { g_suspended = suspend; }
 
-TEST_F(TableTest, RegisteredHandlerReplacesThePlaceholder) {
-    test::Caught e = run("COMMAND");
+TEST_F(TableTest, ApplicationCommandsGoThroughTheServicesRecord) {
+    test::Caught e = run("COMMAND");                // nothing filled in: not supported
     EXPECT_EQ(e.code, 0x6037);
     EXPECT_EQ(e.text, "COMMAND");
-    CommandHandler saved = commandHandler(CmdCommand);
-    g_calls = 0;
-    registerCommandHandler(CmdCommand, countingHandler);
+    EXPECT_EQ(run("QUIT").text, "QUIT");
+    void (*saved)(bool) = services().commandLoop;
+    services().commandLoop = countingLoop;
+    g_suspended = false;
+    EXPECT_EQ(run("SUSP").code, -1);
+    EXPECT_TRUE(g_suspended);
     EXPECT_EQ(run("COMM").code, -1);
-    EXPECT_EQ(g_calls, 1);
-    registerCommandHandler(CmdCommand, saved);
+    EXPECT_FALSE(g_suspended);
+    services().commandLoop = saved;
+}
+
+TEST_F(TableTest, RowsWithoutAHandlerNameTheirCommand) {
+    struct Case { const char* line; const char* keyword; };
+    const Case cases[] = {
+        {"USE x", "USE"}, {"SKIP", "SKIP"}, {"INDEX ON a TO b", "INDEX ON"},
+        {"GO TOP", "GO"}, {"PASTE 'x'", "PASTE"}, {"READ", "READ"},
+    };
+    for (const Case& c : cases) {
+        test::Caught e = run(c.line);
+        EXPECT_EQ(e.code, 0x6037) << c.line;
+        EXPECT_EQ(e.text, c.keyword) << c.line;
+    }
 }
 
 }  // namespace

@@ -10,7 +10,18 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/settings.h"
+#include "dbcmd/auxfile.h"
+#include "lang/cmdtable.h"
 #include "lang/grammar.h"
+#include "lang/listcmds.h"
+#include "lang/program.h"
+#include "lang/setopts.h"
+#include "lang/synonyms.h"
+#include "lang/varcmds.h"
+#include "resident/rescmds.h"
+#include "screen/saycmd.h"
+#include "screen/wincmds.h"
 
 namespace qb {
 namespace {
@@ -133,20 +144,20 @@ TEST(Grammar, OptionsFlagsAndSlots) {
         {"SET COLOR TO W", CmdSet, 79, 0, 0, "W"},
         {"SET DECIMALS TO 4", CmdSet, 64, 0, 0, "4"},
         {"SET KEY 5 TO 'x'", CmdSet, 77, 0, 1, "'x'"},
-        {"SET HOTKEY ALT-59 TO 'c'", CmdSet, 71, FlagAlt, 0, "59"},
-        {"SET HOTKEY CTRL 30 TO", CmdSet, 71, FlagCtrl, 0, "30"},
-        {"SET HOTKEY SHIFT 30 TO", CmdSet, 71, FlagLShift | FlagRShift, 0, "30"},
+        {"SET HOTKEY ALT-59 TO 'c'", CmdSet, 71, kHotKeyAlt, 0, "59"},
+        {"SET HOTKEY CTRL 30 TO", CmdSet, 71, kHotKeyCtrl, 0, "30"},
+        {"SET HOTKEY SHIFT 30 TO", CmdSet, 71, kHotKeyLeftShift | kHotKeyRightShift, 0, "30"},
         {"SET WINDOW SIZE 5, 10", CmdSet, 72, 0, 2, "10"},
-        {"SET WINDOW SIZE", CmdSet, 72, FlagSwitch12, -1, nullptr},
+        {"SET WINDOW SIZE", CmdSet, 72, kSetWindowSizeKeys, -1, nullptr},
         {"SET WINDOW TO w POSITION 1, 2", CmdSet, 72, 0, 4, "2"},
-        {"SET SYNONYM a TO PROGRAM p RESIDENT", CmdSet, 76, FlagSwitch12, 1, "p"},
+        {"SET SYNONYM a TO PROGRAM p RESIDENT", CmdSet, 76, kSynonymResident, 1, "p"},
         {"SET PATH TO a,b", CmdSet, 68, 0, 0, "a,b"},
         {"SHOW MEMORY STATUS", CmdShow, 2, 0, -1, nullptr},
         {"SHOW MEMO USAGE", CmdShow, 1, 0, -1, nullptr},
         {"LIST MEMORY", CmdList, 0, FlagAllByDefault, -1, nullptr},
         {"DISPLAY STATUS", CmdDisplay, 1, 0, -1, nullptr},
         {"LIST", CmdList, 3, FlagAllByDefault | FlagScope, -1, nullptr},
-        {"LIST OFF NEXT 5 FOR a", CmdList, 3, FlagAllByDefault | FlagScope | FlagSwitch12, 7, "a"},
+        {"LIST OFF NEXT 5 FOR a", CmdList, 3, FlagAllByDefault | FlagScope | kListOff, 7, "a"},
         {"DELETE ALL", CmdDelete, 0, FlagScope | FlagAll, -1, nullptr},
         {"CLEAR", CmdClear, 1, 0, -1, nullptr},
         {"CLEAR TYPEAHEAD", CmdClear, 3, 0, -1, nullptr},
@@ -154,12 +165,12 @@ TEST(Grammar, OptionsFlagsAndSlots) {
         {"x WITH 1", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope, 2, "1"},
         {"x first of all", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope, 0, "first of all"},
         {"x rest", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope | FlagRest, -1, nullptr},
-        {"@ 1, 2 CLEAR TO 3, 4 DOUBLE", CmdAt, 2, FlagSwitch12 | FlagSwitch13, 3, "4"},
-        {"RETURN TO MASTER", CmdReturn, 0, FlagSwitch12, -1, nullptr},
+        {"@ 1, 2 CLEAR TO 3, 4 DOUBLE", CmdAt, 2, kAtClear | kAtDouble, 3, "4"},
+        {"RETURN TO MASTER", CmdReturn, 0, kReturnToMaster, -1, nullptr},
         {"QUIT WITH v", CmdQuit, 0, 0, 0, "v"},
-        {"STORE 1 TO ARRAY a", CmdStore, 0, FlagSwitch12, 1, "a"},
+        {"STORE 1 TO ARRAY a", CmdStore, 0, kStoreToArray, 1, "a"},
         {"STORE 1 TO arrays", CmdStore, 0, 0, 1, "arrays"},
-        {"FILE #2 READ LINE WORD v", CmdFile, 3, FlagSwitch15 | FlagSwitch13, 0, "v"},
+        {"FILE #2 READ LINE WORD v", CmdFile, 3, kFileLine | kFileWord, 0, "v"},
         // Text after the closing words is a comment, taken as a text nobody reads.
         {"ENDIF", CmdEndif, 0, FlagIf, -1, nullptr},
         {"ENDIF (x > 0)", CmdEndif, 0, FlagIf, 0, "(x > 0)"},
@@ -175,6 +186,92 @@ TEST(Grammar, OptionsFlagsAndSlots) {
         EXPECT_EQ(cmd.flags, c.flags) << c.text;
         if (c.slot >= 0) {
             EXPECT_EQ(taker.slot[c.slot], c.slotText) << c.text;
+        }
+    }
+}
+
+// Walks a built grammar and the sub-grammars it calls, collecting the flag
+// bits it can set and whether it reaches the scope clause (0x89).
+void reach(const std::uint8_t* g, unsigned& flags, bool& scope, int depth) {
+    ASSERT_LT(depth, 8);
+    for (int i = 0; g[i] != 0;) {
+        std::uint8_t b = g[i];
+        if (b == 3) { flags |= 1u << (g[i + 1] - '@'); i += 2; continue; }
+        if (b == 4 || b == '%' || b == '|' || (b < 0x20 && b != ' ')) { i += 2; continue; }
+        if (b == '[') { i += 3; continue; }
+        if (b == '{') { i += 4; continue; }
+        if (b >= kSubGrammarFirst && b <= kSubGrammarLast) {
+            if (b == 0x89) scope = true;
+            reach(subGrammar(b), flags, scope, depth + 1);
+        }
+        ++i;
+    }
+}
+
+TEST(CommandTable, RowPropertiesMatchTheirGrammars) {
+    for (int n = 1; n <= kCommandCount; ++n) {
+        const CommandRow& row = commandRow(n);
+        ASSERT_EQ(row.number, n);
+        ASSERT_NE(row.grammar, nullptr) << n;
+        unsigned flags = 0;
+        bool scope = false;
+        reach(commandGrammar(n), flags, scope, 0);
+        EXPECT_EQ(row.properties & 7u, flags & FlagClassMask) << row.keyword;
+        EXPECT_EQ((row.properties & PropScope) != 0, scope) << row.keyword;
+    }
+}
+
+TEST(CommandTable, KeywordsAndNumbersAreAStoredContract) {
+    const char* const keywords[kCommandCount + 1] = {
+        "(error)", "WAIT", "USE", "SUSPEND", "SUM", "STORE", "SOUND", "SKIP", "SHOW",
+        "SET", "SELECT", "SEEK", "RETURN", "RESUME", "RESIDENT", "REPLACE",
+        "RELEASE", "REINDEX", "RECALL", "READ", "QUIT", "PUBLIC", "PRIVATE",
+        "PASTE", "PARAMETERS", "OTHERWISE", "ON ERROR", "LOOP", "LOCATE", "LIST",
+        "KEYBOARD", "INPUT", "INDEX ON", "IF", "GOTO", "GO", "FIND", "FILE",
+        "EXIT", "ENDIF", "ENDDO", "ENDCASE", "ELSE", "DO", "DISPLAY", "DIR",
+        "DELETE", "COUNT", "CONTINUE", "COMPILE", "COMMAND", "CLOSE", "CLEAR",
+        "CASE", "CANCEL", "AVERAGE", "APPEND", "ACCEPT", "@", "??", "?", "=",
+    };
+    for (int n = 0; n <= kCommandCount; ++n) EXPECT_STREQ(commandKeyword(n), keywords[n]) << n;
+    // Each keyword (but "=") starts its grammar's text.
+    for (int n = 1; n < CmdName; ++n) {
+        std::string grammar = commandRow(n).grammar;
+        EXPECT_EQ(grammar.rfind(std::string("\"") + keywords[n], 0), 0u) << grammar;
+    }
+}
+
+TEST(SetOptions, RowsSetTheirOwnOptionNumbers) {
+    int count = 0;
+    const SetFormRow* rows = setFormRows(count);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i) {
+        std::string form = std::string(rows[i].form) + " ";
+        EXPECT_NE(form.find("#" + std::to_string(rows[i].option) + " "), std::string::npos) << form;
+        EXPECT_EQ(rows[i].handler == nullptr, rows[i].option < kSetToFirst) << form;
+    }
+    // Every ON/OFF option is reachable: by the list or by a form of its own.
+    std::string flags = setFlagsNotation();
+    std::string forms = setFormsNotation();
+    for (const SetFlagRow& row : kSetFlagRows) {
+        std::string number = "#" + std::to_string(row.flag) + " ";
+        bool inList = flags.find(std::string("\"") + row.name + " \" " + number) != std::string::npos;
+        EXPECT_EQ(inList, row.form == SetFlagForm::OnOffList) << row.name;
+        if (!inList) {
+            EXPECT_NE(forms.find(number), std::string::npos) << row.name;
+        }
+    }
+}
+
+TEST(SetOptions, EveryOnOffOptionParsesToItsNumber) {
+    for (const SetFlagRow& row : kSetFlagRows) {
+        for (const char* state : {" ON", " OFF"}) {
+            std::string line = std::string("SET ") + row.name + state;
+            ParsedCommand cmd{};
+            TokenTaker taker;
+            Outcome o = parse(line.c_str(), cmd, taker);
+            ASSERT_EQ(o.command, CmdSet) << line;
+            EXPECT_EQ(cmd.option, row.flag) << line;
+            EXPECT_EQ((cmd.flags & FlagOn) != 0, state[2] == 'N') << line;
         }
     }
 }

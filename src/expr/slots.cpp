@@ -1,14 +1,15 @@
-// argslots: the slot helpers (see argslots.h).
+// slots: the slot helpers of the command handler protocol (see slots.h).
 //
-// A slot number outside the record is an internal fault (internalCheck);
-// an empty slot that must be given raises 0x6003, which only damaged
-// compiled code can cause.
-#include "expr/argslots.h"
+// Invariant: no helper resolves a word or rest-of-line argument; only the
+// value readers (slotString, slotInteger, slotNumber, slotValue) look names
+// up.
+#include "expr/slots.h"
 
 #include <climits>
 #include <cmath>
 
 #include "core/errors.h"
+#include "expr/evaluator.h"
 #include "expr/term.h"
 
 namespace qb {
@@ -16,6 +17,7 @@ namespace qb {
 namespace {
 
 constexpr ErrorCode kErrSyntax = 0x6003;
+constexpr ErrorCode kErrNotSupported = 0x6037;
 
 // Every data type a value argument may have (a Symbol is looked up).
 constexpr TypeMask kValueTypes = TermType::Numeric | TermType::Date | TermType::Logical |
@@ -23,11 +25,11 @@ constexpr TypeMask kValueTypes = TermType::Numeric | TermType::Date | TermType::
 
 }  // namespace
 
-// --- slot helpers --------------------------------------------------------------------
+void raiseNotSupported(const char* what) { raiseErrorText(what, kErrNotSupported); }
 
 Term* slotTerm(ArgSlots& slots, int k) {
     if (k < 0 || k >= static_cast<int>(sizeof slots.slot / sizeof slots.slot[0]))
-        internalCheck(0x1000, "argslots", __LINE__);
+        internalCheck(0x1000, "cmdtable", __LINE__);
     return slots.slot[k];
 }
 
@@ -59,7 +61,20 @@ std::int32_t slotInteger(ArgSlots& slots, int k) {
     return static_cast<std::int32_t>(v);
 }
 
-Term& slotValue(ArgSlots& slots, int k) { return resolveTerm(requiredSlot(slots, k), kValueTypes); }
+double slotNumber(ArgSlots& slots, int k) {
+    return termNumber(resolveTerm(requiredSlot(slots, k), TermType::Numeric));
+}
+
+Term& resolveValue(Term& term) { return resolveTerm(term, kValueTypes); }
+
+Term& slotValue(ArgSlots& slots, int k) { return resolveValue(requiredSlot(slots, k)); }
+
+SymbolRef nameOf(const Term& term) {
+    if (term.type != TermType::Symbol) raiseError(kErrSyntax);
+    return symbolRefOf(term);
+}
+
+SymbolRef slotName(ArgSlots& slots, int k) { return nameOf(requiredSlot(slots, k)); }
 
 int slotListCount(ArgSlots& slots, int k) {
     Term* t = slotTerm(slots, k);

@@ -1,0 +1,46 @@
+// listcmds: the handlers of LIST, DISPLAY and SHOW (see listcmds.h).
+#include "lang/listcmds.h"
+
+#include "core/errors.h"
+#include "core/xfree.h"
+#include "expr/mvars.h"
+#include "lang/setopts.h"
+#include "resident/displays.h"
+#include "screen/output.h"
+
+namespace qb {
+
+namespace {
+
+constexpr ErrorCode kErrNoTable = 0x6009;
+
+void listOrDisplay(bool paged, std::uint16_t option) {
+    switch (option) {
+    case ListMemory: useOutputWindow(); listMemory(paged); return;
+    case ListStatus: useOutputWindow(); listStatus(paged); return;
+    case ListHotKeys: useOutputWindow(); listHotKeys(paged); return;
+    case ListKeys: useOutputWindow(); listKeys(paged); return;
+    default: raiseError(kErrNoTable);
+    }
+}
+
+int g_usageLines = 0;
+void usagePrint(const char* text) { writeText(text); }
+void usageNewLine() {
+    pause(g_usageLines);
+    writeText("\n");
+}
+
+}  // namespace
+
+void listCommand(std::uint16_t, std::uint16_t option, ArgSlots&) { listOrDisplay(false, option); }
+void displayCommand(std::uint16_t, std::uint16_t option, ArgSlots&) { listOrDisplay(true, option); }
+
+void showCommand(std::uint16_t, std::uint16_t option, ArgSlots&) {
+    useOutputWindow();
+    if (option != ShowMemoryUsage) return;
+    g_usageLines = 0;
+    memoryUsageListing(usagePrint, usageNewLine);
+}
+
+}  // namespace qb
