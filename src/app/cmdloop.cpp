@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/startup.h"
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/keyboard.h"
 #include "core/services.h"
@@ -107,7 +108,7 @@ void reportError(const CatchFrame& frame) {
     noteErrorReported();
     ErrorCode code = frame.code();
     const char* text = frame.text();
-    if (code == 0x100B) highlightText("\n*** INTERRUPTED ***");
+    if (code == kErrInterrupt) highlightText("\n*** INTERRUPTED ***");
     else highlightError(code, text, "");
     if (g_promptRunning) {
         g_promptRunning = false;
@@ -131,11 +132,11 @@ void commandLoop() {
                 --g_depth;
                 throw;
             }
-            if (r.code == 0x6027) break;
-            if ((r.code == 0x401E || r.code == 0x100C) && g_depth > 1) {
+            if (r.code == kErrQuit) break;
+            if ((r.code == kErrTempOverflow || r.code == kErrFrameOverflow) && g_depth > 1) {
                 frame.pop();
                 --g_depth;
-                raiseError(0x603D);
+                raiseError(kErrTooManyCommandLevels);
             }
             reportError(frame);
             continue;   // the frame is re-armed by the next round
@@ -147,7 +148,7 @@ void commandLoop() {
 
 void highlightError(ErrorCode code, const char* text, const char* end) {
     char message[80] = "";
-    if (code != 0x1000) {
+    if (code != kErrNull) {
         std::strcpy(message, messageText(code));
         if (text) std::strcat(message, ", ");
     }

@@ -16,6 +16,7 @@
 
 #include "app/cmdloop.h"
 #include "app/lifecycle.h"
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/xfree.h"
@@ -136,7 +137,7 @@ int startupWork() {
                 if (g_startup.programName) ran = runStartupCommand(g_startup.programName, false) || ran;
                 if (!ran) {
                     panic.pop();
-                    raiseError(0x6034);
+                    raiseError(kErrNoStartupCommands);
                 }
             }
             if (g_request == LoopRequest::CommandLoop) commandLoop();
@@ -262,7 +263,7 @@ void runReported(const char* text) {
             executeCommandText(text, 0);
         } catch (Raised& r) {
             if (!frame.caught(r)) throw;
-            if (r.code == 0x6027) return;
+            if (r.code == kErrQuit) return;
             useOutputWindow();
             noteErrorReported();
             highlightError(r.code, frame.text(), "\n");
@@ -279,7 +280,7 @@ void commandCommand(bool suspend) {
         return;
     }
     if (m == ProgramMode::Resident) g_mode = ProgramMode::ResidentCommand;
-    else if (!suspend) raiseError(0x6001);
+    else if (!suspend) raiseError(kErrInCommandMode);
     useOutputWindow();
     commandLoop();
     g_mode = m;
@@ -298,7 +299,7 @@ void residentCommand(bool clear) {
         g_request = LoopRequest::ReturnToResident;
         return;
     }
-    if (!residentNow()) raiseError(0x6012);
+    if (!residentNow()) raiseError(kErrNotResident);
     // On this platform the interpreter is always the last program: unloading
     // means ending the process after everything is closed.
     std::exit(shutdownInterpreter());
@@ -306,7 +307,7 @@ void residentCommand(bool clear) {
 
 void quitCommand(bool noClose, const char* withName) {
     if (withName) {
-        if (!residentNow()) raiseError(0x6012);
+        if (!residentNow()) raiseError(kErrNotResident);
         bool shown = outputWindowShown();
         if (shown) hideOutputWindow();
         giveScreenBack();
@@ -328,7 +329,7 @@ void quitCommand(bool noClose, const char* withName) {
     // whatever errors the session showed before.
     if (g_request == LoopRequest::Leave && !isHeadless() && commandLoopDepth() > 0 && commandDepth() == 1)
         g_quitAtPrompt = true;
-    raiseError(0x6027);
+    raiseError(kErrQuit);
 }
 
 void shutdownAndExit() {
@@ -358,7 +359,7 @@ int quillMain(int argc, char** argv) {
     // An arena at the 20000-byte floor holds 19996 free bytes after its one
     // header; the floor is meant as the arena's size, so the header counts.
     if (arenaCreate(g_startup.memorySize) == 0 || arenaFreeBytes() + 4 < kMinMemory)
-        lastResortReport(0x6032, nullptr);
+        lastResortReport(kErrNoRunMemory, nullptr);
     if (sw.badArgument) {
         std::printf("Unrecognized switch: %s\n", sw.badArgument);
         std::fflush(stdout);
@@ -388,7 +389,7 @@ int quillMain(int argc, char** argv) {
         } catch (Raised& r) {
             if (!outer.caught(r)) throw;
             outer.pop();
-            if (r.code == 0x6034) {
+            if (r.code == kErrNoStartupCommands) {
                 platformShutdown();
                 char here[PATH_MAX];
                 const char* path = sysEnvironment("PATH");

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -22,10 +23,6 @@ namespace qb {
 
 namespace {
 
-constexpr ErrorCode kEndOfFile = 0x1001;
-constexpr ErrorCode kInterrupt = 0x100B;
-constexpr ErrorCode kTooDeep = 0x6028;
-constexpr ErrorCode kTooManyKeys = 0x6036;
 constexpr int kSlots = kMaxKeyDefinitions + 1;
 
 // Stack measured for the nesting check: what may be used below the base,
@@ -115,7 +112,7 @@ int readKey() {
             KeyEvent e = platformReadKey();
             if (e.code == kKeyEndOfInput) {
                 if (auto atEnd = services().endOfInput) atEnd();
-                raiseError(kEndOfFile);
+                raiseError(kErrEndOfFile);
             }
             key = e.code;
             if (key == 0) continue;
@@ -145,7 +142,7 @@ void pollKeyboard() {
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
     if (!g_stackBase) g_stackBase = here;
     std::size_t used = g_stackBase > here ? static_cast<std::size_t>(g_stackBase - here) : 0;
-    if (used + kStackReserve > kStackBudget) raiseError(kTooDeep);
+    if (used + kStackReserve > kStackBudget) raiseError(kErrTooDeep);
     for (;;) {
         KeyEvent latest = platformLatestKey();
         int key = latest.code;
@@ -154,7 +151,7 @@ void pollKeyboard() {
             platformFlushKeys();
             pasteClear();
             g_pushback = 0;
-            raiseError(kInterrupt);
+            raiseError(kErrInterrupt);
         }
         if (!runKeyDefinition(key)) return;
     }
@@ -237,7 +234,7 @@ void setKeyDefinition(int inkeyCode, const char* text) {
         --g_keyCount;
         return;
     }
-    if (i < 0 && g_keyCount + 1 >= kSlots) raiseError(kTooManyKeys);
+    if (i < 0 && g_keyCount + 1 >= kSlots) raiseError(kErrTooManyKeys);
     char* copy = memDup(text, TagKeybind);
     if (i >= 0) {
         memFree(g_keyTexts[i]);

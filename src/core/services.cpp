@@ -1,18 +1,16 @@
 // services: storage of the hook record (see services.h).
 #include "core/services.h"
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 
 namespace qb {
 
 namespace commandDefaults {
-namespace {
-constexpr ErrorCode kNotSupported = 0x6037;
-}  // namespace
-void commandLoop(bool suspend) { raiseErrorText(suspend ? "SUSPEND" : "COMMAND", kNotSupported); }
-void resume() { raiseErrorText("RESUME", kNotSupported); }
-void goResident(bool) { raiseErrorText("RESIDENT", kNotSupported); }
-void quit(bool, const char*) { raiseErrorText("QUIT", kNotSupported); }
+void commandLoop(bool suspend) { raiseErrorText(suspend ? "SUSPEND" : "COMMAND", kErrNotSupported); }
+void resume() { raiseErrorText("RESUME", kErrNotSupported); }
+void goResident(bool) { raiseErrorText("RESIDENT", kErrNotSupported); }
+void quit(bool, const char*) { raiseErrorText("QUIT", kErrNotSupported); }
 }  // namespace commandDefaults
 
 Services& services() {

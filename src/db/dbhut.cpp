@@ -105,12 +105,12 @@ void decodeDescriptor(const std::uint8_t* d, std::uint16_t offset, FieldDescript
 void loadHeader(TableHandle* t) {
     std::uint8_t probe[kProbeBytes];
     readAt(t, 0, probe, sizeof probe);
-    if ((probe[0] & 0x7F) != 3) raiseError(kErrNotDbf);
+    if ((probe[0] & 0x7F) != 3) raiseError(kErrNotATable);
     auto headerLength = static_cast<std::int16_t>(get16(probe + 8));
     int fieldCount = headerLength / kDescriptorSize - 1;
     // The terminator must lie inside the header.
     if (headerLength < kDescriptorSize + 1 || kDescriptorSize * (fieldCount + 1) >= headerLength)
-        raiseError(kErrBadDbfHeader);
+        raiseError(kErrBadTableHeader);
     t->headerLength = headerLength;
     t->fieldCount = static_cast<std::int16_t>(fieldCount);
     t->header = static_cast<std::uint8_t*>(memAlloc(static_cast<std::size_t>(headerLength), TagDbhDat));
@@ -124,14 +124,14 @@ void loadHeader(TableHandle* t) {
         put16(d + 12, running);
         decodeDescriptor(d, static_cast<std::uint16_t>(running), t->fields[i]);
         running += d[16];
-        if (running > 0xFFFF) raiseError(kErrBadDbfHeader);
+        if (running > 0xFFFF) raiseError(kErrBadTableHeader);
     }
-    if (t->header[kDescriptorSize * (fieldCount + 1)] != kTerminator) raiseError(kErrBadDbfHeader);
+    if (t->header[kDescriptorSize * (fieldCount + 1)] != kTerminator) raiseError(kErrBadTableHeader);
 
     t->recordCount = get32(t->header + 4);
     t->recordLength = get16(t->header + 10);
     // Every field must lie inside the record, after the deletion flag.
-    if (t->recordLength == 0 || running + 1 > t->recordLength) raiseError(kErrBadDbfHeader);
+    if (t->recordLength == 0 || running + 1 > t->recordLength) raiseError(kErrBadTableHeader);
     long long size = raSize(t->io);
     std::uint64_t needed = static_cast<std::uint64_t>(headerLength) +
                            static_cast<std::uint64_t>(t->recordCount) * t->recordLength;
@@ -269,7 +269,7 @@ std::uint32_t gotoRecord(TableHandle* t, std::int32_t n, Whence whence) {
         target = static_cast<std::int64_t>(t->recordNumber) + n;
         break;
     case Whence::FromLast: target = static_cast<std::int64_t>(t->recordCount) + n; break;
-    default: raiseError(kErrDbParameter);
+    default: raiseError(kErrCallParameter);
     }
     commitChange(t);
     t->pathValid = false;

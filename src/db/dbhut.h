@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "expr/term.h"
 
@@ -41,12 +42,6 @@ namespace qb {
 struct LruPool;
 struct LruClient;
 struct RaFile;
-
-constexpr ErrorCode kErrEndOfFile = 0x1001;
-constexpr ErrorCode kErrBadDbfHeader = 0x3001;     // "Invalid header for DBF file"
-constexpr ErrorCode kErrDbParameter = 0x3004;      // "Function call parameter error"
-constexpr ErrorCode kErrBeginningOfFile = 0x3005;
-constexpr ErrorCode kErrNotDbf = 0x300E;           // "Not a KORVA III database file"
 
 constexpr int kIndexSlots = 10;
 constexpr std::size_t kTableNameSize = 128;

@@ -5,6 +5,7 @@
 // a top scope with a lower one is an internal error.
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/xfree.h"
 #include "db/scope.h"
 #include "expr/codestream.h"
@@ -12,8 +13,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrInternal = 0x1000;
 
 Scope* newScope(ScopeChain* chain) {
     auto* s = static_cast<Scope*>(memAllocZero(1, sizeof(Scope), TagScope));
@@ -28,7 +27,7 @@ void freeScope(Scope* s) {
 }
 
 void requirePoppable(Scope* top, int line) {
-    if (!top || top->chain->top != top || !top->lower) internalCheck(kErrInternal, "scpush", line);
+    if (!top || top->chain->top != top || !top->lower) internalCheck(kErrNull, "scpush", line);
 }
 
 }  // namespace

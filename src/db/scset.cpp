@@ -4,17 +4,12 @@
 // NEXT keeps the low 16 bits of n as its count: NEXT 0 (or 65536) is no
 // limit.  A condition either is the caller's code (borrowed; the caller
 // keeps it alive) or a private copy the scope frees.
+#include "core/errcodes.h"
 #include "core/xfree.h"
 #include "db/scope.h"
 #include "expr/codestream.h"
 
 namespace qb {
-
-namespace {
-
-constexpr ErrorCode kErrBadArgument = 0x100A;
-
-}  // namespace
 
 void setScopeRange(Scope* s, ScopeRange kind, std::int32_t n) {
     TableHandle* t = scopeTable(s);
@@ -38,11 +33,11 @@ void setScopeRange(Scope* s, ScopeRange kind, std::int32_t n) {
         s->count = 0;
         return;
     }
-    internalCheck(kErrBadArgument, "scset", __LINE__);
+    internalCheck(kErrBadInternalArgument, "scset", __LINE__);
 }
 
 void setScopeRange(Scope* s, int kind, std::int32_t n) {
-    if (kind < 0 || kind > 3) internalCheck(kErrBadArgument, "scset", __LINE__);
+    if (kind < 0 || kind > 3) internalCheck(kErrBadInternalArgument, "scset", __LINE__);
     setScopeRange(s, static_cast<ScopeRange>(kind), n);
 }
 
@@ -52,7 +47,7 @@ void setScopeCondition(Scope* s, ScopeCondition which, CodeStream* code, bool ow
     switch (which) {
     case ScopeCondition::For: slot = &s->forCode; owned = &s->forOwned; break;
     case ScopeCondition::While: slot = &s->whileCode; owned = &s->whileOwned; break;
-    default: internalCheck(kErrBadArgument, "scset", __LINE__);
+    default: internalCheck(kErrBadInternalArgument, "scset", __LINE__);
     }
     // Copy first, so a failed copy leaves the old condition in place.
     CodeStream* next = code && own ? copyStream(code) : code;
@@ -62,7 +57,7 @@ void setScopeCondition(Scope* s, ScopeCondition which, CodeStream* code, bool ow
 }
 
 void setScopeCondition(Scope* s, int which, CodeStream* code, bool own) {
-    if (which != 0 && which != 1) internalCheck(kErrBadArgument, "scset", __LINE__);
+    if (which != 0 && which != 1) internalCheck(kErrBadInternalArgument, "scset", __LINE__);
     setScopeCondition(s, static_cast<ScopeCondition>(which), code, own);
 }
 

@@ -60,7 +60,7 @@ bool nameInUse(const char* name) {
         areaByName(name);
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        if (frame.code() != kErrNoSuchAlias) reraise(frame);
+        if (frame.code() != kErrNoArea) reraise(frame);
         return false;
     }
     return true;
@@ -130,7 +130,7 @@ int areaByName(const char* name) {
     for (int n = 1; n <= kAreaCount; ++n) {
         if (g_areas[n] && g_areas[n]->alias && sameNameIgnoringCase(g_areas[n]->alias, name)) return n;
     }
-    raiseErrorText(name, kErrNoSuchAlias);
+    raiseErrorText(name, kErrNoArea);
 }
 
 void setAlias(const char* name) {
@@ -224,7 +224,7 @@ bool tableOpenAnywhere(const char* name) {
 void useTable(const char* fullName, const char* alias) {
     closeCurrentArea();
     if (alias && nameInUse(alias)) raiseErrorText(alias, kErrAliasInUse);
-    if (tableOpenAnywhere(fullName)) raiseError(kErrAlreadyOpen);
+    if (tableOpenAnywhere(fullName)) raiseError(kErrTableAlreadyOpen);
     TableHandle* t = openTable(fullName);
     CatchFrame frame;
     try {

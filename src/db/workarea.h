@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/errcodes.h"
 #include "db/dbhut.h"
 
 namespace qb {
@@ -24,11 +25,6 @@ namespace qb {
 struct Scope;
 
 constexpr int kAreaCount = 20;
-constexpr ErrorCode kErrAreaRange = 0x7000;       // "Area selector out of range"
-constexpr ErrorCode kErrNoSuchAlias = 0x7002;     // "No area with specified alias"
-constexpr ErrorCode kErrNoTable = 0x6009;         // "No DBF file in use"
-constexpr ErrorCode kErrAlreadyOpen = 0x6038;     // "Database already opened"
-constexpr ErrorCode kErrAliasInUse = 0x6040;      // "Alias name already in use"
 
 struct WorkArea {
     TableHandle* table;

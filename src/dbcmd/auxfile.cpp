@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/xfree.h"
@@ -24,10 +25,6 @@ namespace qb {
 
 namespace {
 
-constexpr ErrorCode kBadNumber = 0x7001;
-constexpr ErrorCode kNotOpened = 0x600B;
-constexpr ErrorCode kTooLong = 0x401C;
-constexpr ErrorCode kSyntax = 0x6003;
 constexpr int kLineMax = 255;
 
 enum class Direction : std::uint8_t { None, Read, Write };
@@ -41,13 +38,13 @@ struct AuxFile {
 AuxFile g_files[kAuxFileCount] = {};
 
 AuxFile& slotOf(int number) {
-    if (number < 1 || number > kAuxFileCount) raiseError(kBadNumber);
+    if (number < 1 || number > kAuxFileCount) raiseError(kErrBadAuxNumber);
     return g_files[number - 1];
 }
 
 AuxFile& openSlot(int number) {
     AuxFile& f = slotOf(number);
-    if (!f.stream) raiseError(kNotOpened);
+    if (!f.stream) raiseError(kErrNotOpened);
     return f;
 }
 
@@ -93,7 +90,7 @@ AuxSize sizeOf(std::uint16_t flags) {
 
 const char* requiredText(ArgSlots& slots, int k) {
     const char* text = slotString(slots, k);
-    if (!text) raiseError(kSyntax);
+    if (!text) raiseError(kErrSyntax);
     return text;
 }
 
@@ -110,7 +107,7 @@ void storeText(const SymbolRef& target, const char* chars, int length) {
 void readCommand(int number, std::uint16_t flags, ArgSlots& slots) {
     openSlot(number);
     Term* name = slotTerm(slots, FileArgument);
-    if (!name || name->type != TermType::Symbol) raiseError(kSyntax);
+    if (!name || name->type != TermType::Symbol) raiseError(kErrSyntax);
     SymbolRef target = symbolRefOf(*name);
     AuxSize size = sizeOf(flags);
     if (!(flags & kFileLine) && size != AuxSize::None) {
@@ -122,7 +119,7 @@ void readCommand(int number, std::uint16_t flags, ArgSlots& slots) {
     }
     if (!(flags & kFileLine) && slotGiven(slots, FileLength)) {
         std::int32_t n = slotInteger(slots, FileLength);
-        if (n > kMaxStringLength) raiseError(kTooLong);
+        if (n > kMaxStringLength) raiseError(kErrStringTooLong);
         if (n < 0) n = 0;
         char* buffer = static_cast<char*>(memAlloc(static_cast<std::size_t>(n) + 1, TagTemp));
         CatchFrame frame;
@@ -262,7 +259,7 @@ void fileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     case FileRename:
         if (!fsRename(requiredText(slots, FileArgument), requiredText(slots, FileNewName))) raiseOsError();
         break;
-    default: internalCheck(0x1000, "auxfile", __LINE__);
+    default: internalCheck(kErrNull, "auxfile", __LINE__);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "expr/builtins.h"
 #include "expr/format.h"
@@ -19,8 +20,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrDateFormat = 0x4013;
 
 const char* const kDayNames[7] = {
     "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday",

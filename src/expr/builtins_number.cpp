@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -25,11 +26,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrTempSpace = 0x401D;
-constexpr ErrorCode kErrLogDomain = 0x4045;
-constexpr ErrorCode kErrSqrtDomain = 0x4046;
-constexpr ErrorCode kErrOutOfRange = 0x4047;
 
 // Keeps the term's width and decimals, replaces its value.  A negative zero
 // becomes 0, so that it never shows as "-0".
@@ -84,7 +80,6 @@ void fnMod(Term* a, int) {
     setValueKeepingShape(a[0], v);
 }
 
-constexpr ErrorCode kErrOverflow = 0x6020;
 constexpr int kSignificant = 15;   // digits a number is taken to hold
 
 // From 2^52 up every double is a whole number.

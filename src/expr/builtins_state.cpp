@@ -7,6 +7,7 @@
 // Owns the READ results.  Window, residency and program state come from
 // the services record, whose defaults are the neutral values; keys come
 // from the keyboard's readKey and keyWaiting.
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/keyboard.h"
 #include "core/services.h"
@@ -20,7 +21,6 @@ namespace qb {
 
 namespace {
 
-constexpr ErrorCode kErrInterrupt = 0x100B;
 constexpr int kMonochromeMode = 7;
 constexpr int kAuxFileSlots = 10;
 

@@ -8,6 +8,7 @@
 // above 32767 and below 0 with 0x401D.  Classification is plain ASCII.
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "expr/builtins.h"
@@ -17,10 +18,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrIncompatible = 0x4002;
-constexpr ErrorCode kErrTempSpace = 0x401D;
-constexpr ErrorCode kErrOutOfRange = 0x4047;
 
 bool asciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool asciiLower(unsigned char c) { return c >= 'a' && c <= 'z'; }

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/settings.h"
@@ -41,14 +42,6 @@ struct SwapBlockTable {
 };
 
 namespace {
-
-constexpr ErrorCode kErrNoMemory = 0x1008;
-constexpr ErrorCode kErrSignature = 0x4021;
-constexpr ErrorCode kErrEobInMemory = 0x4023;
-constexpr ErrorCode kErrNotCode = 0x4024;
-constexpr ErrorCode kErrValidateMemory = 0x4025;
-constexpr ErrorCode kErrSwapNotOpen = 0x402C;
-constexpr ErrorCode kErrTooComplex = 0x404C;
 
 constexpr std::uint16_t kMemoryInitial = 32;
 constexpr std::uint16_t kMemoryGrowth = 32;
@@ -168,7 +161,7 @@ void openFileStream(CodeStream* s, int fd, bool create) {
     } else {
         long long got = fsRead(fd, header, sizeof header);
         if (got < 0) raiseFromErrno();
-        if (got != 4 || getLe16(header) != kDcodeSignature) raiseError(kErrSignature);
+        if (got != 4 || getLe16(header) != kDcodeSignature) raiseError(kErrDamagedCode);
         s->length = getLe16(header + 2);
     }
     if (here + 4 > 0xFFFFFFFFLL) raiseError(kErrNoMemory);
@@ -330,13 +323,13 @@ std::uint8_t* reserve(CodeStream* s, std::uint16_t n) {
 }
 
 void unreserve(CodeStream* s, std::uint16_t n) {
-    if (n > s->length) internalCheck(0x1000, "codestream", __LINE__);
+    if (n > s->length) internalCheck(kErrNull, "codestream", __LINE__);
     s->length = static_cast<std::uint16_t>(s->length - n);
     if (s->paged) s->dirty = 1;
 }
 
 void truncateStream(CodeStream* s, std::uint16_t length) {
-    if (length > s->length) internalCheck(0x1000, "codestream", __LINE__);
+    if (length > s->length) internalCheck(kErrNull, "codestream", __LINE__);
     s->length = length;
     if (!s->paged) return;
     // The block holding the new write position becomes the last one.
@@ -436,7 +429,7 @@ void appendCode(CodeStream* dest, CodeStream* source) {
         }
         std::uint32_t room = source->paged ? kCodeBlockSize - (at - blockStart(at)) : end - at;
         auto n = static_cast<std::uint16_t>(boundedInstructionLength(p, room));
-        if (n == 0) raiseError(kErrSignature);   // an instruction cut off: damaged code
+        if (n == 0) raiseError(kErrDamagedCode);   // an instruction cut off: damaged code
         if (source->paged) {
             // Reserving may fetch blocks and evict the one p points into.
             std::memcpy(bytes, p, n);

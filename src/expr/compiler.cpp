@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "expr/codestream.h"
@@ -30,26 +31,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrIncompatible = 0x4002;
-constexpr ErrorCode kErrTooManyOperands = 0x4006;
-constexpr ErrorCode kErrIllegalCharacter = 0x4007;
-constexpr ErrorCode kErrMissingOperand = 0x4008;
-constexpr ErrorCode kErrTooManyArguments = 0x4009;
-constexpr ErrorCode kErrArgumentMissing = 0x400A;
-constexpr ErrorCode kErrInvalidCall = 0x400B;
-constexpr ErrorCode kErrExtraParen = 0x400D;
-constexpr ErrorCode kErrUnaryOnly = 0x400E;
-constexpr ErrorCode kErrNotUnary = 0x400F;
-constexpr ErrorCode kErrArrayReference = 0x4018;
-constexpr ErrorCode kErrMismatched = 0x401A;
-constexpr ErrorCode kErrExtraBracket = 0x401B;
-constexpr ErrorCode kErrRecordTooLong = 0x4026;
-constexpr ErrorCode kErrDimensions = 0x4033;
-constexpr ErrorCode kErrOpenBracket = 0x4048;
-constexpr ErrorCode kErrOpenParen = 0x4049;
-constexpr ErrorCode kErrUnterminated = 0x404A;
-constexpr ErrorCode kErrTooComplex = 0x404C;
 
 constexpr std::uint8_t N = 1, S = 2, D = 4, L = 8, C = 16;
 constexpr std::uint8_t kUnknownType = 0x7F;   // a name: any type, a symbol too
@@ -95,14 +76,14 @@ void emitCounted(CodeStream* s, std::uint8_t type, const char* chars, int length
 }
 
 void emitSlot(CodeStream* s, int slot) {
-    if (slot < 0 || slot >= kArgSlotCount) internalCheck(0x1000, "compiler", __LINE__);
+    if (slot < 0 || slot >= kArgSlotCount) internalCheck(kErrNull, "compiler", __LINE__);
     emitOp(s, slot < 8 ? opByte(OpSlot, slot) : opByte(OpSlotHi, slot - 8));
 }
 
 // Removes the END every finished stream ends with.
 void dropEnd(CodeStream* s) {
     if (s->length == 0 || byteAt(s, static_cast<std::uint16_t>(s->length - 1)) != opByte(OpEnd))
-        internalCheck(0x1000, "compiler", __LINE__);
+        internalCheck(kErrNull, "compiler", __LINE__);
     unreserve(s, 1);
 }
 
@@ -324,7 +305,7 @@ std::uint8_t Compiler::reduceCall(const OpEntry& e, Term* args) {
 
 std::uint8_t Compiler::reduceSubscript(const OpEntry& e, Term* args) {
     int n = e.count;   // the name and its subscripts
-    if (n > kMaxSubscriptCount) raiseError(kErrDimensions);
+    if (n > kMaxSubscriptCount) raiseError(kErrTooManyDims);
     if (n < 2) raiseError(kErrArrayReference);   // a() with no subscript
     for (int i = 1; i < n; ++i)
         if (!(compileType(args[i]) & (N | S))) raiseError(kErrIncompatible);
@@ -641,7 +622,7 @@ void emitPushDate(CodeStream* stream, DayNumber day) {
 }
 
 void emitCommand(CodeStream* stream, int n, const std::uint8_t* record) {
-    if (n < 0 || n > kMaxCommandRecord) raiseError(kErrRecordTooLong);
+    if (n < 0 || n > kMaxCommandRecord) raiseError(kErrCommandRecordTooLong);
     dropEnd(stream);
     emitOpBytes(stream, opByte(OpCmd, static_cast<unsigned>(n)), record, static_cast<std::uint16_t>(n));
     emitOp(stream, opByte(OpEnd));

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/keyboard.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -33,30 +34,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrIncompatible = 0x4002;
-constexpr ErrorCode kErrDateOperation = 0x4004;
-constexpr ErrorCode kErrUnimplemented = 0x4005;
-constexpr ErrorCode kErrTooManyArguments = 0x4009;
-constexpr ErrorCode kErrArgumentMissing = 0x400A;
-constexpr ErrorCode kErrAlternateArea = 0x4014;
-constexpr ErrorCode kErrArrayReference = 0x4018;
-constexpr ErrorCode kErrTempSpace = 0x401D;
-constexpr ErrorCode kErrTempOverflow = 0x401E;
-constexpr ErrorCode kErrTempUnderflow = 0x401F;
-constexpr ErrorCode kErrDamagedCode = 0x4021;
-constexpr ErrorCode kErrNotCode = 0x4024;
-constexpr ErrorCode kErrRetryNotXseg = 0x4027;
-constexpr ErrorCode kErrNoSegHandler = 0x4028;
-constexpr ErrorCode kErrGotoStream = 0x4029;
-constexpr ErrorCode kErrNoSegment = 0x402B;
-constexpr ErrorCode kErrTooComplex = 0x404C;
-constexpr ErrorCode kErrDivideByZero = 0x601D;
-constexpr ErrorCode kErrInvalidNumber = 0x601E;
-constexpr ErrorCode kErrOverflow = 0x6020;
-constexpr ErrorCode kErrUnderflow = 0x6021;
-constexpr ErrorCode kErrMathDomain = 0x6039;
-constexpr ErrorCode kErrSingularity = 0x603A;
 
 constexpr TypeMask N = 1, S = 2, D = 4, L = 8, C = 16, A = 64;
 
@@ -780,7 +757,7 @@ void detachFromStream(Term& t, const CodeStream* stream) {
 Term* evalTop() { return g_top; }
 Term* evalStackEnd() { return g_stack + kEvalStackSlots; }
 void setEvalTop(Term* top) {
-    if (top < g_stack || top >= evalStackEnd()) internalCheck(0x1000, "evaluator", __LINE__);
+    if (top < g_stack || top >= evalStackEnd()) internalCheck(kErrNull, "evaluator", __LINE__);
     g_top = top;
 }
 Term* evalPush() {
@@ -788,7 +765,7 @@ Term* evalPush() {
     return ++g_top;
 }
 void evalPop(int n) {
-    if (g_top - n < g_stack) internalCheck(0x1000, "evaluator", __LINE__);
+    if (g_top - n < g_stack) internalCheck(kErrNull, "evaluator", __LINE__);
     g_top -= n;
 }
 
@@ -913,7 +890,6 @@ StatementFrame* currentFrame() { return currentRun()->frame; }
 void setSkipMode(std::uint8_t mask) { currentRun()->skipMode = mask; }
 std::uint8_t getSkipMode() { return currentRun()->skipMode; }
 ExecContext* currentContext() { return g_ctx; }
-
 
 // --- floating point -----------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "expr/term.h"
@@ -22,8 +23,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kStringTooLong = 0x401C;
 
 // The static result area of displayText; large enough for any double
 // printed with a sensible precision, checked on every write.
@@ -40,7 +39,7 @@ struct TextBuf {
 };
 
 void bufPut(TextBuf& b, char c) {
-    if (b.len >= b.cap) raiseError(kStringTooLong);
+    if (b.len >= b.cap) raiseError(kErrStringTooLong);
     b.data[b.len++] = c;
     b.data[b.len] = '\0';
 }
@@ -55,7 +54,7 @@ void bufAppendC(TextBuf& b, const char* s) { bufAppend(b, s, (int)std::strlen(s)
 // already as wide); a width above 256 raises 0x401C.
 CountedText padArea(int len, int width) {
     if (width > len) {
-        if (width > kMaxPadWidth) raiseError(kStringTooLong);
+        if (width > kMaxPadWidth) raiseError(kErrStringTooLong);
         std::memset(g_area + len, ' ', width - len);
         len = width;
     }
@@ -65,7 +64,7 @@ CountedText padArea(int len, int width) {
 
 // Copies `n` characters into the area and pads them.
 CountedText areaText(const char* s, int n, int width) {
-    if (n > kDisplayAreaSize - 1) raiseError(kStringTooLong);
+    if (n > kDisplayAreaSize - 1) raiseError(kErrStringTooLong);
     std::memmove(g_area, s, n);
     return padArea(n, width);
 }
@@ -86,16 +85,16 @@ CountedText numericText(const Term& t, int width, int precision) {
     // A width or precision the area cannot hold is refused before the text
     // is made: formatting it first would take time and memory by the size.
     if (width >= static_cast<int>(sizeof g_area) || precision >= static_cast<int>(sizeof g_area))
-        raiseError(kStringTooLong);
+        raiseError(kErrStringTooLong);
     int n = std::snprintf(g_area, sizeof g_area, "%*.*f", width, precision, t.number);
-    if (n < 0 || n >= (int)sizeof g_area) raiseError(kStringTooLong);
+    if (n < 0 || n >= (int)sizeof g_area) raiseError(kErrStringTooLong);
     return {n, g_area};
 }
 
 CountedText characterText(const Term& t, int width) {
     int len = t.length;
     if (len >= width) return {len, t.chars};
-    if (width > kMaxPadWidth) raiseError(kStringTooLong);
+    if (width > kMaxPadWidth) raiseError(kErrStringTooLong);
     return areaText(t.chars, len, width);
 }
 
@@ -184,7 +183,7 @@ struct NumberSource {
         length = 0;
         if (negative) text[length++] = '-';
         int top = exponent > 0 ? exponent : 0;
-        if (top + decimals + 4 > static_cast<int>(sizeof text)) raiseError(kStringTooLong);
+        if (top + decimals + 4 > static_cast<int>(sizeof text)) raiseError(kErrStringTooLong);
         for (int power = top; power >= 0; --power) text[length++] = digitAt(power);
         pointAt = length;
         if (decimals > 0) {
@@ -216,7 +215,7 @@ void numberTemplate(TextBuf& out, double value, const char* tpl) {
     int dec = 0;
     if (firstPoint >= 0)
         for (int i = firstPoint; i < n; ++i) dec += isDigitPosition(tpl[i]);
-    if (last + 1 > out.cap) raiseError(kStringTooLong);
+    if (last + 1 > out.cap) raiseError(kErrStringTooLong);
     NumberSource src(value, dec > 0 ? dec - 1 : 0);
     int s = 31 + dec;
     for (int i = last; i >= 0; --i) {

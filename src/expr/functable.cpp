@@ -11,14 +11,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "expr/builtins.h"
 
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrUnimplementedFunction = 0x4010;
 
 // --- signatures, shared by name -----------------------------------------------------
 // Type masks in the notation of the signatures.

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/services.h"
 #include "expr/nametable.h"
@@ -22,23 +23,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrVarNotFound = 0x4001;
-constexpr ErrorCode kErrNoLevel = 0x4012;
-constexpr ErrorCode kErrNotSymbol = 0x4015;
-constexpr ErrorCode kErrFieldNotFound = 0x4016;
-constexpr ErrorCode kErrArrayRef = 0x4018;
-constexpr ErrorCode kErrStringTooLong = 0x401C;
-constexpr ErrorCode kErrIllegalPublic = 0x4020;
-constexpr ErrorCode kErrIndirect = 0x402A;
-constexpr ErrorCode kErrSubscript = 0x402E;
-constexpr ErrorCode kErrUndeclaredArray = 0x402F;
-constexpr ErrorCode kErrParamUsage = 0x4030;
-constexpr ErrorCode kErrArrayAssign = 0x4031;
-constexpr ErrorCode kErrNotArray = 0x4032;
-constexpr ErrorCode kErrTooManyDims = 0x4033;
-constexpr ErrorCode kErrPublicRedef = 0x4044;
-constexpr ErrorCode kErrNoArea = 0x7002;
 
 SymbolLevel* g_current = nullptr;
 SymbolLevel* g_public = nullptr;
@@ -372,14 +356,14 @@ void storeVariable(const SymbolRef& ref, const Term& value) {
     if (!v) {
         if (ref.subCount > 0) raiseErrorText(ref.name, kErrUndeclaredArray);
         v = declareVariable(plainName(ref.name), false);
-        if (!v) internalCheck(0x1000, "mvars", __LINE__);
+        if (!v) internalCheck(kErrNull, "mvars", __LINE__);
         count = 0;
     }
     storeInto(v, value, count);
 }
 
 void releaseVariable(const SymbolRef& ref) {
-    if (ref.subCount > 0) raiseError(kErrArrayRef);
+    if (ref.subCount > 0) raiseError(kErrArrayReference);
     for (SymbolLevel* l = g_current; l; l = l->older) {
         Term* v = levelFind(l, ref.name);
         if (!v) continue;

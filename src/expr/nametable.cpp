@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 
 namespace qb {
@@ -50,7 +51,7 @@ void* entryStart(void* data) { return static_cast<std::uint8_t*>(data) - kHead; 
 void ensureRoom(NameTable* t) {
     if (t->count < t->capacity) return;
     std::uint32_t cap = t->capacity + kNameTableGrowth;
-    if (cap > 0xFFFF) raiseError(0x1008);
+    if (cap > 0xFFFF) raiseError(kErrNoMemory);
     t->names = static_cast<char**>(memResize(t->names, cap * sizeof(char*)));
     t->capacity = static_cast<std::uint16_t>(cap);
 }

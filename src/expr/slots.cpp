@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "expr/evaluator.h"
 #include "expr/term.h"
@@ -15,9 +16,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrSyntax = 0x6003;
-constexpr ErrorCode kErrNotSupported = 0x6037;
 
 // Every data type a value argument may have (a Symbol is looked up).
 constexpr TypeMask kValueTypes = TermType::Numeric | TermType::Date | TermType::Logical |
@@ -29,7 +27,7 @@ void raiseNotSupported(const char* what) { raiseErrorText(what, kErrNotSupported
 
 Term* slotTerm(ArgSlots& slots, int k) {
     if (k < 0 || k >= static_cast<int>(sizeof slots.slot / sizeof slots.slot[0]))
-        internalCheck(0x1000, "cmdtable", __LINE__);
+        internalCheck(kErrNull, "cmdtable", __LINE__);
     return slots.slot[k];
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/settings.h"
@@ -20,8 +21,6 @@ namespace qb {
 
 namespace {
 
-constexpr ErrorCode kErrSwapNotOpen = 0x402C;
-constexpr ErrorCode kErrNoSwapFile = 0x402D;
 constexpr std::size_t kPrivateNameSize = 4096;
 
 int g_fd = -1;
@@ -93,7 +92,7 @@ std::int32_t allocSwapSlot() {
         g_freeHead = next;
         return slot;
     }
-    if (g_end > INT32_MAX - kSwapSlotSize) raiseError(0x1008);
+    if (g_end > INT32_MAX - kSwapSlotSize) raiseError(kErrNoMemory);
     std::int32_t slot = g_end;
     g_end += kSwapSlotSize;
     return slot;

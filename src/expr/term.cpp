@@ -12,18 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/settings.h"
 
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrVarNotFound = 0x4001;
-constexpr ErrorCode kErrIncompatible = 0x4002;
-constexpr ErrorCode kErrComparison = 0x4003;
-constexpr ErrorCode kErrFieldType = 0x4017;
-constexpr ErrorCode kErrTempSpace = 0x401D;
 
 TempAllocator g_tempAlloc = nullptr;
 NameResolver g_resolver = nullptr;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/keyboard.h"
@@ -24,9 +25,6 @@ namespace qb {
 
 namespace {
 
-constexpr ErrorCode kEndOfFile = 0x1001;
-constexpr ErrorCode kNotBinary = 0x600C;
-constexpr ErrorCode kOutdated = 0x600D;
 constexpr std::size_t kHeaderSize = 4;
 constexpr long long kCodeStart = 8;
 
@@ -66,7 +64,7 @@ bool compileNames(const char* name, char* source, char* output, int size) {
 
 void compileCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     const char* name = slotText(slots, kCompileNameSlot);
-    if (!name) raiseError(0x6003);
+    if (!name) raiseError(kErrSyntax);
     char source[kCompileNameMax + 6];
     char output[kCompileNameMax + 6];
     if (!compileNames(name, source, output, sizeof source)) raiseNameTooLong(name);
@@ -138,11 +136,11 @@ CodeStream* loadBinaryProgram(const char* name) {
     try {
         std::uint8_t header[kHeaderSize];
         readExact(fd, header, sizeof header);
-        if (getLe16(header) != kBinarySignature) raiseErrorText(name, kNotBinary);
-        if (getLe16(header + 2) != kBinaryVersion) raiseErrorText(name, kOutdated);
+        if (getLe16(header) != kBinarySignature) raiseErrorText(name, kErrNotBinary);
+        if (getLe16(header + 2) != kBinaryVersion) raiseErrorText(name, kErrOutdated);
         stream = createStream(fd, false);
         long long size = fsSeek(fd, 0, SEEK_END);
-        if (size < kCodeStart + stream->length) raiseErrorText(name, kEndOfFile);
+        if (size < kCodeStart + stream->length) raiseErrorText(name, kErrEndOfFile);
         frame.pop();
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/services.h"
 #include "expr/codestream.h"
@@ -36,7 +37,7 @@ int g_depth = 0;
 
 void* noTableScope(const ScopeRequest& request) {
     if (request.worksWithoutTable) return nullptr;
-    raiseError(0x6009);
+    raiseError(kErrNoTable);
 }
 void noScopeRemove(void*) {}
 bool noScopeFlag() { return false; }
@@ -156,7 +157,7 @@ int parseLine(CodeStream* stream, const char* text, bool immediate, ParsedComman
         return 0;
     }
     // The working copy, also without a substitution: "&&" ends every line.
-    if (!parseCommand(macroResult(), cmd, slots)) internalCheck(0x1000, "cmdparse", 335);
+    if (!parseCommand(macroResult(), cmd, slots)) internalCheck(kErrNull, "cmdparse", 335);
     return 1;
 }
 
@@ -252,18 +253,18 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
 }
 
 void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots, CommandHandler handler) {
-    if (n < 1) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (n < 1) internalCheck(kErrNull, "cmdparse", __LINE__);
     if (record[0] == CmdDeferred) {
         const char* line = slotText(slots, 0);
-        if (line == nullptr) raiseError(0x4021);   // damaged compiled code
+        if (line == nullptr) raiseError(kErrDamagedCode);   // damaged compiled code
         executeCommandText(line, currentFrame()->skipMode);
         return;
     }
-    if (n != 5) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (n != 5) internalCheck(kErrNull, "cmdparse", __LINE__);
     std::uint8_t command = record[0];
     std::uint16_t option = getLe16(record + 1);
     std::uint16_t flags = getLe16(record + 3);
-    if (command > kCommandCount) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (command > kCommandCount) internalCheck(kErrNull, "cmdparse", __LINE__);
 
     pushTemp();
     CommandState state;

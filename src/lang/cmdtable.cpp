@@ -7,6 +7,7 @@
 // or nullptr, never a stand-in that hides the missing subsystem.
 #include "lang/cmdtable.h"
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/services.h"
 #include "dbcmd/auxfile.h"
@@ -153,7 +154,7 @@ static_assert(rowsAreNumbered(), "row n of the command table must hold command n
 }  // namespace
 
 const CommandRow& commandRow(int number) {
-    if (number < 0 || number > kCommandCount) internalCheck(0x1000, "cmdtable", __LINE__);
+    if (number < 0 || number > kCommandCount) internalCheck(kErrNull, "cmdtable", __LINE__);
     return kCommands[number];
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/keyboard.h"
@@ -27,10 +28,6 @@ namespace qb {
 
 namespace {
 
-constexpr ErrorCode kNullError = 0x1000;
-constexpr ErrorCode kInterrupt = 0x100B;
-constexpr ErrorCode kStepInterrupt = 0x600E;
-
 constexpr int kWindowWidth = 78;
 constexpr int kWindowHeight = 7;
 constexpr int kEditSize = kErrorEditMax + 1;
@@ -46,14 +43,14 @@ void restoreOutput(const char* name) {
 }
 
 void printHeading(const char* programName, int lineNumber, ErrorCode code, const char* text) {
-    if (code != kStepInterrupt) noteErrorReported();
-    if (code == kInterrupt) {
+    if (code != kErrStepInterrupt) noteErrorReported();
+    if (code == kErrInterrupt) {
         writeText("*** INTERRUPTED ***\nI");
-    } else if (code == kStepInterrupt) {
+    } else if (code == kErrStepInterrupt) {
         writeText("*** PROGRAM STEP ***\nI");
     } else {
         writeText("Error: ");
-        if (code != kNullError) {
+        if (code != kErrNull) {
             writeText(messageText(code));
             if (text) writeText(", ");
         }
@@ -103,7 +100,7 @@ void writeLog(const char* logName, ErrorCode code, const ProgramFrame* program) 
     std::FILE* log = fsAppendStream(name);
     if (!log) return;
     std::fprintf(log, "----------\nProgram: %s    ", currentProgramName());
-    if (code == kNullError)
+    if (code == kErrNull)
         std::fputs("Normal Completion\n", log);
     else
         std::fprintf(log, "Terminated with error: \"%s\"\n", messageText(code));

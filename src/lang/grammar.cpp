@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "dbcmd/auxfile.h"
@@ -72,7 +73,7 @@ private:
     struct Open { char kind; int lenPos; int altPos; };
 
     static void check(bool ok, int line) {
-        if (!ok) internalCheck(0x1000, "grammar", line);
+        if (!ok) internalCheck(kErrNull, "grammar", line);
     }
     void put(int b) {
         check(n_ < size_, __LINE__);
@@ -292,7 +293,7 @@ Matcher::Step Matcher::step() {
     switch (b) {
     case 0:
         if (ncalls_ > 0) { g_ = calls_[--ncalls_]; return Step::Next; }
-        if (*t_) raiseError(0x6004);
+        if (*t_) raiseError(kErrUnrecognizedElement);
         return Step::Done;
     case 3:
         cmd_.flags = static_cast<std::uint16_t>(cmd_.flags | (1u << ((*g_++ - '@') & 15)));
@@ -323,7 +324,7 @@ Matcher::Step Matcher::step() {
         break;
     }
     if (b >= kSubGrammarFirst && b <= kSubGrammarLast) {
-        if (ncalls_ == kMaxPendingCalls) internalCheck(0x1000, "cmdparse", __LINE__);
+        if (ncalls_ == kMaxPendingCalls) internalCheck(kErrNull, "cmdparse", __LINE__);
         calls_[ncalls_++] = g_;
         g_ = subGrammar(b);
         return Step::Next;
@@ -359,7 +360,7 @@ Matcher::Step Matcher::blank() {
 
 Matcher::Step Matcher::argument(std::uint8_t kind) {
     GrammarArg arg;
-    if (!decodeArgument(kind, *g_++, arg)) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (!decodeArgument(kind, *g_++, arg)) internalCheck(kErrNull, "cmdparse", __LINE__);
     while (isBlank(*t_)) ++t_;
     if (*t_ == '\0') return Step::Mismatch;
     const char* after = taker_.take(arg, t_);
@@ -369,7 +370,7 @@ Matcher::Step Matcher::argument(std::uint8_t kind) {
 }
 
 void Matcher::openGroup(std::uint8_t kind) {
-    if (ngroups_ == kMaxOpenGroups) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (ngroups_ == kMaxOpenGroups) internalCheck(kErrNull, "cmdparse", __LINE__);
     Group& grp = groups_[ngroups_++];
     grp.kind = kind;
     grp.lenPos = g_;
@@ -382,7 +383,7 @@ void Matcher::openGroup(std::uint8_t kind) {
 }
 
 void Matcher::endInnermostGroup() {
-    if (ngroups_ == 0) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (ngroups_ == 0) internalCheck(kErrNull, "cmdparse", __LINE__);
     Group& grp = top();
     g_ = groupEnd(grp);
     ncalls_ = grp.calls;
@@ -408,7 +409,7 @@ void Matcher::alternativeMatched() {
 void Matcher::backtrack() {
     letters_ = 0;
     for (;;) {
-        if (ngroups_ == 0) raiseError(0x6003);
+        if (ngroups_ == 0) raiseError(kErrSyntax);
         Group& grp = top();
         ncalls_ = grp.calls;
         t_ = grp.restart;
@@ -471,19 +472,19 @@ int buildGrammar(const char* notation, std::uint8_t* out, int size) {
 }
 
 const std::uint8_t* commandGrammar(int number) {
-    if (number < 1 || number > kCommandGrammars) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (number < 1 || number > kCommandGrammars) internalCheck(kErrNull, "cmdparse", __LINE__);
     return tables().command[number];
 }
 
 const char* subGrammarNotation(int number) {
-    if (number < kSubGrammarFirst || number > kSubGrammarLast) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (number < kSubGrammarFirst || number > kSubGrammarLast) internalCheck(kErrNull, "cmdparse", __LINE__);
     if (number == 0x88) return setFlagsNotation();
     if (number == 0x8A) return setFormsNotation();
     return kSubNotation[number - kSubGrammarFirst];
 }
 
 const std::uint8_t* subGrammar(int number) {
-    if (number < kSubGrammarFirst || number > kSubGrammarLast) internalCheck(0x1000, "cmdparse", __LINE__);
+    if (number < kSubGrammarFirst || number > kSubGrammarLast) internalCheck(kErrNull, "cmdparse", __LINE__);
     return tables().sub[number - kSubGrammarFirst];
 }
 

@@ -1,6 +1,7 @@
 // listcmds: the handlers of LIST, DISPLAY and SHOW (see listcmds.h).
 #include "lang/listcmds.h"
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/xfree.h"
 #include "expr/mvars.h"
@@ -11,8 +12,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrNoTable = 0x6009;
 
 void listOrDisplay(bool paged, std::uint16_t option) {
     switch (option) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/keyboard.h"
@@ -41,23 +42,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kNullError = 0x1000;
-constexpr ErrorCode kNoProgram = 0x6005;
-constexpr ErrorCode kTooManyBlocks = 0x6006;
-constexpr ErrorCode kExtraEnd = 0x6007;
-constexpr ErrorCode kStepInterrupt = 0x600E;
-constexpr ErrorCode kCancelled = 0x6014;
-constexpr ErrorCode kNoArguments = 0x6016;
-constexpr ErrorCode kTooFewArguments = 0x6017;
-constexpr ErrorCode kBadParameter = 0x6018;
-constexpr ErrorCode kMisplacedEnddo = 0x6019;
-constexpr ErrorCode kMisplacedEndif = 0x601A;
-constexpr ErrorCode kMisplacedCase = 0x601B;
-constexpr ErrorCode kQuit = 0x6027;
-constexpr ErrorCode kTooDeep = 0x6028;
-constexpr ErrorCode kDamagedCode = 0x4021;
-constexpr ErrorCode kNoMemory = 0x1008;
 
 constexpr std::uint16_t kMoveBack = 0x80;
 constexpr std::uint8_t kSkipLoop = 1, kSkipIf = 2, kSkipCase = 4;
@@ -93,7 +77,7 @@ struct NameGuard {
 };
 
 ProgramFrame* requireProgram() {
-    if (!g_current) raiseError(kNoProgram);
+    if (!g_current) raiseError(kErrNoProgram);
     return g_current;
 }
 
@@ -102,7 +86,7 @@ ProgramFrame* requireProgram() {
 void programStartCheck() {
     if (catchFrameDepth() + kProgramFrameReserve > kMaxCatchFrames ||
         tempDepth() + kProgramMarkReserve >= kTempStackDepth)
-        raiseError(kTooDeep);
+        raiseError(kErrTooDeep);
     pollKeyboard();
 }
 
@@ -142,7 +126,7 @@ void copyParameters(ProgramFrame* p, const Term* values) {
 
 void declareArgs(const char* argText) {
     Term* var = declareVariable(plainName("_ARGS"), false);
-    if (!var) raiseError(kBadParameter);
+    if (!var) raiseError(kErrBadParameter);
     Term text;
     setStringRef(text, argText);
     storeInto(var, text, 0);
@@ -178,7 +162,7 @@ void endProgram(RunState& run, ErrorCode code, bool summary) {
 }
 
 // RETURN and RETURN TO MASTER raise 0x6014 with a text, CANCEL without.
-bool isReturn(ErrorCode code, const char* text) { return code == kCancelled && text && *text; }
+bool isReturn(ErrorCode code, const char* text) { return code == kErrCancelled && text && *text; }
 
 // RETURN is consumed by this program (see program.h's runners).
 bool consumesReturn(const ProgramFrame* p, ErrorCode code, const char* text) {
@@ -216,12 +200,12 @@ void runProgram(std::FILE* source, CodeStream* compiled, const Term* values, con
         bool consumed = state.frame && consumesReturn(state.frame, frame.code(), frame.text());
         // A program left by RETURN (or RETURN TO MASTER) has ended as it
         // meant to: its change summary says so, not "Program cancelled".
-        ErrorCode ending = isReturn(frame.code(), frame.text()) ? kNullError : frame.code();
+        ErrorCode ending = isReturn(frame.code(), frame.text()) ? kErrNull : frame.code();
         endProgram(state, ending, compiled == nullptr);
         if (consumed) return;
         reraise(frame);
     }
-    endProgram(state, kNullError, compiled == nullptr);
+    endProgram(state, kErrNull, compiled == nullptr);
 }
 
 void runSource(ProgramFrame* p) { runStatementCode(p->code, programHandler); }
@@ -268,7 +252,7 @@ std::uint16_t readStatement(ProgramFrame* p, char* line, CodeStream* statement, 
 void appendLimitStatement(ProgramFrame* p, long position) {
     p->overflowAt = static_cast<std::uint16_t>(streamLength(p->code) - 1);   // the END's place
     emitXsegStatement(p->code, FlagClassMask, static_cast<std::uint32_t>(position), p->linesRead);
-    const std::uint8_t record[5] = {CmdError, kNoMemory & 0xFF, kNoMemory >> 8, 0, 0};
+    const std::uint8_t record[5] = {CmdError, kErrNoMemory & 0xFF, kErrNoMemory >> 8, 0, 0};
     emitCommand(p->code, 5, record);
     p->codeFull = 1;
 }
@@ -324,7 +308,7 @@ bool appendStatement(ProgramFrame* p, CodeStream* statement, std::uint16_t compi
         if (!frame.caught(r)) throw;
         truncateStream(p->code, end);
         emitOp(p->code, opByte(OpEnd));
-        if (frame.code() != kNoMemory) reraise(frame);
+        if (frame.code() != kErrNoMemory) reraise(frame);
         return false;   // the 16-bit stream itself is full
     }
     if (!fits) {
@@ -342,9 +326,9 @@ bool onErrorCheck(ProgramFrame* p, ErrorCode error);
 void reportOpenBlock(ProgramFrame* p) {
     BlockEntry entry = p->blocks[p->blockDepth - 1];
     p->blockDepth = 0;
-    ErrorCode code = (entry.flags & FlagLoop) ? kMisplacedEnddo
-                     : (entry.flags & FlagIf) ? kMisplacedEndif
-                                              : kMisplacedCase;
+    ErrorCode code = (entry.flags & FlagLoop) ? kErrMisplacedEnddo
+                     : (entry.flags & FlagIf) ? kErrMisplacedEndif
+                                              : kErrMisplacedCase;
     if (onErrorCheck(p, code)) return;
     std::uint8_t operands[kXsegOperandBytes];
     for (int i = 0; i < kXsegOperandBytes; ++i)
@@ -383,7 +367,7 @@ int compileNextStatement(ProgramFrame* p) {
                 f->value32 = static_cast<std::uint32_t>(position);
                 f->value16 = p->linesRead;
                 f->segment = 0;
-                raiseError(kNoMemory);
+                raiseError(kErrNoMemory);
             }
             if (!appendStatement(p, statement, compiled, position)) appendLimitStatement(p, position);
         } else if (p->blockDepth > 0 && !p->codeFull) {
@@ -415,13 +399,13 @@ void stepCheck(ProgramFrame* p) {
         return;
     }
     p->stepPosition = f->statementStart;
-    raiseError(kStepInterrupt);
+    raiseError(kErrStepInterrupt);
 }
 
 // Runs the ON ERROR command for `error`; false when none applies.
 bool onErrorCheck(ProgramFrame* p, ErrorCode error) {
     if (!p || !p->errorCommand) return false;
-    if (error == kCancelled || error == kQuit || error == kStepInterrupt) return false;
+    if (error == kErrCancelled || error == kErrQuit || error == kErrStepInterrupt) return false;
     g_lastError = error;
     std::strncpy(g_lastMessage, messageText(error), kErrorTextMax);
     g_lastMessage[kErrorTextMax] = '\0';
@@ -454,7 +438,7 @@ int askAboutError(ProgramFrame* p, ErrorCode error, const char* text) {
 
 // The error is the limit statement's own.
 bool atLimitStatement(const ProgramFrame* p, ErrorCode error) {
-    return p->codeFull && error == kNoMemory && currentFrame()->statementStart == p->overflowAt;
+    return p->codeFull && error == kErrNoMemory && currentFrame()->statementStart == p->overflowAt;
 }
 
 // The limit statement failed: ON ERROR or the error window, then on to the
@@ -474,7 +458,7 @@ int answerAtLimit(ProgramFrame* p, ErrorCode error, const char* text) {
 
 int runChange(ProgramFrame* p) {
     ChangeRecord* r = findChange(p, currentFrame()->segment);
-    if (!r) internalCheck(kNullError, "program", __LINE__);
+    if (!r) internalCheck(kErrNull, "program", __LINE__);
     runCode(r->code);
     return SegContinue;
 }
@@ -625,7 +609,7 @@ const Term* withValues(ArgSlots& slots, int k) {
     Term* first = slotTerm(slots, k);
     if (!first) return nullptr;
     int n = slotListCount(slots, k);
-    if (first + n >= evalStackEnd() || first[n].type != TermType::Empty) raiseError(kDamagedCode);
+    if (first + n >= evalStackEnd() || first[n].type != TermType::Empty) raiseError(kErrDamagedCode);
     return first;
 }
 
@@ -640,7 +624,7 @@ int programHandler(int code, ErrorCode error, const char* text) {
     case SegEndOfCode: return compileNextStatement(p);
     case SegEcho: return echoStatement(p);
     case SegError:
-        if (error == kCancelled || error == kQuit || p->endReported) return SegRethrow;
+        if (error == kErrCancelled || error == kErrQuit || p->endReported) return SegRethrow;
         if (atLimitStatement(p, error)) return answerAtLimit(p, error, text);
         if (onErrorCheck(p, error)) return SegSkip;
         return askAboutError(p, error, text);
@@ -657,18 +641,18 @@ int errorOnlyHandler(int code, ErrorCode error, const char*) {
 
 void pushBlock(std::uint16_t flags) {
     ProgramFrame* p = requireProgram();
-    if (p->blockDepth >= kMaxBlocks) raiseError(kTooManyBlocks);
+    if (p->blockDepth >= kMaxBlocks) raiseError(kErrTooManyBlocks);
     p->blocks[p->blockDepth++] = BlockEntry{flags, currentFrame()->statementStart};
 }
 
 std::uint16_t popBlock(std::uint16_t mask) {
     ProgramFrame* p = requireProgram();
-    if (p->blockDepth == 0) raiseError(kExtraEnd);
+    if (p->blockDepth == 0) raiseError(kErrExtraEnd);
     BlockEntry entry = p->blocks[--p->blockDepth];
     if (!(entry.flags & mask & FlagClassMask)) {
-        if (mask & FlagLoop) raiseError(kMisplacedEnddo);
-        if (mask & FlagIf) raiseError(kMisplacedEndif);
-        raiseError(kMisplacedCase);
+        if (mask & FlagLoop) raiseError(kErrMisplacedEnddo);
+        if (mask & FlagIf) raiseError(kErrMisplacedEndif);
+        raiseError(kErrMisplacedCase);
     }
     if (mask & kMoveBack) gotoOffset(p->code, entry.offset);
     return entry.flags;
@@ -693,7 +677,7 @@ void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
         doCase(flags);
     } else {
         const char* name = slotText(slots, kDoProgramSlot);
-        if (!name) raiseError(0x6003);
+        if (!name) raiseError(kErrSyntax);
         doProgram(name, withValues(slots, kWithValuesSlot), nullptr);
     }
 }
@@ -782,22 +766,22 @@ void endcaseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
 }
 
 void returnCommand(std::uint16_t flags, std::uint16_t, ArgSlots&) {
-    raiseErrorText((flags & kReturnToMaster) ? "M" : "R", kCancelled);
+    raiseErrorText((flags & kReturnToMaster) ? "M" : "R", kErrCancelled);
 }
 
-void cancelCommand(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kCancelled); }
+void cancelCommand(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kErrCancelled); }
 
 void parametersCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     ProgramFrame* p = requireProgram();
-    if (!p->parameters) raiseError(kNoArguments);
+    if (!p->parameters) raiseError(kErrNoArguments);
     Term* names = slotTerm(slots, kParameterNamesSlot);
     int count = names ? slotListCount(slots, kParameterNamesSlot) : 0;
     const Term* value = p->parameters;
     for (int i = 0; i < count; ++i, ++value) {
-        if (value->type == TermType::Empty) raiseError(kTooFewArguments);
-        if (names[i].type != TermType::Symbol) raiseError(kBadParameter);
+        if (value->type == TermType::Empty) raiseError(kErrTooFewArguments);
+        if (names[i].type != TermType::Symbol) raiseError(kErrBadParameter);
         Term* var = declareVariable(symbolRefOf(names[i]), false);
-        if (!var) raiseError(kBadParameter);
+        if (!var) raiseError(kErrBadParameter);
         storeInto(var, *value, 0);
     }
 }

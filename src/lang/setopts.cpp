@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -25,9 +26,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrNoTable = 0x6009;
-constexpr ErrorCode kErrUnsupportedSet = 0x6030;
 
 // The value of a form with one value (DECIMALS, PATH, LOGFILE, ...).
 constexpr int kSetValueSlot = 0;
@@ -194,7 +192,6 @@ const char* setFormsNotation() {
     static const std::string notation = makeFormsNotation();
     return notation.c_str();
 }
-
 
 void setExactKeys(bool on) { g_exactKeys = on; }
 bool exactKeys() { return g_exactKeys; }

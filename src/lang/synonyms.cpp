@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/services.h"
@@ -25,11 +26,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kNotFound = 0x6013;
-constexpr ErrorCode kInUse = 0x603F;
-constexpr ErrorCode kSyntax = 0x6003;
-constexpr ErrorCode kNoTable = 0x6009;
 
 enum Hook : int { HookTrace, HookPrompt, HookAppend, HookInteractive, kHookCount };
 const char* const kHookNames[kHookCount] = {"_TRACE", "_PROMPT", "_APPEND", "_INTERACTIVE"};
@@ -140,14 +136,14 @@ SynonymEntry* findSynonym(const char* name) {
 void deleteSynonym(const char* name) {
     UpperName key(name);
     SynonymEntry* entry = g_table ? static_cast<SynonymEntry*>(nameTableFind(g_table, key.text)) : nullptr;
-    if (!entry) raiseError(kNotFound);
-    if (entry->inUse) raiseError(kInUse);
+    if (!entry) raiseError(kErrNoSynonym);
+    if (entry->inUse) raiseError(kErrSynonymInUse);
     removeEntry(key.text, entry);
 }
 
 void setSynonym(std::uint16_t flags, ArgSlots& slots) {
     const char* raw = slotText(slots, kSynonymNameSlot);
-    if (!raw || !*raw) raiseError(kSyntax);
+    if (!raw || !*raw) raiseError(kErrSyntax);
     UpperName name(raw);
     if (!g_table) g_table = nameTableCreate();
     const char* target = slotText(slots, kSynonymTargetSlot);
@@ -156,7 +152,7 @@ void setSynonym(std::uint16_t flags, ArgSlots& slots) {
     if (!target) return;
     auto* entry = static_cast<SynonymEntry*>(
         nameTableInsert(g_table, name.text, sizeof(SynonymEntry), TagSyn));
-    if (!entry) internalCheck(0x1000, "synonyms", __LINE__);
+    if (!entry) internalCheck(kErrNull, "synonyms", __LINE__);
     *entry = SynonymEntry{};
     CatchFrame frame;
     try {
@@ -190,7 +186,7 @@ void runSynonym(SynonymEntry* entry, const Term* values, const char* argText) {
 
 void callSynonym(ArgSlots& slots) {
     SynonymEntry* entry = findSynonym(slotText(slots, kNameSlot));
-    if (!entry) raiseError(kNotFound);
+    if (!entry) raiseError(kErrNoSynonym);
     const char* rest = slotText(slots, kNameRestSlot);
     runSynonym(entry, withValues(slots, kWithValuesSlot), rest ? rest : "");
 }
@@ -221,7 +217,7 @@ void runTraceHook() {
 
 void appendCommand(std::uint16_t, ArgSlots& slots) {
     SynonymEntry* hook = g_hooks[HookAppend];
-    if (!hook) raiseError(kNotFound);
+    if (!hook) raiseError(kErrNoSynonym);
     const char* rest = slotText(slots, kAppendTextSlot);
     runSynonym(hook, nullptr, rest ? rest : "");
 }
@@ -237,7 +233,7 @@ void nameCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
 }
 
 void appendHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
-    if (flags & kAppendBlank) raiseError(kNoTable);   // until tables exist
+    if (flags & kAppendBlank) raiseError(kErrNoTable);   // until tables exist
     appendCommand(flags, slots);
 }
 

@@ -5,6 +5,7 @@
 // stored before it in place.
 #include "lang/varcmds.h"
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/xfree.h"
@@ -16,12 +17,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrSyntax = 0x6003;
-constexpr ErrorCode kErrPrivate = 0x6015;
-constexpr ErrorCode kErrTooManyInitialisers = 0x6029;
-constexpr ErrorCode kErrUndeclaredArray = 0x402F;
-constexpr ErrorCode kErrBadArrayReference = 0x4018;
 
 // Calls `visit` for each innermost element of an array term, in order.
 template <typename Visit>
@@ -42,7 +37,7 @@ int elementCount(Term& array) {
 Term& arrayVariable(const SymbolRef& ref) {
     Term* v = findVariable(ref);
     if (v == nullptr) raiseErrorText(ref.name, kErrUndeclaredArray);
-    if (v->type != TermType::Array) raiseErrorText(ref.name, kErrBadArrayReference);
+    if (v->type != TermType::Array) raiseErrorText(ref.name, kErrArrayReference);
     return *v;
 }
 

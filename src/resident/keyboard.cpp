@@ -4,6 +4,7 @@
 // would make 30 is refused before anything changes.
 #include "resident/keyboard.h"
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/xfree.h"
 #include "expr/format.h"
@@ -12,8 +13,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kTooManyHotKeys = 0x6035;
 
 // Command texts of the kernel's hot-key table, same order.
 static_assert(kHotKeySlots == kMaxHotKeys + 1, "one text slot per hot-key word");
@@ -55,7 +54,7 @@ void setHotKey(std::uint16_t word, const char* text) {
         setHotKeys(t);
         return;
     }
-    if (i < 0 && t.count + 1 >= kHotKeySlots) raiseError(kTooManyHotKeys);
+    if (i < 0 && t.count + 1 >= kHotKeySlots) raiseError(kErrTooManyHotKeys);
     char* copy = memDup(text, TagKeybind);
     if (i >= 0) {
         memFree(g_hotTexts[i]);

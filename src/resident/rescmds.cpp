@@ -5,16 +5,13 @@
 #include <climits>
 #include <cmath>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "platform/platform.h"
 #include "resident/keyboard.h"
 #include "screen/saycmd.h"
 
 namespace qb {
-
-namespace {
-constexpr ErrorCode kErrSound = 0x6031;
-}  // namespace
 
 void keyboardHandler(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     keyboardCommand(slotValue(slots, kKeyboardTextSlot));

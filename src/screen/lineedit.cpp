@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "expr/codestream.h"
@@ -29,8 +30,6 @@ namespace qb {
 
 namespace {
 
-constexpr ErrorCode kSyntaxError = 0x6003;
-constexpr ErrorCode kInterrupt = 0x100B;
 constexpr int kMaxCapacity = 255;
 
 bool isWhite(char c) {
@@ -154,10 +153,10 @@ int lastLineKey() {
 
 int acceptLine(const char* prompt, bool hasVariable, char* buffer) {
     useOutputWindow();
-    if (!hasVariable) raiseError(kSyntaxError);
+    if (!hasVariable) raiseError(kErrSyntax);
     if (prompt) printText("\n%s", prompt);
     readLine(buffer);
-    if (lastLineKey() == KeyEsc && setOn(SetEscape)) raiseError(kInterrupt);
+    if (lastLineKey() == KeyEsc && setOn(SetEscape)) raiseError(kErrInterrupt);
     return (int)std::strlen(buffer);
 }
 
@@ -166,7 +165,7 @@ int waitForKey(const char* prompt, int promptLength) {
     if (prompt) printText("\n%-.*s", promptLength, prompt);
     else printText("\nPress any key to continue...");
     int key = readKey();
-    if (key == KeyEsc && setOn(SetEscape)) raiseError(kInterrupt);
+    if (key == KeyEsc && setOn(SetEscape)) raiseError(kErrInterrupt);
     if (key < 128 && (std::isalnum(key) || std::ispunct(key) || key == ' ')) {
         writeChar(key);
         return key;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/keyboard.h"
 #include "core/settings.h"
@@ -30,7 +31,6 @@ const std::uint8_t kCommandTerminators[6] = {10, 13, 27, 200, 208, 0};
 
 namespace {
 
-constexpr ErrorCode kErrInterrupted = 0x100B;
 constexpr char kDefaultOutputName[] = "Command";
 constexpr int kOutputWidth = 70, kOutputHeight = 8, kOutputColumn = 0, kOutputRow = 5;
 constexpr int kMaxColumn = 32760;   // a multiple of 8, so TAB always ends
@@ -320,7 +320,7 @@ void pause(int& counter) {
     writeText("\nPress any key to continue ...");
     int key = readKey();
     counter = 1;
-    if (key == KeyEsc && setOn(SetEscape)) raiseError(kErrInterrupted);
+    if (key == KeyEsc && setOn(SetEscape)) raiseError(kErrInterrupt);
 }
 
 // --- ? and ?? ---------------------------------------------------------------------

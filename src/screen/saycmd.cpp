@@ -6,6 +6,7 @@
 // and clipped to it.
 #include "screen/saycmd.h"
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "expr/format.h"
 #include "expr/term.h"
@@ -15,9 +16,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kIncompatible = 0x4002;
-constexpr ErrorCode kBadPosition = 0x6033;
 
 // A position number as an integer, clamped to a range no screen exceeds so
 // that huge values cannot overflow the conversion.
@@ -31,10 +29,10 @@ int position(double v) {
 
 void atSay(double row, double col, const Term& value, const char* picture) {
     useOutputWindow();
-    if (row < 0 || col < 0) raiseError(kBadPosition);
+    if (row < 0 || col < 0) raiseError(kErrBadPosition);
     if (!typeIn(value, TermType::Numeric | TermType::Date | TermType::Logical |
                            TermType::Character))
-        raiseError(kIncompatible);
+        raiseError(kErrIncompatible);
     Window* w = currentWindow();
     setCursor(w, position(col), position(row));
     if (picture) writeText(pictureFormat(value, picture));

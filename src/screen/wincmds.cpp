@@ -7,6 +7,7 @@
 // command ends.
 #include "screen/wincmds.h"
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/keyboard.h"
 #include "core/settings.h"
@@ -18,10 +19,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrBadSize = 0x5009;
-constexpr ErrorCode kErrBadPosition = 0x6033;
-constexpr ErrorCode kErrBadColour = 0x6026;
 
 constexpr int kBandMinWidth = 5, kBandMinHeight = 4;
 constexpr std::uint8_t kBandAttr = 0x07;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/services.h"
 #include "core/xfree.h"
@@ -22,16 +23,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrNoParent = 0x5000;
-constexpr ErrorCode kErrNoWindow = 0x5001;
-constexpr ErrorCode kErrHidden = 0x5002;
-constexpr ErrorCode kErrStackOverflow = 0x5004;
-constexpr ErrorCode kErrStackUnderflow = 0x5005;
-constexpr ErrorCode kErrDuplicateTitle = 0x5006;
-constexpr ErrorCode kErrCannotDelete = 0x5007;
-constexpr ErrorCode kErrAttributeType = 0x5008;
-constexpr ErrorCode kErrBadSize = 0x5009;
 
 // Frame characters per style: top-left, top-right, bottom-left,
 // bottom-right, horizontal, vertical (code page 437).
@@ -547,7 +538,6 @@ void moveWindow(Window* w, int column, int row) {
     reshapeShown(w, w->width, w->height, column, row);
 }
 
-
 // === getters ============================================================================
 
 void windowSize(const Window* w, int& width, int& height) {
@@ -591,12 +581,12 @@ void selectWindow(Window* w) {
 }
 
 void pushWindow() {
-    if (g.depth >= kWindowStackDepth) raiseError(kErrStackOverflow);
+    if (g.depth >= kWindowStackDepth) raiseError(kErrWindowStackOverflow);
     g.stack[g.depth++] = g.current;
 }
 
 void popWindow() {
-    if (g.depth <= 0) raiseError(kErrStackUnderflow);
+    if (g.depth <= 0) raiseError(kErrWindowStackUnderflow);
     selectWindow(g.stack[--g.depth]);
 }
 
@@ -610,7 +600,7 @@ int windowStackDepth() { return g.depth; }
 void useWindow(Window* w, bool mustBeShown) {
     requireWindow(w);
     if (!mustBeShown) return;
-    if (!isShown(w)) raiseError(kErrHidden);
+    if (!isShown(w)) raiseError(kErrHiddenWindow);
     raiseWindow(w);
     setClipRect(w->visible);
 }
@@ -699,7 +689,7 @@ void setProtected(Window* w, bool on) {
 
 void setHighlight(Window* w, bool on) {
     requireWindow(w);
-    if (!isShown(w)) raiseError(kErrHidden);
+    if (!isShown(w)) raiseError(kErrHiddenWindow);
     if (on) w->frame = static_cast<std::uint8_t>(w->frame | FrameHighlight);
     else w->frame = static_cast<std::uint8_t>(w->frame & ~FrameHighlight);
     drawFrame(w, false);
