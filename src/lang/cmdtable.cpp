@@ -42,10 +42,12 @@
 #include "lang/setopts.h"
 #include "platform/platform.h"
 #include "resident/keyboard.h"
+#include "screen/getread.h"
 #include "screen/lineedit.h"
 #include "screen/output.h"
 #include "screen/saycmd.h"
 #include "screen/wincmds.h"
+#include "screen/window.h"
 
 namespace qb {
 
@@ -265,6 +267,19 @@ double slotNumber(ArgSlots& slots, int k) {
     return termNumber(resolveTerm(requiredSlot(slots, k), TermType::Numeric));
 }
 
+// @ ... GET: the variable (slot 2), PICTURE (slot 3), VALID (slot 6).
+// After a SAY the GET starts one column after the SAY text.
+void atGet(double row, double col, bool afterSay, ArgSlots& slots) {
+    if (afterSay) {
+        int x, y;
+        windowCursor(currentWindow(), x, y);
+        row = y;
+        col = x + 1;
+    }
+    createGet(row, col, requiredSlot(slots, 2), slotGiven(slots, 3) ? slotString(slots, 3) : nullptr,
+              slotGiven(slots, 6) ? &requiredSlot(slots, 6) : nullptr);
+}
+
 // Option 1: SAY (value slot 4, PICTURE slot 5) and GET (slot 2); option 2:
 // CLEAR (flag 12), TO row2, col2 (slots 2, 3), DOUBLE (flag 13), SCROLL n
 // (slot 4).
@@ -274,7 +289,7 @@ void cmdAt(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
         if (slotGiven(slots, 4)) {
             atSay(row, col, slotValue(slots, 4), slotGiven(slots, 5) ? slotString(slots, 5) : nullptr);
         }
-        if (slotGiven(slots, 2)) raiseNotSupported("@ GET");
+        if (slotGiven(slots, 2)) atGet(row, col, slotGiven(slots, 4), slots);
         return;
     }
     if (slotGiven(slots, 4)) {
@@ -294,9 +309,13 @@ void cmdAt(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     atBox(box);
 }
 
+// READ [SAVE] (flag 12).
+void cmdRead(std::uint16_t flags, std::uint16_t, ArgSlots&) { runRead((flags & FlagSwitch12) != 0); }
+
 // Option 1 CLEAR, 2 CLEAR GETS, 3 CLEAR TYPEAHEAD.
 void cmdClear(std::uint16_t, std::uint16_t option, ArgSlots&) {
     if (option == 1) clearCommand();
+    else if (option == 2) clearGets();
     else if (option == 3) clearTypeahead();
 }
 
@@ -392,7 +411,7 @@ CommandHandler g_handlers[kHandlerCount] = {
     cmdRelease,        // 16 RELEASE
     cmdMissing<17>,    // 17 REINDEX
     cmdMissing<18>,    // 18 RECALL
-    cmdMissing<19>,    // 19 READ
+    cmdRead,           // 19 READ
     cmdMissing<20>,    // 20 QUIT (application)
     cmdPublic,         // 21 PUBLIC
     cmdPrivate,        // 22 PRIVATE
