@@ -207,8 +207,23 @@ bool convertKept(const Term& loaded, unsigned functions, const char* kept, const
                  Term& out) {
     switch (loaded.type) {
     case TermType::Numeric: {
-        double v = std::strtod(kept, nullptr);
-        setNumberExact(out, v, loaded.width, loaded.decimals);
+        // Width and decimals as for a number literal: the digits, and the
+        // digits after the point (storing normalises the width).
+        const char* p = kept;
+        while (isBlankOrTab(*p)) ++p;
+        double v = std::strtod(p, nullptr);
+        int digits = 0, decimals = 0;
+        bool point = false;
+        if (*p == '+' || *p == '-') ++p;
+        for (; std::isdigit(static_cast<unsigned char>(*p)) || (*p == '.' && !point); ++p) {
+            if (*p == '.') {
+                point = true;
+                continue;
+            }
+            ++digits;
+            if (point) ++decimals;
+        }
+        setNumberExact(out, v, digits, decimals);
         return true;
     }
     case TermType::Date: {

@@ -82,9 +82,9 @@ int keptCharacters(TermType type, unsigned functions, const char* templ, const c
 // back gives a day, month and year of another sum.
 bool dateFromKept(const char* kept, bool dayFirst, const Ymd& today, DayNumber& out);
 
-// The value a store gives, from the kept characters and the value loaded
-// (its type, width and decimals).  Returns false for a date not accepted
-// (`out` is then untouched).
+// The value a store gives, from the kept characters and the type of the
+// value loaded; a number gets the width and decimals of a number literal.
+// Returns false for a date not accepted (`out` is then untouched).
 bool convertKept(const Term& loaded, unsigned functions, const char* kept, const Ymd& today,
                  Term& out);
 

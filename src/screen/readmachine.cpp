@@ -208,7 +208,8 @@ void drawField(ReadState& s) {
     writeEnhanced(s.text);
 }
 
-// Loading a GET: its text, template and type; C0, C6; drawn at its start.
+// Loading a GET: its text, template and type; C0, C6 and the type
+// conditions C19, C24, C25; drawn at its start.
 void load(ReadState& s) {
     underMark([&] {
         Term value = fetchGetValue(s.get);
@@ -220,6 +221,10 @@ void load(ReadState& s) {
         s.templLength = static_cast<int>(std::strlen(templ));
     });
     latch(s, C0);
+    // No action sets the type conditions: they belong to the field loaded.
+    latch(s, C19);
+    latch(s, C24);
+    latch(s, C25);
     s.modified = false;
     s.dateAccepted = true;
     latch(s, C6);
