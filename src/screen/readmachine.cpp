@@ -43,16 +43,16 @@ enum Act : std::uint8_t {
 // --- the state table ---------------------------------------------------------------------
 
 constexpr Transition go(int next) {
-    return {Test::Always, 0, 0, static_cast<std::uint8_t>(next)};
+    return {TransitionTest::Always, 0, 0, static_cast<std::uint8_t>(next)};
 }
 constexpr Transition on(Cond c, int next) {
-    return {Test::One, c, 0, static_cast<std::uint8_t>(next)};
+    return {TransitionTest::One, c, 0, static_cast<std::uint8_t>(next)};
 }
 constexpr Transition both(Cond a, Cond b, int next) {
-    return {Test::Both, a, b, static_cast<std::uint8_t>(next)};
+    return {TransitionTest::Both, a, b, static_cast<std::uint8_t>(next)};
 }
 constexpr Transition either(Cond a, Cond b, int next) {
-    return {Test::Either, a, b, static_cast<std::uint8_t>(next)};
+    return {TransitionTest::Either, a, b, static_cast<std::uint8_t>(next)};
 }
 constexpr MachineState st(Act action, std::initializer_list<Transition> list) {
     MachineState m{action, 0, {}};
@@ -131,10 +131,10 @@ int nextReadState(int state, const bool* flags) {
         const Transition& t = m.to[i];
         bool holds = false;
         switch (t.test) {
-        case Test::Always: holds = true; break;
-        case Test::One: holds = flags[t.a]; break;
-        case Test::Both: holds = flags[t.a] && flags[t.b]; break;
-        case Test::Either: holds = flags[t.a] || flags[t.b]; break;
+        case TransitionTest::Always: holds = true; break;
+        case TransitionTest::One: holds = flags[t.a]; break;
+        case TransitionTest::Both: holds = flags[t.a] && flags[t.b]; break;
+        case TransitionTest::Either: holds = flags[t.a] || flags[t.b]; break;
         }
         if (holds) return t.next;
     }

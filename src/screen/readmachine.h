@@ -53,9 +53,9 @@ struct ReadState {
 };
 
 // --- the table -------------------------------------------------------------------------
-enum class Test : std::uint8_t { Always, One, Both, Either };
+enum class TransitionTest : std::uint8_t { Always, One, Both, Either };
 struct Transition {
-    Test test;
+    TransitionTest test;
     std::uint8_t a, b;             // condition numbers
     std::uint8_t next;             // state number
 };
