@@ -19,6 +19,7 @@
 #include "lang/synonyms.h"
 #include "lang/varcmds.h"
 #include "resident/rescmds.h"
+#include "screen/getread.h"
 #include "screen/lineedit.h"
 #include "screen/output.h"
 #include "screen/saycmd.h"
@@ -36,7 +37,6 @@ constexpr char kSeekGrammar[] = R"("SEEK " 7:0)";
 constexpr char kReplaceGrammar[] = R"("REPLACE " [ <89> ] 8:0 "WITH " 7:6 [ <89> ])";
 constexpr char kReindexGrammar[] = R"("REINDEX ")";
 constexpr char kRecallGrammar[] = R"("RECALL " [ <89> ])";
-constexpr char kReadGrammar[] = R"("READ " [ "SAVE " +12 ])";
 constexpr char kPasteGrammar[] = R"("PASTE " +5 { <89> | 7:6* })";
 constexpr char kLocateGrammar[] = R"("LOCATE " +8 <89>)";
 constexpr char kIndexOnGrammar[] = R"("INDEX ON " 7:6P "TO " 9:0)";
@@ -99,7 +99,7 @@ constexpr CommandRow kCommands[kCommandCount + 1] = {
     {CmdRelease,       "RELEASE",    kReleaseGrammar,       releaseCommand,       PropNone},
     {CmdReindex,       "REINDEX",    kReindexGrammar,       nullptr,              PropNone},
     {CmdRecall,        "RECALL",     kRecallGrammar,        nullptr,              PropScope},
-    {CmdRead,          "READ",       kReadGrammar,          nullptr,              PropNone},
+    {CmdRead,          "READ",       kReadGrammar,          readCommand,          PropNone},
     {CmdQuit,          "QUIT",       kQuitGrammar,          quitCommand,          PropNone},
     {CmdPublic,        "PUBLIC",     kPublicGrammar,        publicCommand,        PropNone},
     {CmdPrivate,       "PRIVATE",    kPrivateGrammar,       privateCommand,       PropNone},

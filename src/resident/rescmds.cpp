@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "platform/platform.h"
 #include "resident/keyboard.h"
+#include "screen/getread.h"
 #include "screen/saycmd.h"
 
 namespace qb {
@@ -19,6 +20,7 @@ void keyboardHandler(std::uint16_t, std::uint16_t, ArgSlots& slots) {
 
 void clearHandler(std::uint16_t, std::uint16_t option, ArgSlots&) {
     if (option == ClearWindow) clearCommand();
+    else if (option == ClearGets) clearGets();
     else if (option == ClearTypeahead) clearTypeahead();
 }
 

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "expr/format.h"
 #include "expr/term.h"
+#include "screen/getread.h"
 #include "screen/output.h"
 #include "screen/window.h"
 
@@ -73,12 +74,30 @@ void clearCommand() {
 
 // --- the @ handler ---------------------------------------------------------------
 
+namespace {
+
+// @ ... GET: the variable, PICTURE and VALID slots.  After a SAY the GET
+// starts one column after the SAY text.
+void atGet(double row, double col, bool afterSay, ArgSlots& slots) {
+    if (afterSay) {
+        int x, y;
+        windowCursor(currentWindow(), x, y);
+        row = y;
+        col = x + 1;
+    }
+    createGet(row, col, requiredSlot(slots, AtGetName),
+              slotGiven(slots, AtGetPicture) ? slotString(slots, AtGetPicture) : nullptr,
+              slotGiven(slots, AtValid) ? &requiredSlot(slots, AtValid) : nullptr);
+}
+
+}  // namespace
+
 void atCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     double row = slotNumber(slots, AtRow), col = slotNumber(slots, AtColumn);
     if (option == AtSayGet) {
         if (slotGiven(slots, AtSayValue))
             atSay(row, col, slotValue(slots, AtSayValue), slotString(slots, AtSayPicture));
-        if (slotGiven(slots, AtGetName)) raiseNotSupported("@ GET");
+        if (slotGiven(slots, AtGetName)) atGet(row, col, slotGiven(slots, AtSayValue), slots);
         return;
     }
     if (slotGiven(slots, AtScrollLines)) {

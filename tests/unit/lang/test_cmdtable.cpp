@@ -149,7 +149,7 @@ TEST_F(TableTest, AtAndWindowCommands) {
     struct Case { const char* line; int code; const char* out; };
     const Case cases[] = {
         {"@ 1, 2 SAY 'hi'", -1, "hi"},
-        {"@ 1, 2 SAY 'x' GET g", 0x6037, "x"},          // the SAY happens first
+        {"@ 1, 2 SAY 'x' GET g", 0x4001, "x"},          // the SAY happens first; no g
         {"@ -1, 0 SAY 'x'", 0x6033, ""},
         {"@ 1, 0 CLEAR TO 3, 10", -1, ""},
         {"@ 0, 0 TO 2, 2 SCROLL BY 1", -1, ""},
@@ -189,7 +189,7 @@ TEST_F(TableTest, RowsWithoutAHandlerNameTheirCommand) {
     struct Case { const char* line; const char* keyword; };
     const Case cases[] = {
         {"USE x", "USE"}, {"SKIP", "SKIP"}, {"INDEX ON a TO b", "INDEX ON"},
-        {"GO TOP", "GO"}, {"PASTE 'x'", "PASTE"}, {"READ", "READ"},
+        {"GO TOP", "GO"}, {"PASTE 'x'", "PASTE"},
     };
     for (const Case& c : cases) {
         test::Caught e = run(c.line);
