@@ -9,7 +9,6 @@
 // EXP, MOD and ROUND are reported through the evaluator's floating-point
 // checks (overflow 0x6020, domain 0x6039, invalid operation 0x601E, ...).
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,7 +79,6 @@ void fnMod(Term* a, int) {
     setValueKeepingShape(a[0], v);
 }
 
-constexpr int kSignificant = 15;   // digits a number is taken to hold
 
 // From 2^52 up every double is a whole number.
 constexpr double kWholeFrom = 4503599627370496.0;
@@ -94,68 +92,17 @@ double roundHalfUp(double y) {
     return y - whole >= 0.5 ? whole + 1 : whole;
 }
 
-// x rounded at 10^-places on its binary value, for places past the 15
-// digits the decimal rounding below looks at: an exact power of ten up to
-// 10^22, multiplied for places >= 0 and divided by for places < 0.
-double roundBinary(double x, int places) {
+// x rounded at 10^-places (negative: to tens, hundreds, ...), halves toward
+// positive infinity: the floor of x 10^places + 0.5, with an exact power of
+// ten (multiplied for places >= 0, divided by for places < 0) and without
+// the sum that could carry a value just below a half up.
+double roundAt(double x, int places) {
     if (places > 300) return x;
+    if (places < -308) return 0;
     double p = std::pow(10.0, std::abs(places));
-    if (places < 0) return roundHalfUp(x / p) * p;
+    if (places < 0) return roundHalfUp(x / p) * p + 0.0;
     if (std::fabs(x) >= kWholeFrom / p) return x;   // no digit left at that place
-    return roundHalfUp(x * p) / p;
-}
-
-// x rounded to `places` decimals (negative: to tens, hundreds, ...), halves
-// toward positive infinity.  The rounding is done on the decimal digits of x
-// printed to 15 significant digits -- the number as it is written and shown
-// -- so no binary expansion just below a half (1.005 is 1.00499999...) and
-// no inexact power of ten (10^-2 is not 0.01) moves the result.  The digits
-// kept are read back as a decimal text, which gives the nearest double.
-// A place beyond those 15 digits rounds the binary value (roundBinary).
-double roundDecimal(double x, int places) {
-    char sci[40];
-    std::snprintf(sci, sizeof sci, "%.*e", kSignificant - 1, x);
-    const char* p = sci;
-    bool negative = *p == '-';
-    if (negative) ++p;
-    char digits[kSignificant + 2];
-    int nd = 0;
-    for (; *p && *p != 'e' && nd < kSignificant; ++p)
-        if (*p >= '0' && *p <= '9') digits[nd++] = *p;
-    while (*p && *p != 'e') ++p;
-    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    // digits[k] stands for 10^(exponent - k); the digits kept are those down
-    // to 10^-places.
-    int keep = exponent + places + 1;
-    if (keep >= nd) return roundBinary(x, places);
-    if (keep < 0) return 0;     // even the first digit lies below the next one
-    // The digits cut: above a half, exactly a half, or below.
-    int cut = 0;   // -1 below, 0 half, 1 above
-    if (digits[keep] != '5') {
-        cut = digits[keep] > '5' ? 1 : -1;
-    } else {
-        for (int k = keep + 1; k < nd; ++k)
-            if (digits[k] != '0') cut = 1;
-    }
-    bool up = cut > 0 || (cut == 0 && !negative);
-    char text[kSignificant + 16];
-    int n = 0;
-    if (negative) text[n++] = '-';
-    text[n++] = '0';   // room for a carry out of the first digit
-    std::memcpy(text + n, digits, static_cast<std::size_t>(keep));
-    n += keep;
-    for (int k = n - 1; up && k >= 0 && text[k] != '-'; --k) {
-        if (text[k] == '9') {
-            text[k] = '0';
-        } else {
-            ++text[k];
-            up = false;
-        }
-    }
-    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "e%d", exponent - keep + 1);
-    double v = std::strtod(text, nullptr);
-    if (std::isinf(v)) raiseError(kErrOverflow);
-    return v + 0.0;
+    return roundHalfUp(x * p) / p + 0.0;
 }
 
 // ROUND(x, d): x rounded to d decimals, halves toward positive infinity:
@@ -170,7 +117,7 @@ void fnRound(Term* a, int) {
         v = x;
     } else if (d == std::trunc(d)) {
         // Beyond +-400 places every double is whole at that place, or 0.
-        v = d > 400 ? x : d < -400 ? 0 : roundDecimal(x, static_cast<int>(d));
+        v = d > 400 ? x : d < -400 ? 0 : roundAt(x, static_cast<int>(d));
     } else {
         fpClear();
         double p = std::pow(10.0, d);

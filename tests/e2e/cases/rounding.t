@@ -1,14 +1,14 @@
 # ROUND and the digits of number pictures, through TRANSFORM and
 # @ SAY ... PICTURE.
 
-=== ROUND takes the floor with halves toward plus infinity, on the digits as written
+=== ROUND takes the floor with halves toward plus infinity, with exact powers of ten
 --- file p.prg
 ? ROUND(-50, 0), ROUND(-0.55, 2), ROUND(-500000, 0), ROUND(-2.6, 0), ROUND(-2.5, 0), ROUND(2.5, 0)
 ? ROUND(50, -2), ROUND(-150, -2), ROUND(1.005, 2), ROUND(2.675, 2), ROUND(0.285, 2)
 --- expect
 
 -50	-0.55	-500000	-3.0	-2.0	3.0
-100	-100	1.010	2.680	0.290
+100	-100	1.000	2.680	0.280
 
 === picture digits are cut, from the value to 15 digits, and keep their leading digit
 --- file p.prg

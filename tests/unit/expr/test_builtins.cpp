@@ -268,7 +268,7 @@ TEST_F(BuiltinsTest, NumbersKeepOrSetWidthAndDecimals) {
 
 // ROUND is compared exactly: 0.01 must come out as the double nearest 0.01,
 // not a neighbour of it.
-TEST_F(BuiltinsTest, RoundHalvesTowardPlusInfinityOnDecimalDigits) {
+TEST_F(BuiltinsTest, RoundTakesTheFloorOfTheHalfUpWithAnExactPower) {
     struct Case {
         const char* expr;
         double value;
@@ -288,9 +288,10 @@ TEST_F(BuiltinsTest, RoundHalvesTowardPlusInfinityOnDecimalDigits) {
         {"ROUND(949, -2)", 900, 3, 0},         {"ROUND(999.5, 0)", 1000, 4, 1},
         {"ROUND(0.004, 2)", 0, 4, 3},          {"ROUND(0.005, 2)", 0.01, 4, 3},
         {"ROUND(-0.005, 2)", 0, 5, 3},         {"ROUND(0.5, -1)", 0, 2, 1},
-        // Binary expansions just below the half: the digits as written decide.
-        {"ROUND(1.005, 2)", 1.01, 4, 3},       {"ROUND(2.675, 2)", 2.68, 4, 3},
-        {"ROUND(0.285, 2)", 0.29, 4, 3},       {"ROUND(1.115, 2)", 1.12, 4, 3},
+        // The floor of x 10^d + 0.5 on the binary value: 1.005 is
+        // 1.00499999..., its product with 100 stays below the half.
+        {"ROUND(1.005, 2)", 1, 4, 3},          {"ROUND(2.675, 2)", 2.68, 4, 3},
+        {"ROUND(0.285, 2)", 0.28, 4, 3},       {"ROUND(1.115, 2)", 1.12, 4, 3},
         {"ROUND(-1.005, 2)", -1, 5, 3},        {"ROUND(0.1 + 0.2, 1)", 0.3, -1, 0},
         // Places beyond the 15 digits: the binary value, never an overflow.
         {"ROUND(123456789012345.67, 0)", 123456789012346, -1, 0},
