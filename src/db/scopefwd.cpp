@@ -22,19 +22,8 @@ namespace {
 
 // Runs a condition under its own TempSpace mark; the value must be Logical.
 bool conditionHolds(CodeStream* code) {
-    pushTemp();
-    bool holds;
-    CatchFrame frame;
-    try {
-        Term* result = evaluate(code);
-        holds = termLogical(*result);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        popTemp();
-        reraise(frame);
-    }
-    popTemp();
-    return holds;
+    TempMarkGuard mark;
+    return termLogical(*evaluate(code));
 }
 
 bool tableOnRecordAfter(TableHandle* t, std::int32_t n, Whence whence) {

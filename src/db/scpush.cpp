@@ -33,17 +33,10 @@ void requirePoppable(Scope* top, int line) {
 }  // namespace
 
 Scope* newScopeChain(TableHandle* table) {
-    auto* chain = static_cast<ScopeChain*>(memAllocZero(1, sizeof(ScopeChain), TagScope));
+    ArenaPtr<ScopeChain> chain(static_cast<ScopeChain*>(memAllocZero(1, sizeof(ScopeChain), TagScope)));
     chain->table = table;
-    CatchFrame frame;
-    try {
-        chain->top = newScope(chain);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        memFree(chain);
-        reraise(frame);
-    }
-    return chain->top;
+    chain->top = newScope(chain.get());
+    return chain.release()->top;
 }
 
 Scope* pushScope(Scope* anyOfChain) {

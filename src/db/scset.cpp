@@ -66,16 +66,8 @@ void setScopeConditionTerm(Scope* s, ScopeCondition which, const Term* codeTerm)
         setScopeCondition(s, which, nullptr, false);
         return;
     }
-    CodeStream* view = streamFromCodeTerm(*codeTerm);
-    CatchFrame frame;
-    try {
-        setScopeCondition(s, which, view, true);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(view);
-        reraise(frame);
-    }
-    releaseStream(view);
+    StreamRef view(streamFromCodeTerm(*codeTerm));
+    setScopeCondition(s, which, view, true);
 }
 
 }  // namespace qb

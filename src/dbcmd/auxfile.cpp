@@ -121,18 +121,9 @@ void readCommand(int number, std::uint16_t flags, ArgSlots& slots) {
         std::int32_t n = slotInteger(slots, FileLength);
         if (n > kMaxStringLength) raiseError(kErrStringTooLong);
         if (n < 0) n = 0;
-        char* buffer = static_cast<char*>(memAlloc(static_cast<std::size_t>(n) + 1, TagTemp));
-        CatchFrame frame;
-        try {
-            auxReadBlock(number, buffer, n);
-            storeText(target, buffer, n);
-            frame.pop();
-        } catch (Raised& r) {
-            if (!frame.caught(r)) throw;
-            memFree(buffer);
-            reraise(frame);
-        }
-        memFree(buffer);
+        auto buffer = memAllocOwned<char>(static_cast<std::size_t>(n) + 1, TagTemp);
+        auxReadBlock(number, buffer.get(), n);
+        storeText(target, buffer.get(), n);
         return;
     }
     char line[kLineMax + 1];

@@ -279,15 +279,8 @@ void releaseStream(CodeStream* stream) {
         memFree(stream);
         return;
     }
-    CatchFrame frame;
-    try {
-        freeStorage(stream, true);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        memFree(stream);
-        reraise(frame);
-    }
-    memFree(stream);
+    ArenaPtr<CodeStream> record(stream);   // freed also when a write-back fails
+    freeStorage(stream, true);
 }
 
 // --- writing ---------------------------------------------------------------------------
@@ -446,17 +439,27 @@ void appendCode(CodeStream* dest, CodeStream* source) {
 }
 
 CodeStream* copyStream(CodeStream* source) {
-    CodeStream* dest = createStream(kMemoryStreamHandle, false);
+    StreamRef dest(createStream(kMemoryStreamHandle, false));
+    unreserve(dest, 1);   // the END of the new stream
+    appendCode(dest, source);
+    return dest.take();
+}
+
+// --- owner ---------------------------------------------------------------------------------
+
+StreamRef::~StreamRef() {
+    CodeStream* stream = take();
+    if (!stream) return;
+    if (catchFrameDepth() >= kMaxCatchFrames) {
+        releaseStream(stream);
+        return;
+    }
     CatchFrame frame;
     try {
-        unreserve(dest, 1);   // the END of the new stream
-        appendCode(dest, source);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(dest);
-        reraise(frame);
+        releaseStream(stream);
+    } catch (Raised&) {
+        // The frame accepts every code: whatever the release raised ends here.
     }
-    return dest;
 }
 
 // --- cache ---------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 // buffers and tables with "DC int".
 #pragma once
 #include <cstdint>
+#include <utility>
 
 namespace qb {
 
@@ -96,6 +97,48 @@ CodeStream* streamFromCodeTerm(const Term& term);
 void appendCode(CodeStream* dest, CodeStream* source);
 // A new memory stream holding such a copy.
 CodeStream* copyStream(CodeStream* source);
+
+// --- owner ---------------------------------------------------------------------------
+// StreamRef: the sole owner of one CodeStream (or of none).  The destructor
+// releases the stream, so it is released on every way out of the owner's
+// scope, an error passing through included.  There the release is quiet: a
+// release that fails (a paged stream's write-back) is dropped, since the
+// error already on its way is the one to report; at the 57th catch frame
+// it runs unguarded.  Where a failing release must be reported (the normal
+// way out with a paged stream), call release(), which releases at once and
+// lets its error through.  take() hands the stream on; the owner forgets
+// it.  Converts to CodeStream* for the stream calls.  Move-only.
+//
+//     StreamRef code(compileExpression(text, nullptr, 0));
+//     Term* value = evaluate(code);    // may raise: code is released
+//     return code.take();              // or let it go out of scope
+class StreamRef {
+public:
+    StreamRef() = default;
+    explicit StreamRef(CodeStream* stream) : stream_(stream) {}
+    StreamRef(StreamRef&& other) noexcept : stream_(other.take()) {}
+    StreamRef& operator=(StreamRef&&) = delete;
+    StreamRef(const StreamRef&) = delete;
+    StreamRef& operator=(const StreamRef&) = delete;
+    ~StreamRef();
+
+    CodeStream* get() const { return stream_; }
+    CodeStream* operator->() const { return stream_; }
+    operator CodeStream*() const { return stream_; }
+    // Gives up ownership without releasing.
+    CodeStream* take() { return std::exchange(stream_, nullptr); }
+    // Releases the stream now (releaseStream's errors pass); the owner is
+    // empty afterwards, also when the release raised.
+    void release() { releaseStream(take()); }
+    // Releases the stream held (now, errors passing) and takes `stream`.
+    void reset(CodeStream* stream) {
+        release();
+        stream_ = stream;
+    }
+
+private:
+    CodeStream* stream_ = nullptr;
+};
 
 // The program-code cache budget in bytes (resizes the cache if it exists).
 void setCacheSize(std::uint32_t bytes);

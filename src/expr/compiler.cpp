@@ -462,11 +462,6 @@ const char* Compiler::run() {
     return p_;
 }
 
-// Puts the temporary stack back to `depth` marks (after a failure).
-void restoreTempDepth(int depth) {
-    while (tempDepth() > depth) popTemp();
-}
-
 }  // namespace
 
 // --- numeric literals -----------------------------------------------------------------------------
@@ -536,59 +531,45 @@ bool scanNumericLiteral(const char* text, std::size_t length, NumericLiteral& ou
 // --- public entry points ----------------------------------------------------------------------
 
 CodeStream* compileExpression(const char* text, const char** endOut, unsigned flags) {
-    CodeStream* stream = createStream(kMemoryStreamHandle, false);
-    int depth = tempDepth();
-    CatchFrame frame;
-    try {
-        unreserve(stream, 1);   // the new stream's END; run() writes the final one
-        pushTemp();
+    StreamRef stream(createStream(kMemoryStreamHandle, false));
+    unreserve(stream, 1);   // the new stream's END; run() writes the final one
+    const char* end;
+    {
+        TempMarkGuard mark;
         Compiler compiler(stream, text, endOut != nullptr, flags);
-        const char* end = compiler.run();
-        popTemp();
-        if (endOut) *endOut = end;
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(stream);
-        restoreTempDepth(depth);
-        reraise(frame);
+        end = compiler.run();
     }
-    return stream;
+    if (endOut) *endOut = end;
+    return stream.take();
 }
 
 CodeStream* compileNameList(const char** cursor, const char* delimiters, unsigned flags) {
     const char* p = *cursor;
     const char* after = p;
-    CodeStream* stream = createStream(kMemoryStreamHandle, false);
-    CatchFrame frame;
-    try {
-        unreserve(stream, 1);
-        if (flags & CompileSlot) emitSlot(stream, static_cast<int>(flags & CompileSlotMask));
-        bool found = false;
-        for (;;) {
-            while (isBlank(*p) || *p == '\n' || *p == '\r') ++p;
-            const char* start = p;
-            while (*p && !std::strchr(delimiters, *p)) ++p;
-            if (p == start) break;
-            emitPushSymbol(stream, start, static_cast<int>(p - start));
-            found = true;
-            while (isBlank(*p)) ++p;
-            after = p;
-            if (!(flags & CompileList) || *p != ',') break;
-            ++p;
-        }
-        if (!found) {
-            releaseStream(stream);
-            return nullptr;
-        }
-        if (flags & CompileList) emitOp(stream, opByte(OpNull));
-        emitOp(stream, opByte(OpEnd));
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(stream);
-        reraise(frame);
+    StreamRef stream(createStream(kMemoryStreamHandle, false));
+    unreserve(stream, 1);
+    if (flags & CompileSlot) emitSlot(stream, static_cast<int>(flags & CompileSlotMask));
+    bool found = false;
+    for (;;) {
+        while (isBlank(*p) || *p == '\n' || *p == '\r') ++p;
+        const char* start = p;
+        while (*p && !std::strchr(delimiters, *p)) ++p;
+        if (p == start) break;
+        emitPushSymbol(stream, start, static_cast<int>(p - start));
+        found = true;
+        while (isBlank(*p)) ++p;
+        after = p;
+        if (!(flags & CompileList) || *p != ',') break;
+        ++p;
     }
+    if (!found) {
+        stream.release();
+        return nullptr;
+    }
+    if (flags & CompileList) emitOp(stream, opByte(OpNull));
+    emitOp(stream, opByte(OpEnd));
     *cursor = after;
-    return stream;
+    return stream.take();
 }
 
 void emitPushNumber(CodeStream* stream, double value, int width, int decimals) {

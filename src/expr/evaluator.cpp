@@ -862,18 +862,9 @@ Term* evaluateCode(const Term& codeTerm) {
 
 Term* evaluateText(const char* text) {
     const char* end = nullptr;
-    CodeStream* stream = compileExpression(text, &end, 0);
-    Term* result;
-    CatchFrame frame;
-    try {
-        result = evaluate(stream);
-        detachFromStream(*result, stream);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(stream);
-        reraise(frame);
-    }
-    releaseStream(stream);
+    StreamRef stream(compileExpression(text, &end, 0));
+    Term* result = evaluate(stream);
+    detachFromStream(*result, stream);
     return result;
 }
 

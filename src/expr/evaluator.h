@@ -58,6 +58,26 @@ int tempDepth();                        // marks pushed
 // Panic recovery and tests: empties the stacks and drops every run.
 void resetEvaluator();
 
+// TempMarkGuard: pushes a mark (pushTemp) and pops it in its destructor, so
+// the mark and everything allocated above it go on every way out of the
+// guard's scope, an error passing through included.  The destructor pops
+// back to the depth found before the push (marks an interrupted run left
+// above it go too, none when the stacks were reset meanwhile); pop() does
+// that at once.
+class TempMarkGuard {
+public:
+    TempMarkGuard() : depth_(tempDepth()) { pushTemp(); }
+    ~TempMarkGuard() { pop(); }
+    TempMarkGuard(const TempMarkGuard&) = delete;
+    TempMarkGuard& operator=(const TempMarkGuard&) = delete;
+    void pop() {
+        while (tempDepth() > depth_) popTemp();
+    }
+
+private:
+    int depth_;
+};
+
 // --- argument slots, statement frame, handler --------------------------------------------
 struct ArgSlots {
     Term* slot[12];                     // nullptr: the statement's code set none

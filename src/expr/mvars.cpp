@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/errcodes.h"
 #include "core/errors.h"
@@ -84,39 +85,40 @@ Term* allocElements(std::uint16_t count) {
     return static_cast<Term*>(memAllocZero(count, sizeof(Term), TagArrays));
 }
 
-Term copyArray(const Term& source, MemTag tag) {
-    Term* elements = allocElements(source.count);
+// The elements of an array being built: the destructor releases the first
+// `built` of them and the block, unless take() handed them on.
+struct PartialElements {
+    Term* elements;
     std::uint16_t built = 0;
-    CatchFrame frame;
-    try {
-        for (; built < source.count; ++built) elements[built] = deepCopy(source.elements[built], tag);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseElements(elements, built);
-        reraise(frame);
+    explicit PartialElements(std::uint16_t count) : elements(allocElements(count)) {}
+    ~PartialElements() {
+        if (elements) releaseElements(elements, built);
     }
+    PartialElements(const PartialElements&) = delete;
+    PartialElements& operator=(const PartialElements&) = delete;
+    Term* take() { return std::exchange(elements, nullptr); }
+};
+
+Term copyArray(const Term& source, MemTag tag) {
+    PartialElements part(source.count);
+    for (; part.built < source.count; ++part.built)
+        part.elements[part.built] = deepCopy(source.elements[part.built], tag);
     Term t;
-    setArray(t, elements, source.count);
+    setArray(t, part.take(), source.count);
     return t;
 }
 
 Term copySymbol(const Term& source, MemTag tag) {
     Term t = source;
-    t.name = copyChars(source.name, std::strlen(source.name), tag);
-    CatchFrame frame;
-    try {
-        if (source.subCount > 0) {
-            auto* subs = static_cast<std::int16_t*>(memAllocZero(source.subCount, sizeof(std::int16_t), TagArrays));
-            std::memcpy(subs, source.subscripts, source.subCount * sizeof(std::int16_t));
-            t.subscripts = subs;
-        } else if (source.alias) {
-            t.alias = copyChars(source.alias, std::strlen(source.alias), tag);
-        }
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        freeConst(t.name);
-        reraise(frame);
+    ArenaPtr<char> name(copyChars(source.name, std::strlen(source.name), tag));
+    if (source.subCount > 0) {
+        auto* subs = static_cast<std::int16_t*>(memAllocZero(source.subCount, sizeof(std::int16_t), TagArrays));
+        std::memcpy(subs, source.subscripts, source.subCount * sizeof(std::int16_t));
+        t.subscripts = subs;
+    } else if (source.alias) {
+        t.alias = copyChars(source.alias, std::strlen(source.alias), tag);
     }
+    t.name = name.release();
     return t;
 }
 
@@ -138,21 +140,13 @@ Term deepCopy(const Term& source, MemTag tag) {
 
 // An array of dims[0] x ... x dims[n-1]; on failure nothing is left allocated.
 Term buildArray(int n, const std::uint16_t* dims) {
-    Term* elements = allocElements(dims[0]);
-    std::uint16_t built = 0;
-    CatchFrame frame;
-    try {
-        for (; built < dims[0]; ++built) {
-            if (n > 1) elements[built] = buildArray(n - 1, dims + 1);
-            else setLogical(elements[built], false);
-        }
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseElements(elements, built);
-        reraise(frame);
+    PartialElements part(dims[0]);
+    for (; part.built < dims[0]; ++part.built) {
+        if (n > 1) part.elements[part.built] = buildArray(n - 1, dims + 1);
+        else setLogical(part.elements[part.built], false);
     }
     Term t;
-    setArray(t, elements, dims[0]);
+    setArray(t, part.take(), dims[0]);
     return t;
 }
 
@@ -248,21 +242,16 @@ SymbolRef symbolRefOf(const Term& symbol) {
 
 void pushLevel(const char* tag) {
     std::size_t tagLen = tag ? std::strlen(tag) + 1 : 0;
-    auto* level = static_cast<SymbolLevel*>(memAlloc(sizeof(SymbolLevel) + tagLen, TagMvData));
+    auto owned = memAllocOwned<SymbolLevel>(sizeof(SymbolLevel) + tagLen, TagMvData);
+    SymbolLevel* level = owned.get();
     level->tag = nullptr;
     if (tag) {
         char* copy = reinterpret_cast<char*>(level + 1);
         std::memcpy(copy, tag, tagLen);
         level->tag = copy;
     }
-    CatchFrame frame;
-    try {
-        level->table = nameTableCreate();
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        memFree(level);
-        reraise(frame);
-    }
+    level->table = nameTableCreate();
+    owned.release();
     level->older = g_current;
     g_current = level;
     if (!g_public) g_public = level;

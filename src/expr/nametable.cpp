@@ -59,18 +59,11 @@ void ensureRoom(NameTable* t) {
 }  // namespace
 
 NameTable* nameTableCreate() {
-    auto* t = static_cast<NameTable*>(memAlloc(sizeof(NameTable), TagSyTab));
+    auto t = memAllocOwned<NameTable>(sizeof(NameTable), TagSyTab);
     t->count = 0;
     t->capacity = kNameTableGrowth;
-    CatchFrame frame;
-    try {
-        t->names = static_cast<char**>(memAlloc(kNameTableGrowth * sizeof(char*), TagSyInt));
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        memFree(t);
-        reraise(frame);
-    }
-    return t;
+    t->names = static_cast<char**>(memAlloc(kNameTableGrowth * sizeof(char*), TagSyInt));
+    return t.release();
 }
 
 void* nameTableFind(const NameTable* table, const char* name) {

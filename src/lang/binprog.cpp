@@ -73,32 +73,15 @@ void compileCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
 
 void compileProgramFile(CodeStream* stream, const char* sourceName) {
     pollKeyboard();
-    std::FILE* source = openProgramSource(sourceName);
-    char* line = nullptr;
-    CodeStream* statement = nullptr;
-    CatchFrame frame;
-    try {
-        line = static_cast<char*>(memAlloc(kLineBufferSize, TagTemp));
-        for (;;) {
-            statement = createStream(kMemoryStreamHandle, true);
-            std::uint16_t result = 0;
-            if (!compileOneStatement(source, line, statement, result)) break;
-            emitStatement(stream, static_cast<std::uint8_t>(result & 7));
-            appendStream(stream, statement);
-            releaseStream(statement);
-            statement = nullptr;
-        }
-        frame.pop();
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        if (statement) releaseStream(statement);
-        memFree(line);
-        std::fclose(source);
-        reraise(frame);
+    SourceFile source(openProgramSource(sourceName));
+    auto line = memAllocOwned<char>(kLineBufferSize, TagTemp);
+    for (;;) {
+        StreamRef statement(createStream(kMemoryStreamHandle, true));
+        std::uint16_t result = 0;
+        if (!compileOneStatement(source.get(), line.get(), statement, result)) break;
+        emitStatement(stream, static_cast<std::uint8_t>(result & 7));
+        appendStream(stream, statement);
     }
-    releaseStream(statement);
-    memFree(line);
-    std::fclose(source);
 }
 
 void writeBinaryProgram(const char* outputName, const char* sourceName) {

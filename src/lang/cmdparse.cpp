@@ -59,19 +59,12 @@ bool isLineSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 CodeStream* textConstant(int slot, const char* text) {
     std::size_t n = std::strlen(text);
     if (n > kMaxStringLength) n = kMaxStringLength;
-    CodeStream* s = createStream(kMemoryStreamHandle, true);
-    CatchFrame frame;
-    try {
-        emitSlotMark(s, slot);
-        unreserve(s, 1);                                   // the trailing END
-        emitPushCharacter(s, text, static_cast<int>(n));
-        emitOp(s, OpEnd);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(s);
-        reraise(frame);
-    }
-    return s;
+    StreamRef s(createStream(kMemoryStreamHandle, true));
+    emitSlotMark(s, slot);
+    unreserve(s, 1);                                   // the trailing END
+    emitPushCharacter(s, text, static_cast<int>(n));
+    emitOp(s, OpEnd);
+    return s.take();
 }
 
 class SlotTaker final : public ArgumentTaker {

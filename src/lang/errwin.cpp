@@ -158,32 +158,22 @@ ChangeRecord* findChange(ProgramFrame* program, std::uint16_t number) {
 
 std::uint16_t makeChange(ProgramFrame* program, ChangeRecord* record, const char* text,
                          std::uint16_t lineNumber, std::uint8_t& classOut) {
-    CodeStream* code = createStream(kMemoryStreamHandle, true);
-    char* copy = nullptr;
-    std::uint16_t result = 0;
-    CatchFrame frame;
-    try {
-        result = compileCommandLine(code, text, false);
-        copy = memDup(text, TagTemp);
-        if (!record) {
-            record = static_cast<ChangeRecord*>(memAlloc(sizeof(ChangeRecord), TagPgTmp));
-            record->next = program->changes;
-            record->text = nullptr;
-            record->code = nullptr;
-            record->lineNumber = lineNumber;
-            program->changes = record;
-        }
-        frame.pop();
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        memFree(copy);
-        releaseStream(code);
-        reraise(frame);
+    StreamRef code(createStream(kMemoryStreamHandle, true));
+    std::uint16_t result = compileCommandLine(code, text, false);
+    ArenaPtr<char> copy(memDup(text, TagTemp));
+    if (!record) {
+        record = static_cast<ChangeRecord*>(memAlloc(sizeof(ChangeRecord), TagPgTmp));
+        record->next = program->changes;
+        record->text = nullptr;
+        record->code = nullptr;
+        record->lineNumber = lineNumber;
+        program->changes = record;
     }
     memFree(record->text);
-    if (record->code) releaseStream(record->code);
-    record->text = copy;
-    record->code = code;
+    record->text = copy.release();
+    CodeStream* replaced = record->code;
+    record->code = code.take();
+    releaseStream(replaced);
     classOut = static_cast<std::uint8_t>(result & 7);
     return static_cast<std::uint16_t>(recordNumber(record));
 }

@@ -93,15 +93,9 @@ void programStartCheck() {
 // --- frames -----------------------------------------------------------------------
 
 ProgramFrame* newFrame(std::FILE* source) {
-    auto* p = static_cast<ProgramFrame*>(memAllocZero(1, sizeof(ProgramFrame), TagProg));
-    CatchFrame frame;
-    try {
-        p->blocks = static_cast<BlockEntry*>(memAllocZero(kMaxBlocks, sizeof(BlockEntry), TagProg));
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        memFree(p);
-        reraise(frame);
-    }
+    ArenaPtr<ProgramFrame> owned(static_cast<ProgramFrame*>(memAllocZero(1, sizeof(ProgramFrame), TagProg)));
+    owned->blocks = static_cast<BlockEntry*>(memAllocZero(kMaxBlocks, sizeof(BlockEntry), TagProg));
+    ProgramFrame* p = owned.release();
     p->source = source;
     p->parent = g_current;
     p->stepPosition = -1;
@@ -269,20 +263,10 @@ void moveLimitStatement(ProgramFrame* p, long position) {
 // the end of the file.
 bool nextLimitLine(ProgramFrame* p) {
     LineBuffer line;
-    CodeStream* statement = createStream(kMemoryStreamHandle, true);
+    StreamRef statement(createStream(kMemoryStreamHandle, true));
     long position = 0;
-    std::uint16_t compiled;
-    CatchFrame frame;
-    try {
-        compiled = readStatement(p, line.text, statement, position);
-        if (compiled) moveLimitStatement(p, position);
-        frame.pop();
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(statement);
-        reraise(frame);
-    }
-    releaseStream(statement);
+    std::uint16_t compiled = readStatement(p, line.text, statement, position);
+    if (compiled) moveLimitStatement(p, position);
     return compiled != 0;
 }
 
@@ -351,35 +335,26 @@ void reportOpenBlock(ProgramFrame* p) {
 // that would pass the size limit becomes the limit statement.
 int compileNextStatement(ProgramFrame* p) {
     LineBuffer line;
-    CodeStream* statement = createStream(kMemoryStreamHandle, true);
+    StreamRef statement(createStream(kMemoryStreamHandle, true));
     int result = SegSkip;
-    CatchFrame frame;
-    try {
-        long position = 0;
-        std::uint16_t compiled = readStatement(p, line.text, statement, position);
-        if (compiled != 0) {
-            result = SegContinue;
-            if (p->codeFull) {
-                // Only a skip passes the limit statement: the next line
-                // fails in its place.
-                moveLimitStatement(p, position);
-                StatementFrame* f = currentFrame();
-                f->value32 = static_cast<std::uint32_t>(position);
-                f->value16 = p->linesRead;
-                f->segment = 0;
-                raiseError(kErrNoMemory);
-            }
-            if (!appendStatement(p, statement, compiled, position)) appendLimitStatement(p, position);
-        } else if (p->blockDepth > 0 && !p->codeFull) {
-            reportOpenBlock(p);
+    long position = 0;
+    std::uint16_t compiled = readStatement(p, line.text, statement, position);
+    if (compiled != 0) {
+        result = SegContinue;
+        if (p->codeFull) {
+            // Only a skip passes the limit statement: the next line
+            // fails in its place.
+            moveLimitStatement(p, position);
+            StatementFrame* f = currentFrame();
+            f->value32 = static_cast<std::uint32_t>(position);
+            f->value16 = p->linesRead;
+            f->segment = 0;
+            raiseError(kErrNoMemory);
         }
-        frame.pop();
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(statement);
-        reraise(frame);
+        if (!appendStatement(p, statement, compiled, position)) appendLimitStatement(p, position);
+    } else if (p->blockDepth > 0 && !p->codeFull) {
+        reportOpenBlock(p);
     }
-    releaseStream(statement);
     return result;
 }
 

@@ -127,6 +127,27 @@ int readLogicalLine(char* buffer, int size, std::FILE* file);
 bool programPath(const char* name, char* path, std::size_t size);
 // Opens a program source file for reading; the file error when it cannot.
 std::FILE* openProgramSource(const char* path);
+// SourceFile: the sole owner of an open program source; the destructor
+// closes it (on every way out, an error passing through included), take()
+// hands it on.
+class SourceFile {
+public:
+    explicit SourceFile(std::FILE* file) : file_(file) {}
+    ~SourceFile() {
+        if (file_) std::fclose(file_);
+    }
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    std::FILE* get() const { return file_; }
+    std::FILE* take() {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        return file;
+    }
+
+private:
+    std::FILE* file_;
+};
 
 // --- state ---------------------------------------------------------------------
 ProgramFrame* currentProgram();          // nullptr at the command window

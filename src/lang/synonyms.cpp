@@ -70,31 +70,14 @@ void removeEntry(const char* name, SynonymEntry* entry) {
 CodeStream* residentCode(const char* program) {
     char path[kPathBufferSize];
     if (programPath(program, path, sizeof path)) {
-        CodeStream* loaded = loadBinaryProgram(path);
-        CodeStream* copy = nullptr;
-        CatchFrame frame;
-        try {
-            copy = copyStream(loaded);
-            frame.pop();
-        } catch (Raised& r) {
-            if (!frame.caught(r)) throw;
-            releaseStream(loaded);
-            reraise(frame);
-        }
-        releaseStream(loaded);
-        return copy;
+        StreamRef loaded(loadBinaryProgram(path));
+        StreamRef copy(copyStream(loaded));
+        loaded.release();   // a file stream: its errors are reported
+        return copy.take();
     }
-    CodeStream* code = createStream(kMemoryStreamHandle, true);
-    CatchFrame frame;
-    try {
-        compileProgramFile(code, path);
-        frame.pop();
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(code);
-        reraise(frame);
-    }
-    return code;
+    StreamRef code(createStream(kMemoryStreamHandle, true));
+    compileProgramFile(code, path);
+    return code.take();
 }
 
 void defineEntry(SynonymEntry* entry, const char* name, std::uint16_t flags, const char* target) {

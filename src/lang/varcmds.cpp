@@ -62,17 +62,9 @@ void storeIntoArrays(bool all, Term* values, int nv, Term* names, int nn) {
 void releaseAllPrivate() {
     SymbolLevel* level = currentLevel();
     if (level == nullptr || level == publicLevel()) return;
-    char* tag = level->tag ? memDup(level->tag, TagMisc) : nullptr;
+    ArenaPtr<char> tag(level->tag ? memDup(level->tag, TagMisc) : nullptr);
     popLevel();
-    CatchFrame frame;
-    try {
-        pushLevel(tag);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        if (tag) memFree(tag);
-        reraise(frame);
-    }
-    if (tag) memFree(tag);
+    pushLevel(tag.get());
 }
 
 }  // namespace

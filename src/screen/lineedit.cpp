@@ -198,17 +198,9 @@ void acceptInputCommand(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
         return;
     }
     SymbolRef ref = slotName(slots, kLineTargetSlot);
-    CodeStream* code = compileExpression(line, nullptr, 0);
-    CatchFrame frame;
-    try {
-        Term& value = resolveValue(*evaluate(code));
-        storeVariable(ref, value);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        releaseStream(code);
-        reraise(frame);
-    }
-    releaseStream(code);
+    StreamRef code(compileExpression(line, nullptr, 0));
+    Term& value = resolveValue(*evaluate(code));
+    storeVariable(ref, value);
 }
 
 }  // namespace qb

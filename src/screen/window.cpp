@@ -312,26 +312,18 @@ void destroyWindow(Window* w) {
 void reshapeShown(Window* w, int width, int height, int column, int row) {
     raiseWindow(w);
     Rect v = w->visible;
-    Cell* saved = rectEmpty(v) ? nullptr : saveUnder(v);
+    ArenaPtr<Cell> saved(rectEmpty(v) ? nullptr : saveUnder(v));
     int dx = column - w->column, dy = row - w->row;
     hideWindow(w);
     w->width = i16(width);
     w->height = i16(height);
     w->column = i16(column);
     w->row = i16(row);
-    CatchFrame frame;
-    try {
-        showWindow(w);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        if (saved) memFree(saved);
-        reraise(frame);
-    }
+    showWindow(w);
     if (!saved) return;
     setClipRect(w->visible);
     for (int r = 0; r < v.height; ++r)
-        putCells(PutPairs, v.left + dx, v.top + dy + r, saved + r * v.width, v.width, 0);
-    memFree(saved);
+        putCells(PutPairs, v.left + dx, v.top + dy + r, saved.get() + r * v.width, v.width, 0);
 }
 
 void setFlag(Window* w, std::uint16_t flag, bool on) {
@@ -614,20 +606,12 @@ void setTitle(Window* w, const char* text) {
     Window* owner = windowOfKey(key);
     if (owner == w) return;
     if (owner) raiseError(kErrDuplicateTitle);
-    char* copy = memDup(text ? text : "", TagWnAux);
-    void* data = nullptr;
-    CatchFrame frame;
-    try {
-        data = nameTableInsert(g.names, key, sizeof(Window*), TagWnAux);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        memFree(copy);
-        reraise(frame);
-    }
+    ArenaPtr<char> copy(memDup(text ? text : "", TagWnAux));
+    void* data = nameTableInsert(g.names, key, sizeof(Window*), TagWnAux);
     std::memcpy(data, &w, sizeof w);
     removeTitleName(w);
     if (w->title) memFree(w->title);
-    w->title = copy;
+    w->title = copy.release();
     redrawFrameIfShown(w);
 }
 
