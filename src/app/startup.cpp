@@ -99,14 +99,7 @@ int shutdownInterpreter() {
 }
 
 void panicRecovery(ErrorCode code) {
-    resetCommandLoopDepth();
-    resetInterpreterState();
-    closeSwapFile();
-    closeAuxFiles();
-    closeAllTables();
-    clearOutputWindowReference();
-    deleteScreenWindows();
-    createScreenWindows();
+    resetInterpreter();
     g_app.request = LoopRequest::CommandLoop;
     if (g_app.mode == ProgramMode::ResidentCommand) g_app.mode = ProgramMode::Resident;
     useOutputWindow();
