@@ -59,9 +59,11 @@ void resetInterpreter() {
     createScreenWindows();
 }
 
+// The output window goes with the old window manager; its name stays (it
+// was made by openInterpreterState and is released by the next setOutputName).
 void createScreenWindows() {
     windowsInit();
-    outputReset();
+    setOutputWindow(nullptr);
     windowsActivate();
 }
 
