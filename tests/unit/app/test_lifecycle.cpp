@@ -44,7 +44,7 @@ protected:
         test::freshEvaluator();
         test::freshScreen();
         installHooks();
-        services().endOfInput = nullptr;   // no exit when the scripted keys run out
+        services().endOfInput = nullptr;  // no exit when the scripted keys run out
         setTerminationHandler(nullptr);
         settings().flags[SetEscape] = 0;
         platformSetKeyInput("", 0);
@@ -117,7 +117,7 @@ TEST_F(InterpreterTest, ResetUndoesVariablesWindowsFilesAndSizes) {
     EXPECT_EQ(programDepth(), 0);
     EXPECT_EQ(commandLoopDepth(), 0);
     EXPECT_EQ(commandDepth(), 0);
-    EXPECT_EQ(outputWindow(), nullptr);   // made again on the next output
+    EXPECT_EQ(outputWindow(), nullptr);  // made again on the next output
     run("? 1");
     EXPECT_NE(outputWindow(), nullptr);
 }
