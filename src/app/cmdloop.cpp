@@ -21,10 +21,15 @@
 namespace qb {
 
 namespace {
-char* g_history[kHistorySize];
-int g_newest = 0;
-int g_depth = 0;
-bool g_promptRunning = false;
+// The module's mutable state, one record.  The history lives for the whole
+// process; resetCommandLoopDepth() is panic recovery's part.
+struct CommandLoopState {
+    char* history[kHistorySize] = {};   // the ring of entered lines (arena), nullptr empty
+    int newest = 0;                     // the ring index of the newest line
+    int depth = 0;                      // command loops running
+    bool promptRunning = false;         // the _PROMPT hook is producing the prompt
+};
+CommandLoopState g_loop;
 
 bool isBlankLine(const char* line) {
     for (; *line; ++line)
@@ -33,23 +38,23 @@ bool isBlankLine(const char* line) {
 }
 
 void storeHistory(const char* line) {
-    g_newest = (g_newest + 1) % kHistorySize;
-    if (g_history[g_newest]) memFree(g_history[g_newest]);
-    g_history[g_newest] = nullptr;
-    g_history[g_newest] = memDup(line, TagMisc);
+    g_loop.newest = (g_loop.newest + 1) % kHistorySize;
+    if (g_loop.history[g_loop.newest]) memFree(g_loop.history[g_loop.newest]);
+    g_loop.history[g_loop.newest] = nullptr;
+    g_loop.history[g_loop.newest] = memDup(line, TagMisc);
 }
 
 // Up and Down move the browse position by the ring's edge rules.
 int browseUp(int browse) {
-    if (browse == -1) return g_newest;
+    if (browse == -1) return g_loop.newest;
     int back = (browse + kHistorySize - 1) % kHistorySize;
-    if (back == g_newest || g_history[back] == nullptr) return browse;
+    if (back == g_loop.newest || g_loop.history[back] == nullptr) return browse;
     return back;
 }
 
 int browseDown(int browse) {
     if (browse == -1) return -1;
-    if (browse == g_newest) return -1;
+    if (browse == g_loop.newest) return -1;
     return (browse + 1) % kHistorySize;
 }
 
@@ -63,12 +68,12 @@ void dropInput(int column) {
 void showPrompt() {
     useOutputWindow();
     if (services().prompt.isSet && services().prompt.isSet()) {
-        g_promptRunning = true;
+        g_loop.promptRunning = true;
         services().prompt.run();
     } else {
         printText("\n. ");
     }
-    g_promptRunning = false;
+    g_loop.promptRunning = false;
 }
 
 // One round: prompt, edit (with history browsing), run.
@@ -78,8 +83,8 @@ void oneRound(int& browse) {
     char line[256];
     for (;;) {
         int initial = 0;
-        if (browse != -1 && g_history[browse]) {
-            std::strncpy(line, g_history[browse], 255);
+        if (browse != -1 && g_loop.history[browse]) {
+            std::strncpy(line, g_loop.history[browse], 255);
             line[255] = '\0';
             initial = static_cast<int>(std::strlen(line));
         }
@@ -110,8 +115,8 @@ void reportError(const CatchFrame& frame) {
     const char* text = frame.text();
     if (code == kErrInterrupt) highlightText("\n*** INTERRUPTED ***");
     else highlightError(code, text, "");
-    if (g_promptRunning) {
-        g_promptRunning = false;
+    if (g_loop.promptRunning) {
+        g_loop.promptRunning = false;
         highlightText("\n(Error occurred in _prompt - prompt reset)");
         if (services().prompt.switchOff) services().prompt.switchOff();
     }
@@ -120,7 +125,7 @@ void reportError(const CatchFrame& frame) {
 
 void commandLoop() {
     int browse = -1;
-    ++g_depth;
+    ++g_loop.depth;
     useOutputWindow();
     setLoopRequest(LoopRequest::None);
     for (;;) {
@@ -129,13 +134,13 @@ void commandLoop() {
             oneRound(browse);
         } catch (Raised& r) {
             if (!frame.caught(r)) {
-                --g_depth;
+                --g_loop.depth;
                 throw;
             }
             if (r.code == kErrQuit) break;
-            if ((r.code == kErrTempOverflow || r.code == kErrFrameOverflow) && g_depth > 1) {
+            if ((r.code == kErrTempOverflow || r.code == kErrFrameOverflow) && g_loop.depth > 1) {
                 frame.pop();
-                --g_depth;
+                --g_loop.depth;
                 raiseError(kErrTooManyCommandLevels);
             }
             reportError(frame);
@@ -143,7 +148,7 @@ void commandLoop() {
         }
         if (loopRequest() != LoopRequest::None) break;
     }
-    --g_depth;
+    --g_loop.depth;
 }
 
 void highlightError(ErrorCode code, const char* text, const char* end) {
@@ -155,10 +160,10 @@ void highlightError(ErrorCode code, const char* text, const char* end) {
     highlightText("\nError: %s%s%s", message, text ? text : "", end);
 }
 
-int commandLoopDepth() { return g_depth; }
-void resetCommandLoopDepth() { g_depth = 0; }
-bool promptRunning() { return g_promptRunning; }
-const char* historyEntry(int index) { return g_history[index]; }
-int historyNewest() { return g_newest; }
+int commandLoopDepth() { return g_loop.depth; }
+void resetCommandLoopDepth() { g_loop.depth = 0; }
+bool promptRunning() { return g_loop.promptRunning; }
+const char* historyEntry(int index) { return g_loop.history[index]; }
+int historyNewest() { return g_loop.newest; }
 
 }  // namespace qb

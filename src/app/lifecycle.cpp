@@ -16,6 +16,7 @@
 #include "expr/codestream.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
+#include "expr/swapfile.h"
 #include "expr/term.h"
 #include "lang/cmdparse.h"
 #include "lang/program.h"
@@ -36,17 +37,33 @@ void openInterpreterState() {
     setCacheSize(settings().progBuffers);
 }
 
-void resetInterpreterState() {
+void resetInterpreter() {
+    // Programs, command lines and command loops: their frames were unwound
+    // by the raise (the command-line depth is back at 0 already; resetting
+    // it keeps this independent of that).
+    resetCommandLoopDepth();
+    resetCommandDepth();
     resetProgramState();
+    // Variables, output name and cache: start-up step 3 again.
     settings().progBuffers = 2048;
     settings().fileBuffers = 2048;
     if (levelCount() > 0) popLevel();
     openInterpreterState();
+    // Files: the swap file, the FILE command's files, the tables.
+    closeSwapFile();
+    closeAuxFiles();
+    closeAllTables();
+    // Screen: every window made anew.
+    clearOutputWindowReference();
+    deleteScreenWindows();
+    createScreenWindows();
 }
 
+// The output window goes with the old window manager; its name stays (it
+// was made by openInterpreterState and is released by the next setOutputName).
 void createScreenWindows() {
     windowsInit();
-    outputReset();
+    setOutputWindow(nullptr);
     windowsActivate();
 }
 

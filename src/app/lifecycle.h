@@ -8,9 +8,18 @@ namespace qb {
 // Start-up step 3: a fresh outermost variable level, the output window name
 // "Command", the block-cache sizes from their settings.
 void openInterpreterState();
-// Panic recovery: cache sizes to 2048, output name released, variable level
-// closed, then openInterpreterState() again.
-void resetInterpreterState();
+// Brings the interpreter back to the state start-up leaves before its first
+// command, in this order: command-loop and command-line depth 0 and no
+// running program (their frames are already unwound); program-buffer and file-buffer cache sizes
+// 2048; the current variable level closed, then openInterpreterState()
+// (a fresh level, the output name released and set to "Command", the cache
+// size applied); the swap file closed and deleted; the FILE command's files
+// and all tables closed; the output window reference cleared; the screen and
+// desktop windows deleted and made again.  What outlives it on purpose:
+// settings other than the two sizes, key and hot-key definitions, synonyms,
+// the command history, ERROR()/MESSAGE(), the arena.  Panic recovery and the
+// application-level test fixture use it.
+void resetInterpreter();
 // Start-up step 4 and its undoing.
 void createScreenWindows();
 void deleteScreenWindows();

@@ -37,11 +37,15 @@ constexpr const char* kVersionText = "1.2";
 constexpr std::uint32_t kMinMemory = 20000;
 constexpr std::uint32_t kMaxMemory = 65535;
 
-ProgramMode g_mode = ProgramMode::Starting;
-LoopRequest g_request = LoopRequest::None;
-StartupSettings g_startup;
-bool g_shuttingDown = false;
-bool g_quitAtPrompt = false;   // QUIT typed at a terminal's dot prompt
+// The module's mutable state, one record; it lives for the whole process.
+struct StartupState {
+    ProgramMode mode = ProgramMode::Starting;
+    LoopRequest request = LoopRequest::None;   // what the outer loop does next
+    StartupSettings startup;                   // from the command-line switches
+    bool shuttingDown = false;                 // shutdownInterpreter has begun
+    bool quitAtPrompt = false;                 // QUIT typed at a terminal's dot prompt
+};
+StartupState g_app;
 
 // "/" starts a switch group only when the argument has no other "/" and
 // names no existing file, so absolute program paths work.
@@ -81,7 +85,7 @@ void printResidentMessage() {
 
 // Step 10: everything closed, the screen given back.
 int shutdownInterpreter() {
-    g_shuttingDown = true;
+    g_app.shuttingDown = true;
     closeAllTables();
     closeAuxFiles();
     closeSwapFile();
@@ -90,21 +94,14 @@ int shutdownInterpreter() {
     kernelShutdown();
     platformShutdown();
     std::fflush(stdout);
-    if (g_quitAtPrompt) return 0;
+    if (g_app.quitAtPrompt) return 0;
     return errorWasReported() ? 1 : 0;
 }
 
 void panicRecovery(ErrorCode code) {
-    resetCommandLoopDepth();
-    resetInterpreterState();
-    closeSwapFile();
-    closeAuxFiles();
-    closeAllTables();
-    clearOutputWindowReference();
-    deleteScreenWindows();
-    createScreenWindows();
-    g_request = LoopRequest::CommandLoop;
-    if (g_mode == ProgramMode::ResidentCommand) g_mode = ProgramMode::Resident;
+    resetInterpreter();
+    g_app.request = LoopRequest::CommandLoop;
+    if (g_app.mode == ProgramMode::ResidentCommand) g_app.mode = ProgramMode::Resident;
     useOutputWindow();
     printText("\nPROGRAM PANIC: %s\n", messageText(code));
     noteErrorReported();
@@ -114,9 +111,9 @@ void panicRecovery(ErrorCode code) {
     for (;;) {
         if (outputWindowShown()) hideOutputWindow();
         giveScreenBack();
-        if (g_mode != ProgramMode::Resident) {
+        if (g_app.mode != ProgramMode::Resident) {
             printResidentMessage();
-            g_mode = ProgramMode::Resident;
+            g_app.mode = ProgramMode::Resident;
         }
         waitForPopUp(false);
         takeScreenOver();
@@ -133,15 +130,15 @@ int startupWork() {
             if (firstTime) {
                 firstTime = false;
                 bool ran = runStartupCommand("qb.ini", true);
-                g_mode = ProgramMode::Foreground;
-                if (g_startup.programName) ran = runStartupCommand(g_startup.programName, false) || ran;
+                g_app.mode = ProgramMode::Foreground;
+                if (g_app.startup.programName) ran = runStartupCommand(g_app.startup.programName, false) || ran;
                 if (!ran) {
                     panic.pop();
                     raiseError(kErrNoStartupCommands);
                 }
             }
-            if (g_request == LoopRequest::CommandLoop) commandLoop();
-            if (g_request == LoopRequest::ReturnToResident || g_mode != ProgramMode::Foreground)
+            if (g_app.request == LoopRequest::CommandLoop) commandLoop();
+            if (g_app.request == LoopRequest::ReturnToResident || g_app.mode != ProgramMode::Foreground)
                 residentLoop();
             return shutdownInterpreter();
         } catch (Raised& r) {
@@ -185,11 +182,11 @@ void printUsage() {
 }
 }  // namespace
 
-ProgramMode programMode() { return g_mode; }
-void setProgramMode(ProgramMode mode) { g_mode = mode; }
-LoopRequest loopRequest() { return g_request; }
-void setLoopRequest(LoopRequest request) { g_request = request; }
-const StartupSettings& startupSettings() { return g_startup; }
+ProgramMode programMode() { return g_app.mode; }
+void setProgramMode(ProgramMode mode) { g_app.mode = mode; }
+LoopRequest loopRequest() { return g_app.request; }
+void setLoopRequest(LoopRequest request) { g_app.request = request; }
+const StartupSettings& startupSettings() { return g_app.startup; }
 
 SwitchResult parseSwitches(int argc, char** argv, bool (*isFile)(const char*)) {
     SwitchResult result;
@@ -274,29 +271,29 @@ void runReported(const char* text) {
 }
 
 void commandCommand(bool suspend) {
-    ProgramMode m = g_mode;
+    ProgramMode m = g_app.mode;
     if (m == ProgramMode::Starting) {
-        g_request = LoopRequest::CommandLoop;
+        g_app.request = LoopRequest::CommandLoop;
         return;
     }
-    if (m == ProgramMode::Resident) g_mode = ProgramMode::ResidentCommand;
+    if (m == ProgramMode::Resident) g_app.mode = ProgramMode::ResidentCommand;
     else if (!suspend) raiseError(kErrInCommandMode);
     useOutputWindow();
     commandLoop();
-    g_mode = m;
+    g_app.mode = m;
     if (m == ProgramMode::Resident) hideOutputWindow();
-    g_request = LoopRequest::None;
+    g_app.request = LoopRequest::None;
 }
 
 void resumeCommand() {
-    g_request = g_mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
+    g_app.request = g_app.mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
 }
 
-bool residentNow() { return g_mode == ProgramMode::Resident || g_mode == ProgramMode::ResidentCommand; }
+bool residentNow() { return g_app.mode == ProgramMode::Resident || g_app.mode == ProgramMode::ResidentCommand; }
 
 void residentCommand(bool clear) {
     if (!clear) {
-        g_request = LoopRequest::ReturnToResident;
+        g_app.request = LoopRequest::ReturnToResident;
         return;
     }
     if (!residentNow()) raiseError(kErrNotResident);
@@ -324,16 +321,16 @@ void quitCommand(bool noClose, const char* withName) {
         // have code paged out to it.
         reopenSwapFile();
     }
-    g_request = g_mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
+    g_app.request = g_app.mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
     // QUIT typed at the dot prompt of a terminal session ends it normally,
     // whatever errors the session showed before.
-    if (g_request == LoopRequest::Leave && !isHeadless() && commandLoopDepth() > 0 && commandDepth() == 1)
-        g_quitAtPrompt = true;
+    if (g_app.request == LoopRequest::Leave && !isHeadless() && commandLoopDepth() > 0 && commandDepth() == 1)
+        g_app.quitAtPrompt = true;
     raiseError(kErrQuit);
 }
 
 void shutdownAndExit() {
-    if (g_shuttingDown) std::_Exit(errorWasReported() ? 1 : 0);
+    if (g_app.shuttingDown) std::_Exit(errorWasReported() ? 1 : 0);
     std::exit(shutdownInterpreter());
 }
 
@@ -355,10 +352,10 @@ int quillMain(int argc, char** argv) {
         }
     }
     SwitchResult sw = parseSwitches(argc, argv, defaultIsFile);
-    g_startup = sw.settings;
+    g_app.startup = sw.settings;
     // An arena at the 20000-byte floor holds 19996 free bytes after its one
     // header; the floor is meant as the arena's size, so the header counts.
-    if (arenaCreate(g_startup.memorySize) == 0 || arenaFreeBytes() + 4 < kMinMemory)
+    if (arenaCreate(g_app.startup.memorySize) == 0 || arenaFreeBytes() + 4 < kMinMemory)
         lastResortReport(kErrNoRunMemory, nullptr);
     if (sw.badArgument) {
         std::printf("Unrecognized switch: %s\n", sw.badArgument);
@@ -368,8 +365,8 @@ int quillMain(int argc, char** argv) {
     }
     if (sw.ignoredProgram)
         std::fprintf(stderr, "quill: only one program is run: %s is ignored, %s runs\n",
-                     sw.ignoredProgram, g_startup.programName);
-    setTempSpaceSize(static_cast<std::size_t>(g_startup.tempStackSize < 0 ? 0 : g_startup.tempStackSize));
+                     sw.ignoredProgram, g_app.startup.programName);
+    setTempSpaceSize(static_cast<std::size_t>(g_app.startup.tempStackSize < 0 ? 0 : g_app.startup.tempStackSize));
     if (isAlreadyResident()) {
         std::printf("Quillbarrow is already running in resident mode.\n");
         std::printf("Another copy cannot be loaded -- sorry.\n");

@@ -3,10 +3,10 @@
 // messages.cpp.
 //
 // Invariants:
-//   - g_depth frames are pushed; frame records 1..g_depth (1-based) are live.
+//   - g_errors.depth frames are pushed; frame records 1..depth (1-based) are live.
 //   - A raise picks its target at once and truncates the stack to it, so the
 //     frames above are already gone while C++ unwinds through their owners;
-//     their destructors find depth_ > g_depth and do nothing.
+//     their destructors find depth_ > g_errors.depth and do nothing.
 //   - Each frame record keeps its own copy of the caught text, so the text
 //     a handler reads or re-raises stays intact even when its clean-up code
 //     raises and catches other errors with texts.
@@ -31,14 +31,19 @@ struct FrameRecord {
     char text[kErrorTextMax + 1];
 };
 
-FrameRecord g_frames[kMaxCatchFrames + 1];   // index 0 unused
-int g_depth = 0;
-
-char g_errorText[kErrorTextMax + 1];         // the shared error-text buffer
-char g_checkText[kErrorTextMax + 1];         // internalCheck's text
-
-int g_osError = 0;
-bool g_osErrorPending = false;   // set explicitly since the last raise
+// The module's mutable state, one record.  Catch frames are pushed and
+// popped by CatchFrame's constructor and destructor, so nothing resets them
+// from outside; errorReported lives for the whole process (the exit status).
+struct ErrorState {
+    FrameRecord frames[kMaxCatchFrames + 1];   // index 0 unused
+    int depth = 0;                             // catch frames pushed
+    char errorText[kErrorTextMax + 1];         // the shared error-text buffer
+    char checkText[kErrorTextMax + 1];         // internalCheck's text
+    int osError = 0;                           // the last operating-system error number
+    bool osErrorPending = false;               // set explicitly since the last raise
+    bool errorReported = false;                // an error was shown to the user
+};
+ErrorState g_errors;
 
 // Copies at most kErrorTextMax characters; source and target may be equal.
 void copyText(char* to, const char* from) {
@@ -49,8 +54,8 @@ void copyText(char* to, const char* from) {
 }
 
 int findTarget(ErrorCode code) {
-    for (int d = g_depth; d >= 1; --d) {
-        int f = g_frames[d].filter;
+    for (int d = g_errors.depth; d >= 1; --d) {
+        int f = g_errors.frames[d].filter;
         if (f == 0 || f == static_cast<int>(code)) return d;
     }
     return 0;
@@ -82,10 +87,10 @@ constexpr ErrnoMap kErrnoMap[] = {
 // --- frames ------------------------------------------------------------------
 
 CatchFrame::CatchFrame() : depth_(0), pushed_(false) {
-    if (g_depth >= kMaxCatchFrames) raiseError(kErrFrameOverflow);
-    depth_ = ++g_depth;
+    if (g_errors.depth >= kMaxCatchFrames) raiseError(kErrFrameOverflow);
+    depth_ = ++g_errors.depth;
     pushed_ = true;
-    FrameRecord& f = g_frames[depth_];
+    FrameRecord& f = g_errors.frames[depth_];
     f.filter = 0;
     f.code = 0;
     f.hasText = false;
@@ -97,38 +102,38 @@ CatchFrame::~CatchFrame() { pop(); }
 void CatchFrame::pop() {
     if (!pushed_) return;
     pushed_ = false;
-    if (depth_ <= g_depth) g_depth = depth_ - 1;
+    if (depth_ <= g_errors.depth) g_errors.depth = depth_ - 1;
 }
 
 void CatchFrame::setFilter(int filter) {
-    if (pushed_ && depth_ <= g_depth) g_frames[depth_].filter = filter;
+    if (pushed_ && depth_ <= g_errors.depth) g_errors.frames[depth_].filter = filter;
 }
 
-ErrorCode CatchFrame::code() const { return g_frames[depth_].code; }
+ErrorCode CatchFrame::code() const { return g_errors.frames[depth_].code; }
 
 const char* CatchFrame::text() const {
-    const FrameRecord& f = g_frames[depth_];
+    const FrameRecord& f = g_errors.frames[depth_];
     return f.hasText ? f.text : nullptr;
 }
 
-int catchFrameDepth() { return g_depth; }
+int catchFrameDepth() { return g_errors.depth; }
 
 // --- raising -----------------------------------------------------------------
 
 void raiseErrorText(const char* text, ErrorCode code) {
     if (text) {
-        copyText(g_errorText, text);
-        text = g_errorText;
+        copyText(g_errors.errorText, text);
+        text = g_errors.errorText;
     }
     int target = findTarget(code);
     if (target == 0) lastResortReport(code, text);
 
-    FrameRecord& f = g_frames[target];
+    FrameRecord& f = g_errors.frames[target];
     f.filter = -1;
     f.code = code;
     f.hasText = text != nullptr;
     if (text) copyText(f.text, text);
-    g_depth = target;
+    g_errors.depth = target;
     throw Raised{code, f.hasText ? f.text : nullptr, target};
 }
 
@@ -139,8 +144,8 @@ void reraise(const CatchFrame& frame) {
 }
 
 void internalCheck(ErrorCode code, const char* module, int line) {
-    std::snprintf(g_checkText, sizeof g_checkText, "Source file %s, Line %d", module, line);
-    raiseErrorText(g_checkText, code);
+    std::snprintf(g_errors.checkText, sizeof g_errors.checkText, "Source file %s, Line %d", module, line);
+    raiseErrorText(g_errors.checkText, code);
 }
 
 // --- operating-system errors -------------------------------------------------
@@ -158,17 +163,17 @@ int osErrorFromErrno(int err) {
 }
 
 void setOsError(int number) {
-    g_osError = number;
-    g_osErrorPending = true;
+    g_errors.osError = number;
+    g_errors.osErrorPending = true;
 }
 
-int osError() { return g_osError; }
+int osError() { return g_errors.osError; }
 
 // The number set since the last raise, else the mapped current errno.
 static ErrorCode takeOsError() {
-    if (!g_osErrorPending) osErrorFromErrno(errno);
-    g_osErrorPending = false;
-    return static_cast<ErrorCode>(g_osError);
+    if (!g_errors.osErrorPending) osErrorFromErrno(errno);
+    g_errors.osErrorPending = false;
+    return static_cast<ErrorCode>(g_errors.osError);
 }
 
 void raiseFileError(const char* name) { raiseErrorText(name, takeOsError()); }
@@ -188,11 +193,7 @@ void lastResortReport(ErrorCode code, const char* text) {
     std::exit(1);
 }
 
-namespace {
-bool g_errorReported = false;
-}
-
-void noteErrorReported() { g_errorReported = true; }
-bool errorWasReported() { return g_errorReported; }
+void noteErrorReported() { g_errors.errorReported = true; }
+bool errorWasReported() { return g_errors.errorReported; }
 
 }  // namespace qb

@@ -30,20 +30,25 @@ constexpr int kSlots = kMaxKeyDefinitions + 1;
 constexpr std::size_t kStackBudget = 4u << 20;
 constexpr std::size_t kStackReserve = 3072;
 
-int g_pushback = 0;
-const char* g_stackBase = nullptr;
+// The module's mutable state, one record; keyboardReset() forgets all of it
+// but the stack base (set by setStackBase or the first nesting check).
+struct KeyboardState {
+    int pushback = 0;                      // the pushed-back key, 0 none
+    const char* stackBase = nullptr;       // stack address the nesting check measures from
 
-// Key definitions: INKEY codes and their texts, `g_keyCount` in use.
-int g_keyCount = 0;
-int g_keyCodes[kSlots];
-char* g_keyTexts[kSlots];
+    // Key definitions: INKEY codes and their texts (arena), `keyCount` in use.
+    int keyCount = 0;
+    int keyCodes[kSlots];
+    char* keyTexts[kSlots];
 
-// The paste text: `g_pasteLeft` bytes from `g_pastePos` still to deliver.
-char* g_paste = nullptr;
-std::size_t g_pasteCap = 0;
-std::size_t g_pastePos = 0;
-std::size_t g_pasteLeft = 0;
-int g_pollCountdown = 0;   // polls before a paste key is reported waiting
+    // The paste text (arena): `pasteLeft` bytes from `pastePos` still to deliver.
+    char* paste = nullptr;
+    std::size_t pasteCap = 0;
+    std::size_t pastePos = 0;
+    std::size_t pasteLeft = 0;
+    int pollCountdown = 0;                 // polls before a paste key is reported waiting
+};
+KeyboardState g_keyboard;
 
 // --- INKEY codes and editing classes (tables as given) -----------------------
 
@@ -64,8 +69,8 @@ constexpr unsigned char kKeyClass[32] = {
 // --- key definitions ----------------------------------------------------------
 
 int findKeyDefinition(int inkeyCode) {
-    for (int i = 0; i < g_keyCount; ++i)
-        if (g_keyCodes[i] == inkeyCode) return i;
+    for (int i = 0; i < g_keyboard.keyCount; ++i)
+        if (g_keyboard.keyCodes[i] == inkeyCode) return i;
     return -1;
 }
 
@@ -74,24 +79,24 @@ int findKeyDefinition(int inkeyCode) {
 // Takes the next paste key: a 0 byte with another byte after it is an
 // extended key; a lone trailing 0 byte gives no key (0).
 int takePasteKey() {
-    unsigned char c = static_cast<unsigned char>(g_paste[g_pastePos]);
-    if (c == 0 && g_pasteLeft >= 2) {
-        int key = 128 + static_cast<unsigned char>(g_paste[g_pastePos + 1]);
-        g_pastePos += 2;
-        g_pasteLeft -= 2;
+    unsigned char c = static_cast<unsigned char>(g_keyboard.paste[g_keyboard.pastePos]);
+    if (c == 0 && g_keyboard.pasteLeft >= 2) {
+        int key = 128 + static_cast<unsigned char>(g_keyboard.paste[g_keyboard.pastePos + 1]);
+        g_keyboard.pastePos += 2;
+        g_keyboard.pasteLeft -= 2;
         return key;
     }
-    g_pastePos += 1;
-    g_pasteLeft -= 1;
+    g_keyboard.pastePos += 1;
+    g_keyboard.pasteLeft -= 1;
     return c;
 }
 
 // The keyboard-service answer to "is a key waiting?" while pasting: the
 // countdown must run out first.
 bool pasteKeyReported() {
-    if (g_pasteLeft == 0) return false;
-    --g_pollCountdown;
-    return g_pollCountdown <= 0;
+    if (g_keyboard.pasteLeft == 0) return false;
+    --g_keyboard.pollCountdown;
+    return g_keyboard.pollCountdown <= 0;
 }
 
 }  // namespace
@@ -101,12 +106,12 @@ bool pasteKeyReported() {
 int readKey() {
     for (;;) {
         int key;
-        if (g_pushback) {
-            key = g_pushback;
-            g_pushback = 0;
-        } else if (g_pasteLeft > 0) {
+        if (g_keyboard.pushback) {
+            key = g_keyboard.pushback;
+            g_keyboard.pushback = 0;
+        } else if (g_keyboard.pasteLeft > 0) {
             key = takePasteKey();
-            g_pollCountdown = settings().pasteDelay;
+            g_keyboard.pollCountdown = settings().pasteDelay;
             if (key == 0) continue;
         } else {
             KeyEvent e = platformReadKey();
@@ -122,14 +127,14 @@ int readKey() {
     }
 }
 
-void pushBackKey(int key) { g_pushback = key; }
-int pushedBackKey() { return g_pushback; }
+void pushBackKey(int key) { g_keyboard.pushback = key; }
+int pushedBackKey() { return g_keyboard.pushback; }
 
 bool keyWaiting() {
     for (;;) {
-        if (g_pushback) return true;
+        if (g_keyboard.pushback) return true;
         if (pasteKeyReported()) return true;
-        if (g_pasteLeft > 0) return false;
+        if (g_keyboard.pasteLeft > 0) return false;
         int key = platformLatestKey().code;
         if (key <= 0) return false;
         if (!runKeyDefinition(key)) return true;
@@ -140,8 +145,8 @@ void pollKeyboard() {
     // The frame address, not a local's: locals may live on a side stack
     // under instrumentation.
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    if (!g_stackBase) g_stackBase = here;
-    std::size_t used = g_stackBase > here ? static_cast<std::size_t>(g_stackBase - here) : 0;
+    if (!g_keyboard.stackBase) g_keyboard.stackBase = here;
+    std::size_t used = g_keyboard.stackBase > here ? static_cast<std::size_t>(g_keyboard.stackBase - here) : 0;
     if (used + kStackReserve > kStackBudget) raiseError(kErrTooDeep);
     for (;;) {
         KeyEvent latest = platformLatestKey();
@@ -150,7 +155,7 @@ void pollKeyboard() {
         if (platformInterruptKey(latest) && setOn(SetEscape)) {
             platformFlushKeys();
             pasteClear();
-            g_pushback = 0;
+            g_keyboard.pushback = 0;
             raiseError(kErrInterrupt);
         }
         if (!runKeyDefinition(key)) return;
@@ -165,7 +170,7 @@ bool runKeyDefinition(int key) {
     int i = findKeyDefinition(normaliseKey(key));
     if (i < 0) return false;
     platformFlushKeys();
-    runner(g_keyTexts[i]);
+    runner(g_keyboard.keyTexts[i]);
     return true;
 }
 
@@ -181,39 +186,39 @@ int keyClass(int key) {
     return (c >= 1 && c <= 31) ? kKeyClass[c] : kKeyClassNone;
 }
 
-void setStackBase(const void* base) { g_stackBase = static_cast<const char*>(base); }
+void setStackBase(const void* base) { g_keyboard.stackBase = static_cast<const char*>(base); }
 
 // --- paste text, type-ahead -----------------------------------------------------------------
 
 void pasteClear() {
-    g_pastePos = 0;
-    g_pasteLeft = 0;
+    g_keyboard.pastePos = 0;
+    g_keyboard.pasteLeft = 0;
 }
 
 void pasteAppend(const char* text, std::size_t length) {
     if (length == 0) return;
     // Unread text is moved to the front first; growth leaves the old buffer
     // intact when the allocation fails.
-    if (g_pastePos > 0) {
-        std::memmove(g_paste, g_paste + g_pastePos, g_pasteLeft);
-        g_pastePos = 0;
+    if (g_keyboard.pastePos > 0) {
+        std::memmove(g_keyboard.paste, g_keyboard.paste + g_keyboard.pastePos, g_keyboard.pasteLeft);
+        g_keyboard.pastePos = 0;
     }
-    std::size_t need = g_pasteLeft + length;
-    if (need > g_pasteCap) {
+    std::size_t need = g_keyboard.pasteLeft + length;
+    if (need > g_keyboard.pasteCap) {
         std::size_t cap = need + 32;
         char* grown = static_cast<char*>(memAlloc(cap, TagMisc));
-        if (g_paste) {
-            std::memcpy(grown, g_paste, g_pasteLeft);
-            memFree(g_paste);
+        if (g_keyboard.paste) {
+            std::memcpy(grown, g_keyboard.paste, g_keyboard.pasteLeft);
+            memFree(g_keyboard.paste);
         }
-        g_paste = grown;
-        g_pasteCap = cap;
+        g_keyboard.paste = grown;
+        g_keyboard.pasteCap = cap;
     }
-    std::memcpy(g_paste + g_pasteLeft, text, length);
-    g_pasteLeft = need;
+    std::memcpy(g_keyboard.paste + g_keyboard.pasteLeft, text, length);
+    g_keyboard.pasteLeft = need;
 }
 
-std::size_t pasteBytesLeft() { return g_pasteLeft; }
+std::size_t pasteBytesLeft() { return g_keyboard.pasteLeft; }
 
 void clearTypeahead() {
     platformFlushKeys();
@@ -226,52 +231,52 @@ void setKeyDefinition(int inkeyCode, const char* text) {
     int i = findKeyDefinition(inkeyCode);
     if (!text) {
         if (i < 0) return;
-        memFree(g_keyTexts[i]);
-        for (int j = i + 1; j < g_keyCount; ++j) {
-            g_keyCodes[j - 1] = g_keyCodes[j];
-            g_keyTexts[j - 1] = g_keyTexts[j];
+        memFree(g_keyboard.keyTexts[i]);
+        for (int j = i + 1; j < g_keyboard.keyCount; ++j) {
+            g_keyboard.keyCodes[j - 1] = g_keyboard.keyCodes[j];
+            g_keyboard.keyTexts[j - 1] = g_keyboard.keyTexts[j];
         }
-        --g_keyCount;
+        --g_keyboard.keyCount;
         return;
     }
-    if (i < 0 && g_keyCount + 1 >= kSlots) raiseError(kErrTooManyKeys);
+    if (i < 0 && g_keyboard.keyCount + 1 >= kSlots) raiseError(kErrTooManyKeys);
     char* copy = memDup(text, TagKeybind);
     if (i >= 0) {
-        memFree(g_keyTexts[i]);
+        memFree(g_keyboard.keyTexts[i]);
     } else {
-        i = g_keyCount++;
-        g_keyCodes[i] = inkeyCode;
+        i = g_keyboard.keyCount++;
+        g_keyboard.keyCodes[i] = inkeyCode;
     }
-    g_keyTexts[i] = copy;
+    g_keyboard.keyTexts[i] = copy;
 }
 
-int keyDefinitionCount() { return g_keyCount; }
+int keyDefinitionCount() { return g_keyboard.keyCount; }
 
 const char* keyDefinitionText(int inkeyCode) {
     int i = findKeyDefinition(inkeyCode);
-    return i < 0 ? nullptr : g_keyTexts[i];
+    return i < 0 ? nullptr : g_keyboard.keyTexts[i];
 }
 
 int keyDefinitionCodeAt(int index) {
-    return index >= 0 && index < g_keyCount ? g_keyCodes[index] : 0;
+    return index >= 0 && index < g_keyboard.keyCount ? g_keyboard.keyCodes[index] : 0;
 }
 
 const char* keyDefinitionTextAt(int index) {
-    return index >= 0 && index < g_keyCount ? g_keyTexts[index] : nullptr;
+    return index >= 0 && index < g_keyboard.keyCount ? g_keyboard.keyTexts[index] : nullptr;
 }
 
 void clearKeyDefinitions() {
-    while (g_keyCount > 0) setKeyDefinition(g_keyCodes[g_keyCount - 1], nullptr);
+    while (g_keyboard.keyCount > 0) setKeyDefinition(g_keyboard.keyCodes[g_keyboard.keyCount - 1], nullptr);
 }
 
 void keyboardReset() {
-    g_pushback = 0;
-    g_keyCount = 0;
-    for (char*& text : g_keyTexts) text = nullptr;
-    g_paste = nullptr;
-    g_pasteCap = 0;
+    g_keyboard.pushback = 0;
+    g_keyboard.keyCount = 0;
+    for (char*& text : g_keyboard.keyTexts) text = nullptr;
+    g_keyboard.paste = nullptr;
+    g_keyboard.pasteCap = 0;
     pasteClear();
-    g_pollCountdown = 0;
+    g_keyboard.pollCountdown = 0;
 }
 
 }  // namespace qb

@@ -2,17 +2,17 @@
 // lru.cpp).
 //
 // Arena invariants:
-//   - The region is g_size bytes at g_base; every block is a 4-byte header
+//   - The region is g_arena.size bytes at g_arena.base; every block is a 4-byte header
 //     (16-bit link, 16-bit size of the bytes after it) followed by its bytes,
 //     and the blocks tile the region.  Blocks are named by the offset of
 //     their header; kNil ends a list.
-//   - The free list, headed by g_freeHead, holds every free block in
+//   - The free list, headed by g_arena.freeHead, holds every free block in
 //     ascending offset order, and no two free blocks touch (freeing merges).
 //   - Allocation is best fit, the later block winning ties; a block is split
 //     when at least 4 bytes would remain, so a caller gets at most 3 bytes
 //     more than asked.
 //
-// Alignment: g_base is 2 more than a multiple of 8, and the tagged layer only
+// Alignment: g_arena.base is 2 more than a multiple of 8, and the tagged layer only
 // asks for block sizes that are 4 more than a multiple of 8 (so do the
 // reserve blocks).  Then every header that follows a tagged block or a
 // split-off remainder stays at 2 modulo 8, and every pointer memAlloc hands
@@ -21,7 +21,7 @@
 //
 // Tagged layer invariants:
 //   - A live tagged block starts with its tag (0..24); a freed one with -1.
-//   - g_usage[t] counts the live blocks of tag t and sums their arena block
+//   - g_arena.usage[t] counts the live blocks of tag t and sums their arena block
 //     sizes, each rounded down to even.
 //   - The reserve is zero, one or two untagged blocks of kReserveBlock bytes.
 //
@@ -79,11 +79,22 @@ constexpr std::uint32_t kHeader = 4;
 constexpr std::uint32_t kMaxRegion = 65535;
 constexpr std::uint32_t kRegionStep = 2048;
 constexpr std::uint32_t kBlockMax = 0xFFFF;
+constexpr int kReserveBlocks = 2;      // emergency reserve blocks of the tagged layer
 
-std::uint8_t* g_raw = nullptr;     // what the platform handed out
-std::uint8_t* g_base = nullptr;    // region start, 2 modulo 8
-std::uint32_t g_size = 0;
-std::uint16_t g_freeHead = kNil;
+// The module's mutable state, one record: the region and its free list
+// (reset by arenaCreate / arenaDestroy), the tagged layer's counters, the
+// emergency reserve and the fault injection (reset by resetTaggedLayer).
+struct ArenaState {
+    std::uint8_t* raw = nullptr;       // what the platform handed out
+    std::uint8_t* base = nullptr;      // region start, 2 modulo 8
+    std::uint32_t size = 0;            // region bytes
+    std::uint16_t freeHead = kNil;     // first free block
+    MemUsage usage[kMemTagCount] = {}; // live blocks and bytes per tag
+    void* reserve[kReserveBlocks] = {};
+    int failCountdown = 0;             // > 0: the allocation that brings it to 0 fails
+    bool failFired = false;            // the injected failure has happened
+};
+ArenaState g_arena;
 
 // Host-order 16-bit words of headers and tags, which may lie in poisoned
 // memory: byte copies (no memcpy call) the sanitizer does not check.
@@ -101,23 +112,23 @@ QB_NO_ASAN void storeHost16(std::uint8_t* p, std::uint16_t v) {
     p[1] = s[1];
 }
 
-std::uint16_t linkOf(std::uint32_t o) { return loadHost16(g_base + o); }
-std::uint16_t sizeOf(std::uint32_t o) { return loadHost16(g_base + o + 2); }
+std::uint16_t linkOf(std::uint32_t o) { return loadHost16(g_arena.base + o); }
+std::uint16_t sizeOf(std::uint32_t o) { return loadHost16(g_arena.base + o + 2); }
 void setLink(std::uint32_t o, std::uint32_t link) {
-    storeHost16(g_base + o, static_cast<std::uint16_t>(link));
+    storeHost16(g_arena.base + o, static_cast<std::uint16_t>(link));
 }
 void setSize(std::uint32_t o, std::uint32_t size) {
-    storeHost16(g_base + o + 2, static_cast<std::uint16_t>(size));
+    storeHost16(g_arena.base + o + 2, static_cast<std::uint16_t>(size));
 }
 
-std::uint8_t* dataOf(std::uint32_t o) { return g_base + o + kHeader; }
+std::uint8_t* dataOf(std::uint32_t o) { return g_arena.base + o + kHeader; }
 std::uint32_t headerOf(const void* block) {
-    return static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(block) - g_base - kHeader);
+    return static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(block) - g_arena.base - kHeader);
 }
 
 // Points the list entry before `o` (or the head) at `to`.
 void relink(std::uint32_t prev, std::uint32_t to) {
-    if (prev == kNil) g_freeHead = static_cast<std::uint16_t>(to);
+    if (prev == kNil) g_arena.freeHead = static_cast<std::uint16_t>(to);
     else setLink(prev, to);
 }
 
@@ -130,7 +141,7 @@ struct Neighbours {
 
 Neighbours neighboursOf(std::uint32_t o) {
     Neighbours nb;
-    std::uint32_t cur = g_freeHead;
+    std::uint32_t cur = g_arena.freeHead;
     while (cur != kNil && cur < o) {
         nb.prev = cur;
         cur = linkOf(cur);
@@ -145,7 +156,7 @@ void resetTaggedLayer();
 void* allocBlock(std::uint32_t n) {
     std::uint32_t best = kNil, bestPrev = kNil, bestRest = 0xFFFFFFFFu;
     std::uint32_t prev = kNil;
-    for (std::uint32_t o = g_freeHead; o != kNil; prev = o, o = linkOf(o)) {
+    for (std::uint32_t o = g_arena.freeHead; o != kNil; prev = o, o = linkOf(o)) {
         std::uint32_t s = sizeOf(o);
         if (s >= n && s - n <= bestRest) {
             best = o;
@@ -174,27 +185,27 @@ std::uint32_t arenaCreate(std::uint32_t size) {
     arenaDestroy();
     if (size > kMaxRegion) size = kMaxRegion;
     while (size >= kHeader) {
-        g_raw = static_cast<std::uint8_t*>(std::malloc(size + 8));
-        if (g_raw) break;
+        g_arena.raw = static_cast<std::uint8_t*>(std::malloc(size + 8));
+        if (g_arena.raw) break;
         size = size > kRegionStep ? size - kRegionStep : 0;
     }
-    if (!g_raw) return 0;
-    auto addr = reinterpret_cast<std::uintptr_t>(g_raw);
-    g_base = g_raw + ((8 - addr % 8) % 8) + 2;
-    g_size = size;
-    g_freeHead = 0;
-    poison(g_base, size);
+    if (!g_arena.raw) return 0;
+    auto addr = reinterpret_cast<std::uintptr_t>(g_arena.raw);
+    g_arena.base = g_arena.raw + ((8 - addr % 8) % 8) + 2;
+    g_arena.size = size;
+    g_arena.freeHead = 0;
+    poison(g_arena.base, size);
     setLink(0, kNil);
     setSize(0, size - kHeader);
     return size;
 }
 
 void arenaDestroy() {
-    if (g_raw) unpoison(g_raw, g_size + 8);
-    std::free(g_raw);
-    g_raw = g_base = nullptr;
-    g_size = 0;
-    g_freeHead = kNil;
+    if (g_arena.raw) unpoison(g_arena.raw, g_arena.size + 8);
+    std::free(g_arena.raw);
+    g_arena.raw = g_arena.base = nullptr;
+    g_arena.size = 0;
+    g_arena.freeHead = kNil;
     resetTaggedLayer();
 }
 
@@ -209,7 +220,7 @@ void arenaFree(void* block) {
     std::uint32_t o = headerOf(block);
     Neighbours nb = neighboursOf(o);
     if (nb.next == o) return;   // already free
-    poison(g_base + o, kHeader + sizeOf(o));
+    poison(g_arena.base + o, kHeader + sizeOf(o));
     if (nb.next != kNil && o + kHeader + sizeOf(o) == nb.next) {
         setSize(o, sizeOf(o) + kHeader + sizeOf(nb.next));
         setLink(o, linkOf(nb.next));
@@ -279,13 +290,13 @@ void* arenaResize(void* block, std::uint16_t n) {
 
 std::uint32_t arenaFreeBytes() {
     std::uint32_t total = 0;
-    for (std::uint32_t o = g_freeHead; o != kNil; o = linkOf(o)) total += sizeOf(o);
+    for (std::uint32_t o = g_arena.freeHead; o != kNil; o = linkOf(o)) total += sizeOf(o);
     return total;
 }
 
 std::uint32_t arenaFitCount(std::uint16_t n) {
     std::uint32_t count = 0;
-    for (std::uint32_t o = g_freeHead; o != kNil; o = linkOf(o)) {
+    for (std::uint32_t o = g_arena.freeHead; o != kNil; o = linkOf(o)) {
         count += (sizeOf(o) + kHeader) / (n + kHeader);
     }
     return count;
@@ -295,11 +306,11 @@ std::uint16_t arenaBlockSize(const void* block) {
     return sizeOf(headerOf(block));
 }
 
-std::uint32_t arenaSize() { return g_size; }
+std::uint32_t arenaSize() { return g_arena.size; }
 
 bool arenaContains(const void* p) {
     auto* b = static_cast<const std::uint8_t*>(p);
-    return g_base && b >= g_base && b < g_base + g_size;
+    return g_arena.base && b >= g_arena.base && b < g_arena.base + g_arena.size;
 }
 
 // --- tagged layer ------------------------------------------------------------
@@ -310,7 +321,6 @@ constexpr std::uint16_t kFreedTag = 0xFFFF;
 constexpr std::uint32_t kTagBytes = 2;
 // 2048 rounded up to 4 modulo 8 to keep the alignment rule above.
 constexpr std::uint16_t kReserveBlock = 2052;
-constexpr int kReserveBlocks = 2;
 // Source line named by the double-free check.
 constexpr int kDoubleFreeLine = 52;
 
@@ -321,16 +331,12 @@ constexpr const char* kTagNames[kMemTagCount] = {
     "LRUbuf",  "Dbenv",   "Scope",   "Syn",
 };
 
-MemUsage g_usage[kMemTagCount];
-void* g_reserve[kReserveBlocks];
-int g_failCountdown = 0;    // > 0: the allocation that brings it to 0 fails
-bool g_failFired = false;
 
 void resetTaggedLayer() {
-    for (MemUsage& u : g_usage) u = MemUsage{0, 0};
-    for (void*& r : g_reserve) r = nullptr;
-    g_failCountdown = 0;
-    g_failFired = false;
+    for (MemUsage& u : g_arena.usage) u = MemUsage{0, 0};
+    for (void*& r : g_arena.reserve) r = nullptr;
+    g_arena.failCountdown = 0;
+    g_arena.failFired = false;
 }
 
 // Makes exactly the caller's n bytes of a live tagged block addressable
@@ -342,8 +348,8 @@ void exposeTagged(std::uint8_t* block, std::size_t n) {
 
 // True when the injected failure is due now.
 bool injectedFailure() {
-    if (g_failCountdown <= 0 || --g_failCountdown > 0) return false;
-    g_failFired = true;
+    if (g_arena.failCountdown <= 0 || --g_arena.failCountdown > 0) return false;
+    g_arena.failFired = true;
     return true;
 }
 
@@ -359,16 +365,16 @@ std::uint16_t blockRequest(std::size_t n) {
 std::int32_t evenSize(const void* block) { return arenaBlockSize(block) & ~1; }
 
 void releaseReserve() {
-    for (void*& r : g_reserve) {
+    for (void*& r : g_arena.reserve) {
         arenaFree(r);
         r = nullptr;
     }
 }
 
 void acquireReserve() {
-    if (g_reserve[0] && g_reserve[1]) return;
+    if (g_arena.reserve[0] && g_arena.reserve[1]) return;
     if (arenaFitCount(kReserveBlock) <= kReserveBlocks) return;
-    for (void*& r : g_reserve) {
+    for (void*& r : g_arena.reserve) {
         if (!r) r = allocBlock(kReserveBlock);   // stays poisoned: nobody uses it
     }
 }
@@ -399,8 +405,8 @@ void* memAlloc(std::size_t n, MemTag tag) {
     }
     exposeTagged(block, n);
     storeHost16(block, tag);
-    g_usage[tag].count++;
-    g_usage[tag].storage += evenSize(block);
+    g_arena.usage[tag].count++;
+    g_arena.usage[tag].storage += evenSize(block);
     acquireReserve();
     return block + kTagBytes;
 }
@@ -428,7 +434,7 @@ void* memResize(void* p, std::size_t n) {
     auto* moved = static_cast<std::uint8_t*>(arenaResize(block, request));
     if (!moved) raiseError(kErrReallocation);
     exposeTagged(moved, n);
-    g_usage[tag].storage += evenSize(moved) - before;
+    g_arena.usage[tag].storage += evenSize(moved) - before;
     return moved + kTagBytes;
 }
 
@@ -437,23 +443,23 @@ void memFree(void* p) {
     unsigned tag;
     std::uint8_t* block = liveBlock(p, tag);
     storeHost16(block, kFreedTag);
-    g_usage[tag].count--;
-    g_usage[tag].storage -= evenSize(block);
+    g_arena.usage[tag].count--;
+    g_arena.usage[tag].storage -= evenSize(block);
     arenaFree(block);
 }
 
 void memFailAfter(int n) {
-    g_failCountdown = n > 0 ? n : 0;
-    g_failFired = false;
+    g_arena.failCountdown = n > 0 ? n : 0;
+    g_arena.failFired = false;
 }
 
 void memFailReset() { memFailAfter(0); }
 
-bool memFailFired() { return g_failFired; }
+bool memFailFired() { return g_arena.failFired; }
 
 MemUsage memUsage(unsigned tag) {
     if (tag >= kMemTagCount) raiseError(kErrBadInternalArgument);
-    return g_usage[tag];
+    return g_arena.usage[tag];
 }
 
 // `newLine` is called before each line of entries (every even tag); the
@@ -468,8 +474,8 @@ void memoryUsageListing(void (*print)(const char* text), void (*newLine)()) {
         if (tag % 2 == 0) newLine();
         else print("    ");
         std::snprintf(line, sizeof line, "%-7s%6u%10ld", kTagNames[tag],
-                      static_cast<unsigned>(g_usage[tag].count),
-                      static_cast<long>(g_usage[tag].storage));
+                      static_cast<unsigned>(g_arena.usage[tag].count),
+                      static_cast<long>(g_arena.usage[tag].storage));
         print(line);
     }
 }

@@ -17,8 +17,13 @@ namespace qb {
 
 namespace {
 
-bool g_scopeGiven = false;
-std::uint32_t g_serial = 0;
+// The module's mutable state, one record (setScopeGiven(false) resets
+// the flag; the serial only ever counts on, so that no two scopes share one).
+struct CommandScopeState {
+    bool scopeGiven = false;      // the running command was given a scope
+    std::uint32_t serial = 0;     // the last scope serial handed out
+};
+CommandScopeState g_cmdScope;
 
 constexpr unsigned kAreaBits = 5;
 
@@ -31,17 +36,17 @@ std::int32_t truncatedValue(const Term* term) {
 }
 
 std::uint32_t nextSerial() {
-    if (++g_serial >= (std::uint32_t{1} << (32 - kAreaBits))) g_serial = 1;
-    return g_serial;
+    if (++g_cmdScope.serial >= (std::uint32_t{1} << (32 - kAreaBits))) g_cmdScope.serial = 1;
+    return g_cmdScope.serial;
 }
 
 }  // namespace
 
-bool scopeGiven() { return g_scopeGiven; }
-void setScopeGiven(bool given) { g_scopeGiven = given; }
+bool scopeGiven() { return g_cmdScope.scopeGiven; }
+void setScopeGiven(bool given) { g_cmdScope.scopeGiven = given; }
 
 void* buildCommandScope(const CommandScopeRequest& rq) {
-    g_scopeGiven = false;
+    g_cmdScope.scopeGiven = false;
     if (!currentTable()) {
         if (rq.worksWithoutTable) return nullptr;
         raiseError(kErrNoTable);
@@ -93,7 +98,7 @@ void* buildCommandScope(const CommandScopeRequest& rq) {
         if (pushed) popScope(pushed);
         reraise(frame);
     }
-    g_scopeGiven = given;
+    g_cmdScope.scopeGiven = given;
     if (!pushed) return nullptr;
     pushed->user = nextSerial();
     setAreaScope(area, pushed);

@@ -13,13 +13,18 @@ namespace qb {
 
 namespace {
 
-WorkArea* g_areas[kAreaCount + 1];
-int g_current = 1;
-TableHandle* g_table = nullptr;     // working copies of the current area
-Scope* g_scope = nullptr;
-std::uint32_t g_epoch = 1;
+// The module's mutable state, one record; forgetWorkAreas() resets it
+// without releasing (after arenaCreate), closeAllAreas() closes every table.
+struct WorkAreaState {
+    WorkArea* areas[kAreaCount + 1] = {};   // index 0 unused; nullptr: never used
+    int current = 1;                        // the selected area
+    TableHandle* table = nullptr;           // working copies of the current area
+    Scope* scope = nullptr;
+    std::uint32_t epoch = 1;                // counts every change of the areas
+};
+WorkAreaState g_work;
 
-void bump() { ++g_epoch; }
+void bump() { ++g_work.epoch; }
 
 bool sameNameIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -75,51 +80,51 @@ int areaSlot(int n) {
 
 void selectArea(int n) {
     areaSlot(n);
-    if (g_areas[n] && n == g_current) return;
-    if (!g_areas[n]) g_areas[n] = static_cast<WorkArea*>(memAllocZero(1, sizeof(WorkArea), TagDbenv));
-    if (WorkArea* cur = g_areas[g_current]) {
-        cur->table = g_table;
-        cur->scopeTop = g_scope;
+    if (g_work.areas[n] && n == g_work.current) return;
+    if (!g_work.areas[n]) g_work.areas[n] = static_cast<WorkArea*>(memAllocZero(1, sizeof(WorkArea), TagDbenv));
+    if (WorkArea* cur = g_work.areas[g_work.current]) {
+        cur->table = g_work.table;
+        cur->scopeTop = g_work.scope;
     }
-    g_table = g_areas[n]->table;
-    g_scope = g_areas[n]->scopeTop;
-    if (n != g_current) bump();
-    g_current = n;
+    g_work.table = g_work.areas[n]->table;
+    g_work.scope = g_work.areas[n]->scopeTop;
+    if (n != g_work.current) bump();
+    g_work.current = n;
 }
 
-int currentArea() { return g_current; }
+int currentArea() { return g_work.current; }
 
 TableHandle* areaTable(int n) {
     areaSlot(n);
-    if (n == g_current) return g_table;
-    return g_areas[n] ? g_areas[n]->table : nullptr;
+    if (n == g_work.current) return g_work.table;
+    return g_work.areas[n] ? g_work.areas[n]->table : nullptr;
 }
 
 Scope* areaScope(int n) {
     areaSlot(n);
-    if (n == g_current) return g_scope;
-    return g_areas[n] ? g_areas[n]->scopeTop : nullptr;
+    if (n == g_work.current) return g_work.scope;
+    return g_work.areas[n] ? g_work.areas[n]->scopeTop : nullptr;
 }
 
 void setAreaScope(int n, Scope* scope) {
     areaSlot(n);
-    if (n == g_current) g_scope = scope;
-    if (g_areas[n]) g_areas[n]->scopeTop = scope;
+    if (n == g_work.current) g_work.scope = scope;
+    if (g_work.areas[n]) g_work.areas[n]->scopeTop = scope;
 }
 
 Scope* locateScope(int n) {
     areaSlot(n);
-    return g_areas[n] ? g_areas[n]->locate : nullptr;
+    return g_work.areas[n] ? g_work.areas[n]->locate : nullptr;
 }
 
 void setLocateScope(int n, Scope* scope) {
     areaSlot(n);
-    if (g_areas[n]) g_areas[n]->locate = scope;
+    if (g_work.areas[n]) g_work.areas[n]->locate = scope;
 }
 
 const char* areaAlias(int n) {
     areaSlot(n);
-    return g_areas[n] ? g_areas[n]->alias : nullptr;
+    return g_work.areas[n] ? g_work.areas[n]->alias : nullptr;
 }
 
 int areaByName(const char* name) {
@@ -128,14 +133,14 @@ int areaByName(const char* name) {
         if (c >= 'A' && c <= 'J') return c - 'A' + 1;
     }
     for (int n = 1; n <= kAreaCount; ++n) {
-        if (g_areas[n] && g_areas[n]->alias && sameNameIgnoringCase(g_areas[n]->alias, name)) return n;
+        if (g_work.areas[n] && g_work.areas[n]->alias && sameNameIgnoringCase(g_work.areas[n]->alias, name)) return n;
     }
     raiseErrorText(name, kErrNoArea);
 }
 
 void setAlias(const char* name) {
-    selectArea(g_current);
-    WorkArea* a = g_areas[g_current];
+    selectArea(g_work.current);
+    WorkArea* a = g_work.areas[g_work.current];
     char* copy = memDup(name, TagDbenv);
     for (char* p = copy; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     memFree(a->alias);
@@ -145,10 +150,10 @@ void setAlias(const char* name) {
 
 void freeArea(int n) {
     areaSlot(n);
-    if (!g_areas[n]) return;
-    memFree(g_areas[n]->alias);
-    memFree(g_areas[n]);
-    g_areas[n] = nullptr;
+    if (!g_work.areas[n]) return;
+    memFree(g_work.areas[n]->alias);
+    memFree(g_work.areas[n]);
+    g_work.areas[n] = nullptr;
 }
 
 void closeAllAreas() {
@@ -167,8 +172,8 @@ void closeAllAreas() {
             }
         }
     }
-    g_table = nullptr;
-    g_scope = nullptr;
+    g_work.table = nullptr;
+    g_work.scope = nullptr;
     bump();
     if (firstCode) {
         if (firstText[0]) raiseErrorText(firstText, firstCode);
@@ -177,37 +182,37 @@ void closeAllAreas() {
 }
 
 void forgetWorkAreas() {
-    for (WorkArea*& a : g_areas) a = nullptr;
-    g_current = 1;
-    g_table = nullptr;
-    g_scope = nullptr;
+    for (WorkArea*& a : g_work.areas) a = nullptr;
+    g_work.current = 1;
+    g_work.table = nullptr;
+    g_work.scope = nullptr;
     bump();
 }
 
-TableHandle* currentTable() { return g_table; }
-Scope* currentScope() { return g_scope; }
+TableHandle* currentTable() { return g_work.table; }
+Scope* currentScope() { return g_work.scope; }
 
 TableHandle* requireTable() {
-    if (!g_table) raiseError(kErrNoTable);
-    return g_table;
+    if (!g_work.table) raiseError(kErrNoTable);
+    return g_work.table;
 }
 
 void closeCurrentArea() {
-    if (g_table) {
+    if (g_work.table) {
         CatchFrame frame;
         try {
-            closeArea(g_current);
+            closeArea(g_work.current);
         } catch (Raised& r) {
             if (!frame.caught(r)) throw;
-            g_table = nullptr;
-            g_scope = nullptr;
-            selectArea(g_current);
+            g_work.table = nullptr;
+            g_work.scope = nullptr;
+            selectArea(g_work.current);
             reraise(frame);
         }
-        g_table = nullptr;
-        g_scope = nullptr;
+        g_work.table = nullptr;
+        g_work.scope = nullptr;
     }
-    selectArea(g_current);
+    selectArea(g_work.current);
 }
 
 bool tableOpenAnywhere(const char* name) {
@@ -229,10 +234,10 @@ void useTable(const char* fullName, const char* alias) {
     CatchFrame frame;
     try {
         Scope* base = newScopeChain(t);
-        g_table = t;
-        g_scope = base;
-        g_areas[g_current]->table = t;
-        g_areas[g_current]->scopeTop = base;
+        g_work.table = t;
+        g_work.scope = base;
+        g_work.areas[g_work.current]->table = t;
+        g_work.areas[g_work.current]->scopeTop = base;
         bump();
         if (alias) {
             setAlias(alias);
@@ -247,7 +252,7 @@ void useTable(const char* fullName, const char* alias) {
         }
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        if (g_table == t) {
+        if (g_work.table == t) {
             closeCurrentArea();
         } else {
             closeTable(t);
@@ -256,6 +261,6 @@ void useTable(const char* fullName, const char* alias) {
     }
 }
 
-std::uint32_t fieldBindingEpoch() { return g_epoch; }
+std::uint32_t fieldBindingEpoch() { return g_work.epoch; }
 
 }  // namespace qb

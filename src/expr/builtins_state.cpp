@@ -24,8 +24,13 @@ namespace {
 constexpr int kMonochromeMode = 7;
 constexpr int kAuxFileSlots = 10;
 
-int g_readLastKey = 0;
-int g_readExitValue = 0;
+// The module's mutable state, one record: what the last READ left for
+// LASTKEY() and READKEY(); setReadResults(0, 0) resets it.
+struct ReadResults {
+    int lastKey = 0;     // the key that ended the last READ
+    int exitValue = 0;   // READKEY()'s code for how it ended
+};
+ReadResults g_read;
 
 // Esc read with SET ESCAPE ON interrupts instead of being returned.
 int checkEscape(int key) {
@@ -47,8 +52,8 @@ void fnInkey(Term* a, int) {
     setNumber(a[0], code);
 }
 
-void fnLastkey(Term* a, int) { setNumber(a[0], g_readLastKey); }
-void fnReadkey(Term* a, int) { setNumber(a[0], g_readExitValue); }
+void fnLastkey(Term* a, int) { setNumber(a[0], g_read.lastKey); }
+void fnReadkey(Term* a, int) { setNumber(a[0], g_read.exitValue); }
 
 // --- the current window ----------------------------------------------------------
 
@@ -95,8 +100,8 @@ void fnMemory(Term* a, int) { setNumber(a[0], arenaFreeBytes()); }
 // --- stored state -------------------------------------------------------------------
 
 void setReadResults(int lastKey, int exitValue) {
-    g_readLastKey = lastKey;
-    g_readExitValue = exitValue;
+    g_read.lastKey = lastKey;
+    g_read.exitValue = exitValue;
 }
 
 }  // namespace qb

@@ -48,13 +48,18 @@ constexpr std::uint16_t kMemoryGrowth = 32;
 constexpr std::uint16_t kTableGrowth = 10;
 constexpr std::uint16_t kCacheMinBlocks = 2;
 
-LruPool* g_pool = nullptr;
-// A stream being released after a failed write-back: its blocks are dropped
-// instead of written, so that its client can leave the cache.
-const CodeStream* g_discarding = nullptr;
-std::uint32_t g_cacheBytes = 0;   // 0: not set, use SET PROGBUFFERS
+// The module's mutable state, one record: the program-code cache.
+// destroyCodeCache() releases the pool; the size stays until setCacheSize.
+struct CodeCacheState {
+    LruPool* pool = nullptr;              // made on first use
+    // A stream being released after a failed write-back: its blocks are
+    // dropped instead of written, so that its client can leave the cache.
+    const CodeStream* discarding = nullptr;
+    std::uint32_t cacheBytes = 0;         // 0: not set, use SET PROGBUFFERS
+};
+CodeCacheState g_cache;
 
-std::uint32_t budget() { return g_cacheBytes ? g_cacheBytes : settings().progBuffers; }
+std::uint32_t budget() { return g_cache.cacheBytes ? g_cache.cacheBytes : settings().progBuffers; }
 
 const CodeStream* ownerOf(const CodeStream* s) { return s->origin ? s->origin : s; }
 std::uint8_t* bufferOf(const CodeStream* s) { return ownerOf(s)->buffer; }
@@ -85,7 +90,7 @@ void readFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
 
 void writeFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
-    if (s == g_discarding) return;
+    if (s == g_cache.discarding) return;
     writeExactAt(s->handle, static_cast<long long>(s->base) + 512LL * key, data, kCodeBlockSize);
 }
 
@@ -130,7 +135,7 @@ void markStaleSlots(SwapBlockTable* t) {
 
 void writeSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
-    if (s == g_discarding) return;
+    if (s == g_cache.discarding) return;
     growTable(s->blocks, key);
     std::int32_t slot = s->blocks->slots[key];
     if (slot < 0 || !slotsCurrent(s->blocks)) {
@@ -145,8 +150,8 @@ void writeSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
 // --- creation ---------------------------------------------------------------------------
 
 LruPool* codeCache() {
-    if (!g_pool) g_pool = createPool(kCodeBlockSize, budget(), kCacheMinBlocks);
-    return g_pool;
+    if (!g_cache.pool) g_cache.pool = createPool(kCodeBlockSize, budget(), kCacheMinBlocks);
+    return g_cache.pool;
 }
 
 void openFileStream(CodeStream* s, int fd, bool create) {
@@ -187,18 +192,18 @@ void freeStorage(CodeStream* s, bool writeHeader) {
     try {
         // A swap-kind stream's blocks die with it: writing them back would
         // only cost swap-file space (and needs a swap file at all).
-        if (s->blocks) g_discarding = s;
+        if (s->blocks) g_cache.discarding = s;
         if (s->client) removeClient(s->client);
-        g_discarding = nullptr;
+        g_cache.discarding = nullptr;
     } catch (Raised& r) {
-        g_discarding = nullptr;
+        g_cache.discarding = nullptr;
         if (!frame.caught(r)) throw;
         failed = true;
         // The block that could not be written stays in the cache with this
         // stream as owner: drop it, or the cache would call a freed stream.
-        g_discarding = s;
+        g_cache.discarding = s;
         removeClient(s->client);
-        g_discarding = nullptr;
+        g_cache.discarding = nullptr;
     }
     s->client = nullptr;
     if (s->blocks) {
@@ -465,15 +470,15 @@ StreamRef::~StreamRef() {
 // --- cache ---------------------------------------------------------------------------------
 
 void setCacheSize(std::uint32_t bytes) {
-    g_cacheBytes = bytes;
-    if (g_pool) resizePool(g_pool, bytes);
+    g_cache.cacheBytes = bytes;
+    if (g_cache.pool) resizePool(g_cache.pool, bytes);
 }
 
 std::uint32_t cacheSize() { return budget(); }
 
 void destroyCodeCache() {
-    if (g_pool) destroyPool(g_pool);
-    g_pool = nullptr;
+    if (g_cache.pool) destroyPool(g_cache.pool);
+    g_cache.pool = nullptr;
 }
 
 }  // namespace qb

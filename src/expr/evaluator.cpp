@@ -3,13 +3,13 @@
 // services.
 //
 // Invariants:
-//   - g_top points at the current top slot (g_stack[0] is the floor);
-//     g_base is the top as it was at the innermost pushTemp;
-//   - TempSpace bytes [0, g_tempUsed) are in use; g_lastStart is where the
+//   - g_eval.top points at the current top slot (g_eval.stack[0] is the floor);
+//     g_eval.base is the top as it was at the innermost pushTemp;
+//   - TempSpace bytes [0, g_eval.tempUsed) are in use; g_eval.lastStart is where the
 //     most recent allocation began (kNoAllocation after a mark is popped);
-//   - g_ctx is the innermost run; each run's context, slots and statement
+//   - g_eval.ctx is the innermost run; each run's context, slots and statement
 //     frame live in that run's machine-stack frame, linked through `outer`;
-//   - a run restores g_top, g_base, g_tempUsed, the mark count and g_ctx on
+//   - a run restores g_eval.top, g_eval.base, g_eval.tempUsed, the mark count and g_eval.ctx on
 //     every way out, so a failed run leaves the shared state as it found it;
 //   - literals are referenced in place in memory streams; from a paged
 //     stream they are copied into TempSpace, because the block they live in
@@ -38,24 +38,30 @@ namespace {
 constexpr TypeMask N = 1, S = 2, D = 4, L = 8, C = 16, A = 64;
 
 // --- shared state ------------------------------------------------------------------------
-Term g_stack[kEvalStackSlots];
-Term* g_top = g_stack;
-Term* g_base = g_stack;
-
-char* g_temp = nullptr;
-std::size_t g_tempSize = 0;
-std::size_t g_tempUsed = 0;
 constexpr std::size_t kNoAllocation = ~std::size_t(0);
-std::size_t g_lastStart = kNoAllocation;
 
 struct TempMark {
     Term* base;
     std::size_t used;
 };
-TempMark g_marks[kTempStackDepth - 1];
-int g_markCount = 0;
 
-ExecContext* g_ctx = nullptr;
+// The module's mutable state, one record: the value stack, the temporary
+// space and its marks, the running statement context.  resetEvaluator()
+// empties the stack, the space and the marks (the space stays allocated);
+// setTempSpaceSize / releaseTempSpace make and free the space.
+struct EvaluatorState {
+    Term stack[kEvalStackSlots];
+    Term* top = stack;                       // the topmost value
+    Term* base = stack;                      // the bottom of the current mark's values
+    char* temp = nullptr;                    // the temporary space (arena, TagParTmp)
+    std::size_t tempSize = 0;
+    std::size_t tempUsed = 0;
+    std::size_t lastStart = kNoAllocation;   // the last piece handed out (tempGiveBack)
+    TempMark marks[kTempStackDepth - 1];
+    int markCount = 0;
+    ExecContext* ctx = nullptr;              // the innermost running stream
+};
+EvaluatorState g_eval;
 
 char* tempAllocator(std::size_t n) { return tempAlloc(n); }
 
@@ -175,11 +181,11 @@ std::uint8_t* skipBlock(CodeStream* s, std::uint8_t* pc) {
 
 // --- operations --------------------------------------------------------------------------------------
 
-inline Term& left() { return g_top[-1]; }
-inline Term& right() { return *g_top; }
+inline Term& left() { return g_eval.top[-1]; }
+inline Term& right() { return *g_eval.top; }
 // Damaged code (a corrupt program file) must not pop below the floor.
 inline void need(int operands) {
-    if (g_top < g_stack + operands) raiseDamaged();
+    if (g_eval.top < g_eval.stack + operands) raiseDamaged();
 }
 
 void opPush(CodeStream* s, std::uint8_t*& pc) {
@@ -226,7 +232,7 @@ void opCompare(unsigned mask, bool exact) {
     Term& l = resolveTerm(left(), typeBit(r.type));
     int relation = compareTerms(l, r, exact);
     setLogical(l, (mask & static_cast<unsigned>(relation)) != 0);
-    --g_top;
+    --g_eval.top;
 }
 
 bool containsRun(const char* needle, std::size_t n, const char* hay, std::size_t h) {
@@ -248,7 +254,7 @@ void opContains() {
         found = containsRun(l.chars, l.length, r.chars, r.length);
     }
     setLogical(left(), found);
-    --g_top;
+    --g_eval.top;
 }
 
 void opMulDiv(unsigned kind) {
@@ -276,7 +282,7 @@ void opMulDiv(unsigned kind) {
     default:
         raiseError(kErrUnimplemented);
     }
-    --g_top;
+    --g_eval.top;
 }
 
 // A whole count of days from a number (truncated toward zero).
@@ -343,7 +349,7 @@ void opAddSub(unsigned kind) {
             addNumbers(l, r, subtract);
         }
     }
-    --g_top;
+    --g_eval.top;
 }
 
 void opIncDec(unsigned k, bool dec) {
@@ -369,7 +375,7 @@ void opAndOr(unsigned kind) {
     bool r = termLogical(right());
     bool l = termLogical(left());
     setLogical(left(), kind == ArgOr ? (l || r) : (l && r));
-    --g_top;
+    --g_eval.top;
 }
 
 void opAlias() {
@@ -378,7 +384,7 @@ void opAlias() {
     Term& l = resolveTerm(left(), S);
     if (l.subCount || l.alias || r.subCount || r.alias) raiseError(kErrAlternateArea);
     setSymbol(l, r.name, l.name);
-    --g_top;
+    --g_eval.top;
 }
 
 std::int16_t subscriptOf(double x) {
@@ -390,11 +396,11 @@ std::int16_t subscriptOf(double x) {
 
 void opIndex(unsigned n) {
     need(static_cast<int>(n) + 1);
-    if (g_tempUsed & 1) tempAlloc(1);   // keep the subscripts 2-byte aligned
+    if (g_eval.tempUsed & 1) tempAlloc(1);   // keep the subscripts 2-byte aligned
     auto* subs = reinterpret_cast<std::int16_t*>(tempAlloc(2 * n));
     for (unsigned i = n; i-- > 0;) {
         subs[i] = subscriptOf(termNumber(right()));
-        --g_top;
+        --g_eval.top;
     }
     Term& t = right();
     if (t.type != TermType::Symbol || t.subCount || t.alias) raiseError(kErrArrayReference);
@@ -419,14 +425,14 @@ void opCall(unsigned argc, std::uint8_t function) {
         setEmpty(*first);
     } else {
         need(static_cast<int>(argc));
-        first = g_top - (argc - 1);
+        first = g_eval.top - (argc - 1);
         if (const FunctionSignature* sig = functionSignature(function)) {
             for (unsigned i = argc; i-- > 0;)
                 if (sig->args[i]) resolveTerm(first[i], sig->args[i]);
         }
     }
     callBuiltin(function, static_cast<int>(argc), first);
-    g_top = first;
+    g_eval.top = first;
 }
 
 void runStatementCheck() {
@@ -571,10 +577,10 @@ void Run::execute() {
             break;
         }
         case OpNull: setEmpty(*evalPush()); break;
-        case OpSlot: ctx_.slots->slot[arg] = g_top + 1; break;
+        case OpSlot: ctx_.slots->slot[arg] = g_eval.top + 1; break;
         case OpSlotHi:
             if (arg > 3) raiseError(kErrUnimplemented);
-            ctx_.slots->slot[arg + 8] = g_top + 1;
+            ctx_.slots->slot[arg + 8] = g_eval.top + 1;
             break;
         case OpBlock: {
             Term& t = *evalPush();
@@ -620,15 +626,15 @@ struct SavedState {
     ExecContext* ctx;
 };
 
-SavedState saveState() { return SavedState{g_top, g_base, g_tempUsed, g_markCount, g_ctx}; }
+SavedState saveState() { return SavedState{g_eval.top, g_eval.base, g_eval.tempUsed, g_eval.markCount, g_eval.ctx}; }
 
 void restoreState(const SavedState& s) {
-    g_top = s.top;
-    g_base = s.base;
-    g_tempUsed = s.used;
-    g_lastStart = kNoAllocation;
-    if (g_markCount > s.marks) g_markCount = s.marks;
-    g_ctx = s.ctx;
+    g_eval.top = s.top;
+    g_eval.base = s.base;
+    g_eval.tempUsed = s.used;
+    g_eval.lastStart = kNoAllocation;
+    if (g_eval.markCount > s.marks) g_eval.markCount = s.marks;
+    g_eval.ctx = s.ctx;
 }
 
 // Calls the handler with an error under a catch frame of its own; an error
@@ -667,14 +673,14 @@ void recover(ExecContext& ctx, int result) {
 
 Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
     SavedState saved = saveState();
-    Term* result = g_top + 1;
+    Term* result = g_eval.top + 1;
     if (mark) pushTemp();
     ArgSlots slots{};
     StatementFrame frame{};
     frame.stream = s;
     frame.statementStart = s->start;
-    ExecContext ctx{&slots, nullptr, s, &frame, h, 0, 0, 0, g_ctx, 0};
-    g_ctx = &ctx;
+    ExecContext ctx{&slots, nullptr, s, &frame, h, 0, 0, 0, g_eval.ctx, 0};
+    g_eval.ctx = &ctx;
     CatchFrame catcher;
     // Where the last skip left the run: skipping to the same place twice
     // without a statement starting in between would loop for ever (damaged
@@ -702,7 +708,7 @@ Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
             }
             try {
                 // Marks the failed code left behind go first, then back to the run's own.
-                while (g_markCount > saved.marks + (mark ? 1 : 0)) popTemp();
+                while (g_eval.markCount > saved.marks + (mark ? 1 : 0)) popTemp();
                 resetToMark();
                 recover(ctx, answer);
             } catch (Raised&) {
@@ -724,13 +730,13 @@ Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
         }
     }
     if (mark) popTemp();
-    g_ctx = saved.ctx;
-    if (ctx.codeMoved && g_ctx) g_ctx->codeMoved = 1;
+    g_eval.ctx = saved.ctx;
+    if (ctx.codeMoved && g_eval.ctx) g_eval.ctx->codeMoved = 1;
     return result;
 }
 
 ExecContext* currentRun() {
-    for (ExecContext* c = g_ctx; c; c = c->outer)
+    for (ExecContext* c = g_eval.ctx; c; c = c->outer)
         if (c->inStatement) return c;
     raiseError(kErrNoSegment);
 }
@@ -754,93 +760,93 @@ void detachFromStream(Term& t, const CodeStream* stream) {
 
 // --- EvalStack ---------------------------------------------------------------------------------
 
-Term* evalTop() { return g_top; }
-Term* evalStackEnd() { return g_stack + kEvalStackSlots; }
+Term* evalTop() { return g_eval.top; }
+Term* evalStackEnd() { return g_eval.stack + kEvalStackSlots; }
 void setEvalTop(Term* top) {
-    if (top < g_stack || top >= evalStackEnd()) internalCheck(kErrNull, "evaluator", __LINE__);
-    g_top = top;
+    if (top < g_eval.stack || top >= evalStackEnd()) internalCheck(kErrNull, "evaluator", __LINE__);
+    g_eval.top = top;
 }
 Term* evalPush() {
-    if (g_top + 1 >= evalStackEnd()) raiseError(kErrTooComplex);
-    return ++g_top;
+    if (g_eval.top + 1 >= evalStackEnd()) raiseError(kErrTooComplex);
+    return ++g_eval.top;
 }
 void evalPop(int n) {
-    if (g_top - n < g_stack) internalCheck(kErrNull, "evaluator", __LINE__);
-    g_top -= n;
+    if (g_eval.top - n < g_eval.stack) internalCheck(kErrNull, "evaluator", __LINE__);
+    g_eval.top -= n;
 }
 
 // --- TempSpace ------------------------------------------------------------------------------------
 
 void setTempSpaceSize(std::size_t bytes) {
-    g_temp = nullptr;
-    g_tempSize = 0;
+    g_eval.temp = nullptr;
+    g_eval.tempSize = 0;
     resetEvaluator();
-    g_temp = static_cast<char*>(memAlloc(bytes ? bytes : 1, TagParTmp));
-    g_tempSize = bytes;
+    g_eval.temp = static_cast<char*>(memAlloc(bytes ? bytes : 1, TagParTmp));
+    g_eval.tempSize = bytes;
     setTempAllocator(tempAllocator);
 }
 
 void releaseTempSpace() {
-    memFree(g_temp);
-    g_temp = nullptr;
-    g_tempSize = 0;
+    memFree(g_eval.temp);
+    g_eval.temp = nullptr;
+    g_eval.tempSize = 0;
     resetEvaluator();
 }
 
-std::size_t tempSpaceSize() { return g_tempSize; }
-std::size_t tempSpaceUsed() { return g_tempUsed; }
+std::size_t tempSpaceSize() { return g_eval.tempSize; }
+std::size_t tempSpaceUsed() { return g_eval.tempUsed; }
 
 char* tempAlloc(std::size_t n) {
-    if (n > g_tempSize - g_tempUsed) raiseError(kErrTempSpace);
-    g_lastStart = g_tempUsed;
-    g_tempUsed += n;
-    return g_temp + g_lastStart;
+    if (n > g_eval.tempSize - g_eval.tempUsed) raiseError(kErrTempSpace);
+    g_eval.lastStart = g_eval.tempUsed;
+    g_eval.tempUsed += n;
+    return g_eval.temp + g_eval.lastStart;
 }
 
 void tempGiveBack(const void* p) {
-    if (g_lastStart != kNoAllocation && p == g_temp + g_lastStart) {
-        g_tempUsed = g_lastStart;
-        g_lastStart = kNoAllocation;
+    if (g_eval.lastStart != kNoAllocation && p == g_eval.temp + g_eval.lastStart) {
+        g_eval.tempUsed = g_eval.lastStart;
+        g_eval.lastStart = kNoAllocation;
     }
 }
 
 bool inTempSpace(const void* p) {
     auto* c = static_cast<const char*>(p);
-    return g_temp && c >= g_temp && c < g_temp + g_tempSize;
+    return g_eval.temp && c >= g_eval.temp && c < g_eval.temp + g_eval.tempSize;
 }
 
 // --- TempStack ------------------------------------------------------------------------------------
 
 void pushTemp() {
-    if (g_markCount >= kTempStackDepth - 1) raiseError(kErrTempOverflow);
-    g_marks[g_markCount++] = TempMark{g_base, g_tempUsed};
-    g_base = g_top;
+    if (g_eval.markCount >= kTempStackDepth - 1) raiseError(kErrTempOverflow);
+    g_eval.marks[g_eval.markCount++] = TempMark{g_eval.base, g_eval.tempUsed};
+    g_eval.base = g_eval.top;
 }
 
 void popTemp() {
-    if (g_markCount == 0) raiseError(kErrTempUnderflow);
-    const TempMark& m = g_marks[--g_markCount];
-    g_tempUsed = m.used;
-    g_lastStart = kNoAllocation;
-    g_top = g_base;
-    g_base = m.base;
+    if (g_eval.markCount == 0) raiseError(kErrTempUnderflow);
+    const TempMark& m = g_eval.marks[--g_eval.markCount];
+    g_eval.tempUsed = m.used;
+    g_eval.lastStart = kNoAllocation;
+    g_eval.top = g_eval.base;
+    g_eval.base = m.base;
 }
 
 void resetToMark() {
-    g_tempUsed = g_markCount ? g_marks[g_markCount - 1].used : 0;
-    g_lastStart = kNoAllocation;
-    g_top = g_base;
+    g_eval.tempUsed = g_eval.markCount ? g_eval.marks[g_eval.markCount - 1].used : 0;
+    g_eval.lastStart = kNoAllocation;
+    g_eval.top = g_eval.base;
 }
 
-int tempDepth() { return g_markCount; }
+int tempDepth() { return g_eval.markCount; }
 
 void resetEvaluator() {
-    g_top = g_base = g_stack;
-    setEmpty(g_stack[0]);
-    g_tempUsed = 0;
-    g_lastStart = kNoAllocation;
-    g_markCount = 0;
-    g_ctx = nullptr;
+    g_eval.top = g_eval.base = g_eval.stack;
+    setEmpty(g_eval.stack[0]);
+    g_eval.tempUsed = 0;
+    g_eval.lastStart = kNoAllocation;
+    g_eval.markCount = 0;
+    g_eval.ctx = nullptr;
 }
 
 // --- running --------------------------------------------------------------------------------------
@@ -880,7 +886,7 @@ void gotoOffset(CodeStream* stream, std::uint16_t offset) {
 StatementFrame* currentFrame() { return currentRun()->frame; }
 void setSkipMode(std::uint8_t mask) { currentRun()->skipMode = mask; }
 std::uint8_t getSkipMode() { return currentRun()->skipMode; }
-ExecContext* currentContext() { return g_ctx; }
+ExecContext* currentContext() { return g_eval.ctx; }
 
 // --- floating point -----------------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // format: the standard display text, the date text and PICTURE formatting.
 //
-// displayText writes into one static area (g_area) and returns a counted
+// displayText writes into one static area (g_format.area) and returns a counted
 // text that stays valid until the next call; a Character value that needs
 // no padding is returned as its own characters.  The picture engine works
 // on plain texts (a starting text, a template, the function flags) and only
@@ -24,11 +24,16 @@ namespace qb {
 
 namespace {
 
-// The static result area of displayText; large enough for any double
-// printed with a sensible precision, checked on every write.
-char g_area[kDisplayAreaSize];
-char g_dateArea[16];
-bool g_dayFirst = false;
+// The module's mutable state, one record: the static result areas and the
+// SET DATE order (setDateDayFirst(false) is the reset).
+struct FormatState {
+    // displayText's result; large enough for any double printed with a
+    // sensible precision, checked on every write.
+    char area[kDisplayAreaSize];
+    char dateArea[16];          // dateText's result
+    bool dayFirst = false;      // dates shown day before month
+};
+FormatState g_format;
 
 // --- bounded text building ---------------------------------------------------
 
@@ -55,17 +60,17 @@ void bufAppendC(TextBuf& b, const char* s) { bufAppend(b, s, (int)std::strlen(s)
 CountedText padArea(int len, int width) {
     if (width > len) {
         if (width > kMaxPadWidth) raiseError(kErrStringTooLong);
-        std::memset(g_area + len, ' ', width - len);
+        std::memset(g_format.area + len, ' ', width - len);
         len = width;
     }
-    g_area[len] = '\0';
-    return {len, g_area};
+    g_format.area[len] = '\0';
+    return {len, g_format.area};
 }
 
 // Copies `n` characters into the area and pads them.
 CountedText areaText(const char* s, int n, int width) {
     if (n > kDisplayAreaSize - 1) raiseError(kErrStringTooLong);
-    std::memmove(g_area, s, n);
+    std::memmove(g_format.area, s, n);
     return padArea(n, width);
 }
 
@@ -84,11 +89,11 @@ CountedText numericText(const Term& t, int width, int precision) {
     if (precision < 0) precision = 0;
     // A width or precision the area cannot hold is refused before the text
     // is made: formatting it first would take time and memory by the size.
-    if (width >= static_cast<int>(sizeof g_area) || precision >= static_cast<int>(sizeof g_area))
+    if (width >= static_cast<int>(sizeof g_format.area) || precision >= static_cast<int>(sizeof g_format.area))
         raiseError(kErrStringTooLong);
-    int n = std::snprintf(g_area, sizeof g_area, "%*.*f", width, precision, t.number);
-    if (n < 0 || n >= (int)sizeof g_area) raiseError(kErrStringTooLong);
-    return {n, g_area};
+    int n = std::snprintf(g_format.area, sizeof g_format.area, "%*.*f", width, precision, t.number);
+    if (n < 0 || n >= (int)sizeof g_format.area) raiseError(kErrStringTooLong);
+    return {n, g_format.area};
 }
 
 CountedText characterText(const Term& t, int width) {
@@ -99,7 +104,7 @@ CountedText characterText(const Term& t, int width) {
 }
 
 CountedText symbolText(const Term& t, int width) {
-    TextBuf b{g_area, kDisplayAreaSize - 1, 0};
+    TextBuf b{g_format.area, kDisplayAreaSize - 1, 0};
     bufAppendC(b, "@ ");
     if (t.subCount == 0) {
         if (t.alias) {
@@ -120,7 +125,7 @@ CountedText symbolText(const Term& t, int width) {
 }
 
 CountedText arrayText(const Term& t, int width) {
-    TextBuf b{g_area, kDisplayAreaSize - 1, 0};
+    TextBuf b{g_format.area, kDisplayAreaSize - 1, 0};
     const Term* a = &t;
     char num[16];
     bool first = true;
@@ -283,8 +288,8 @@ void otherPicture(TextBuf& out, const Term& t, const char* tpl, unsigned flags) 
     char logical[2] = {0, 0};
     bool isLogical = t.type == TermType::Logical;
     if (t.type == TermType::Date) {
-        bool dayFirst = g_dayFirst;
-        if ((flags & PicDayFirst) && !g_dayFirst) dayFirst = true;
+        bool dayFirst = g_format.dayFirst;
+        if ((flags & PicDayFirst) && !g_format.dayFirst) dayFirst = true;
         else if (flags & PicMonthFirst) dayFirst = false;
         text = dateText(t.date, dayFirst);
         textLen = (int)std::strlen(text);
@@ -329,23 +334,23 @@ void otherPicture(TextBuf& out, const Term& t, const char* tpl, unsigned flags) 
 
 // --- public interface --------------------------------------------------------------
 
-bool dateDayFirst() { return g_dayFirst; }
-void setDateDayFirst(bool dayFirst) { g_dayFirst = dayFirst; }
+bool dateDayFirst() { return g_format.dayFirst; }
+void setDateDayFirst(bool dayFirst) { g_format.dayFirst = dayFirst; }
 
 const char* dateText(DayNumber dayNumber, bool dayFirst) {
     bool century = setOn(SetCentury);
     if (dayNumber == 0) {
-        std::strcpy(g_dateArea, century ? "  /  /    " : "  /  /  ");
-        return g_dateArea;
+        std::strcpy(g_format.dateArea, century ? "  /  /    " : "  /  /  ");
+        return g_format.dateArea;
     }
     Ymd ymd = ymdFromDate(dayNumber);
     int y = ymd.year;
     int a = dayFirst ? ymd.day : ymd.month, b = dayFirst ? ymd.month : ymd.day;
     if (century)
-        std::snprintf(g_dateArea, sizeof g_dateArea, "%02d/%02d/%04d", a, b, y);
+        std::snprintf(g_format.dateArea, sizeof g_format.dateArea, "%02d/%02d/%04d", a, b, y);
     else
-        std::snprintf(g_dateArea, sizeof g_dateArea, "%02d/%02d/%02d", a, b, ((y % 100) + 100) % 100);
-    return g_dateArea;
+        std::snprintf(g_format.dateArea, sizeof g_format.dateArea, "%02d/%02d/%02d", a, b, ((y % 100) + 100) % 100);
+    return g_format.dateArea;
 }
 
 CountedText displayText(const Term& term, int width, int precision) {
@@ -353,7 +358,7 @@ CountedText displayText(const Term& term, int width, int precision) {
     case TermType::Numeric: return numericText(term, width, precision);
     case TermType::Character: return characterText(term, width);
     case TermType::Date: {
-        const char* d = dateText(term.date, g_dayFirst);
+        const char* d = dateText(term.date, g_format.dayFirst);
         return areaText(d, (int)std::strlen(d), width);
     }
     case TermType::Logical: return areaText(term.logical ? ".T." : ".F.", 3, width);

@@ -2,7 +2,7 @@
 // macro substitution and the memory listing (see mvars.h).
 //
 // Invariants:
-//   - g_current is the newest level, g_public the oldest; both are nullptr
+//   - g_mvars.current is the newest level, g_mvars.publicLevel the oldest; both are nullptr
 //     together when no level exists.
 //   - every entry of a level's table holds one Term that owns its storage;
 //     releaseTerm frees exactly what copyTermInto / createArray allocated.
@@ -25,13 +25,20 @@ namespace qb {
 
 namespace {
 
-SymbolLevel* g_current = nullptr;
-SymbolLevel* g_public = nullptr;
-int g_levelCount = 0;
-
-// Enumeration state: the level being walked and the index in it.
-SymbolLevel* g_enumLevel = nullptr;
-std::uint16_t g_enumIndex = 0;
+// The module's mutable state, one record: the level chain, the enumeration
+// cursor and the macro result area.  mvarsInit() opens the public level
+// when there is none; releaseAllLevels() releases every level and empties
+// the chain.
+struct MvarState {
+    SymbolLevel* current = nullptr;   // the newest level
+    SymbolLevel* publicLevel = nullptr;   // the oldest, public level ("*")
+    int levelCount = 0;
+    // Enumeration state: the level being walked and the index in it.
+    SymbolLevel* enumLevel = nullptr;
+    std::uint16_t enumIndex = 0;
+    char macroArea[kMacroLineMax + 1];   // expandMacros' result
+};
+MvarState g_mvars;
 
 Term* levelFind(const SymbolLevel* level, const char* name) {
     return static_cast<Term*>(nameTableFind(level->table, name));
@@ -172,12 +179,10 @@ void initNewVariable(Term* v, const char* name, bool isPublic, int n, const std:
 }
 
 void requireLevel() {
-    if (!g_current) raiseError(kErrNoLevel);
+    if (!g_mvars.current) raiseError(kErrNoLevel);
 }
 
 // --- macro substitution -------------------------------------------------------------
-
-char g_macroArea[kMacroLineMax + 1];
 
 bool isNameChar(unsigned char c) { return std::isalnum(c) || c == '_'; }
 
@@ -197,7 +202,7 @@ const Term* macroVariable(const char* s, std::size_t n) {
     if (n > kMacroLineMax) raiseError(kErrStringTooLong);
     for (std::size_t i = 0; i < n; ++i) name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
     name[n] = '\0';
-    const Term* v = g_current ? findVariable(plainName(name)) : nullptr;
+    const Term* v = g_mvars.current ? findVariable(plainName(name)) : nullptr;
     return v && v->type == TermType::Character ? v : nullptr;
 }
 
@@ -220,11 +225,11 @@ const char* listedTypeLetter(TermType type) {
 }
 
 Term* enumSettle() {
-    while (g_enumLevel && g_enumIndex >= nameTableCount(g_enumLevel->table)) {
-        g_enumLevel = g_enumLevel->older;
-        g_enumIndex = 0;
+    while (g_mvars.enumLevel && g_mvars.enumIndex >= nameTableCount(g_mvars.enumLevel->table)) {
+        g_mvars.enumLevel = g_mvars.enumLevel->older;
+        g_mvars.enumIndex = 0;
     }
-    return g_enumLevel ? static_cast<Term*>(nameTableDataAt(g_enumLevel->table, g_enumIndex)) : nullptr;
+    return g_mvars.enumLevel ? static_cast<Term*>(nameTableDataAt(g_mvars.enumLevel->table, g_mvars.enumIndex)) : nullptr;
 }
 
 }  // namespace
@@ -252,31 +257,31 @@ void pushLevel(const char* tag) {
     }
     level->table = nameTableCreate();
     owned.release();
-    level->older = g_current;
-    g_current = level;
-    if (!g_public) g_public = level;
-    ++g_levelCount;
+    level->older = g_mvars.current;
+    g_mvars.current = level;
+    if (!g_mvars.publicLevel) g_mvars.publicLevel = level;
+    ++g_mvars.levelCount;
 }
 
 void popLevel() {
-    SymbolLevel* level = g_current;
+    SymbolLevel* level = g_mvars.current;
     if (!level) raiseError(kErrNoLevel);
-    if (g_enumLevel == level) g_enumLevel = nullptr;
+    if (g_mvars.enumLevel == level) g_mvars.enumLevel = nullptr;
     for (std::uint16_t i = 0; i < nameTableCount(level->table); ++i)
         releaseTerm(static_cast<Term*>(nameTableDataAt(level->table, i)));
     nameTableDestroy(level->table, true);
-    g_current = level->older;
-    if (!g_current) g_public = nullptr;
-    --g_levelCount;
+    g_mvars.current = level->older;
+    if (!g_mvars.current) g_mvars.publicLevel = nullptr;
+    --g_mvars.levelCount;
     memFree(level);
 }
 
-SymbolLevel* currentLevel() { return g_current; }
-SymbolLevel* publicLevel() { return g_public; }
-int levelCount() { return g_levelCount; }
+SymbolLevel* currentLevel() { return g_mvars.current; }
+SymbolLevel* publicLevel() { return g_mvars.publicLevel; }
+int levelCount() { return g_mvars.levelCount; }
 
 void releaseAllLevels() {
-    while (g_current) popLevel();
+    while (g_mvars.current) popLevel();
 }
 
 // --- declaring, finding, storing, releasing -------------------------------------------
@@ -285,11 +290,11 @@ Term* declareVariable(const SymbolRef& ref, bool isPublic) {
     requireLevel();
     std::uint16_t dims[kMaxArrayDims];
     int n = dimsOf(ref, dims);
-    SymbolLevel* into = g_current;
+    SymbolLevel* into = g_mvars.current;
     if (isPublic) {
-        for (SymbolLevel* l = g_current; l != g_public; l = l->older)
+        for (SymbolLevel* l = g_mvars.current; l != g_mvars.publicLevel; l = l->older)
             if (levelFind(l, ref.name)) raiseErrorText(ref.name, kErrIllegalPublic);
-        into = g_public;
+        into = g_mvars.publicLevel;
     }
     auto* v = static_cast<Term*>(nameTableInsert(into->table, ref.name, sizeof(Term), TagMvVars));
     if (!v) {
@@ -312,7 +317,7 @@ Term* subscriptTerm(Term* term, int count, const std::int16_t* subs) {
 }
 
 Term* findVariable(const SymbolRef& ref, SymbolLevel* fromLevel, int* countOut) {
-    for (SymbolLevel* l = fromLevel ? fromLevel : g_current; l; l = l->older) {
+    for (SymbolLevel* l = fromLevel ? fromLevel : g_mvars.current; l; l = l->older) {
         Term* v = levelFind(l, ref.name);
         if (!v) continue;
         if (v->type != TermType::Symbol) {
@@ -353,10 +358,10 @@ void storeVariable(const SymbolRef& ref, const Term& value) {
 
 void releaseVariable(const SymbolRef& ref) {
     if (ref.subCount > 0) raiseError(kErrArrayReference);
-    for (SymbolLevel* l = g_current; l; l = l->older) {
+    for (SymbolLevel* l = g_mvars.current; l; l = l->older) {
         Term* v = levelFind(l, ref.name);
         if (!v) continue;
-        if (g_enumLevel == l) g_enumLevel = nullptr;
+        if (g_mvars.enumLevel == l) g_mvars.enumLevel = nullptr;
         releaseTerm(v);
         nameTableRemove(l->table, ref.name);
         return;
@@ -424,18 +429,18 @@ int arrayDepth(const Term& term) {
 // --- enumeration ---------------------------------------------------------------------------
 
 Term* firstVariable() {
-    g_enumLevel = g_current;
-    g_enumIndex = 0;
+    g_mvars.enumLevel = g_mvars.current;
+    g_mvars.enumIndex = 0;
     return enumSettle();
 }
 
 Term* nextVariable() {
-    if (!g_enumLevel) return nullptr;
-    ++g_enumIndex;
+    if (!g_mvars.enumLevel) return nullptr;
+    ++g_mvars.enumIndex;
     return enumSettle();
 }
 
-const char* currentEnumLevelTag() { return g_enumLevel ? g_enumLevel->tag : nullptr; }
+const char* currentEnumLevelTag() { return g_mvars.enumLevel ? g_mvars.enumLevel->tag : nullptr; }
 
 const char* variableNameOf(const Term* variable) { return nameTableNameOfData(variable); }
 
@@ -466,7 +471,7 @@ VarRef resolveName(const Term& symbolTerm, bool allowMemvar) {
     VarRef out{};
     if (findField(ref, out)) return out;
     if (!allowMemvar) raiseErrorText(ref.name, kErrFieldNotFound);
-    Term* v = g_current ? findVariable(ref) : nullptr;
+    Term* v = g_mvars.current ? findVariable(ref) : nullptr;
     if (!v) raiseErrorText(ref.name, kErrVarNotFound);
     return VarRef{VarRef::Memvar, nullptr, nullptr, v};
 }
@@ -478,14 +483,14 @@ void resolveSymbolTerm(Term& symbol) {
 }
 
 void mvarsInit() {
-    if (!g_public) pushLevel("*");
+    if (!g_mvars.publicLevel) pushLevel("*");
     setNameResolver(resolveSymbolTerm);
 }
 
 // --- macro substitution -----------------------------------------------------------------------
 
 bool expandMacros(const char* text, char** resultOut, MemTag tag) {
-    MacroOut out{g_macroArea, 0};
+    MacroOut out{g_mvars.macroArea, 0};
     bool substituted = false;
     const char* p = text;
     while (*p) {
@@ -507,12 +512,12 @@ bool expandMacros(const char* text, char** resultOut, MemTag tag) {
             p = name + n;
         }
     }
-    g_macroArea[out.used] = '\0';
-    if (resultOut) *resultOut = copyChars(g_macroArea, out.used, tag);
+    g_mvars.macroArea[out.used] = '\0';
+    if (resultOut) *resultOut = copyChars(g_mvars.macroArea, out.used, tag);
     return substituted;
 }
 
-const char* macroResult() { return g_macroArea; }
+const char* macroResult() { return g_mvars.macroArea; }
 
 // --- DISPLAY / LIST MEMORY -------------------------------------------------------------------
 

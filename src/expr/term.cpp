@@ -20,8 +20,13 @@ namespace qb {
 
 namespace {
 
-TempAllocator g_tempAlloc = nullptr;
-NameResolver g_resolver = nullptr;
+// The module's mutable state, one record: the two services the evaluator
+// and the variable module give the value functions (their setters reset them).
+struct TermHooks {
+    TempAllocator tempAlloc = nullptr;   // temporary space for results
+    NameResolver resolver = nullptr;     // turns a name term into its value
+};
+TermHooks g_term;
 
 // Does a term of `type` satisfy `mask`?  Code terms need the code bit.
 bool typeMatches(TermType type, TypeMask mask) {
@@ -60,14 +65,14 @@ const char* typeLetter(TermType type) {
 
 // --- hooks -------------------------------------------------------------------------
 
-void setTempAllocator(TempAllocator alloc) { g_tempAlloc = alloc; }
+void setTempAllocator(TempAllocator alloc) { g_term.tempAlloc = alloc; }
 
 char* termTempAlloc(std::size_t n) {
-    if (!g_tempAlloc) raiseError(kErrTempSpace);
-    return g_tempAlloc(n);
+    if (!g_term.tempAlloc) raiseError(kErrTempSpace);
+    return g_term.tempAlloc(n);
 }
 
-void setNameResolver(NameResolver resolver) { g_resolver = resolver; }
+void setNameResolver(NameResolver resolver) { g_term.resolver = resolver; }
 
 // --- type check and accessors ----------------------------------------------------
 
@@ -78,8 +83,8 @@ Term& resolveTerm(Term& term, TypeMask mask) {
     }
     if (typeMatches(term.type, mask & kAnyDataType)) return term;
     if (term.type == TermType::Symbol) {
-        if (!g_resolver) raiseErrorText(term.name, kErrVarNotFound);
-        g_resolver(term);
+        if (!g_term.resolver) raiseErrorText(term.name, kErrVarNotFound);
+        g_term.resolver(term);
         if (typeMatches(term.type, mask)) return term;
     } else if (term.type == TermType::Array && (mask & typeBit(TermType::Array))) {
         return term;   // an array already resolved on an earlier check

@@ -2,7 +2,7 @@
 // RETURN, CANCEL, PARAMETERS and ON ERROR (see program.h).
 //
 // Invariants:
-//   - g_current, g_depth and g_name describe the innermost running program
+//   - g_program.current, g_program.depth and g_program.name describe the innermost running program
 //     and are restored by the runner / DO that changed them on every path;
 //   - the skip counters (loop, IF, CASE nesting while skipping) and the
 //     case-taken flag are process-wide; a counter is above 0 only while a
@@ -46,17 +46,24 @@ namespace {
 constexpr std::uint16_t kMoveBack = 0x80;
 constexpr std::uint8_t kSkipLoop = 1, kSkipIf = 2, kSkipCase = 4;
 
-ProgramFrame* g_current = nullptr;
-int g_depth = 0;
-char g_name[kProgramNameMax + 1] = "";
+// The module's mutable state, one record.  resetProgramState() forgets the
+// running programs and the block nesting (panic recovery, after their frames
+// were unwound); the last error and its message stay for ERROR()/MESSAGE().
+struct ProgramState {
+    ProgramFrame* current = nullptr;           // the innermost running program
+    int depth = 0;                             // programs running
+    char name[kProgramNameMax + 1] = "";       // PROGRAM()'s name
 
-std::uint16_t g_loopNest = 0;
-std::uint16_t g_ifNest = 0;
-std::uint16_t g_caseNest = 0;
-bool g_caseTaken = false;
+    // Block statements open in the statement being compiled.
+    std::uint16_t loopNest = 0;
+    std::uint16_t ifNest = 0;
+    std::uint16_t caseNest = 0;
+    bool caseTaken = false;                    // a CASE branch of the DO CASE ran
 
-ErrorCode g_lastError = 0;
-char g_lastMessage[kErrorTextMax + 1] = "";
+    ErrorCode lastError = 0;                   // ERROR()
+    char lastMessage[kErrorTextMax + 1] = "";  // MESSAGE()
+};
+ProgramState g_program;
 
 // The handler's 512-byte working buffer ("Temp"), freed on every way out.
 struct LineBuffer {
@@ -70,15 +77,15 @@ struct LineBuffer {
 // Puts the program name of the caller back when DO is left.
 struct NameGuard {
     char saved[kProgramNameMax + 1];
-    NameGuard() { std::memcpy(saved, g_name, sizeof saved); }
-    ~NameGuard() { std::memcpy(g_name, saved, sizeof saved); }
+    NameGuard() { std::memcpy(saved, g_program.name, sizeof saved); }
+    ~NameGuard() { std::memcpy(g_program.name, saved, sizeof saved); }
     NameGuard(const NameGuard&) = delete;
     NameGuard& operator=(const NameGuard&) = delete;
 };
 
 ProgramFrame* requireProgram() {
-    if (!g_current) raiseError(kErrNoProgram);
-    return g_current;
+    if (!g_program.current) raiseError(kErrNoProgram);
+    return g_program.current;
 }
 
 // The statement check made before a program starts: the reserves of catch
@@ -97,9 +104,9 @@ ProgramFrame* newFrame(std::FILE* source) {
     owned->blocks = static_cast<BlockEntry*>(memAllocZero(kMaxBlocks, sizeof(BlockEntry), TagProg));
     ProgramFrame* p = owned.release();
     p->source = source;
-    p->parent = g_current;
+    p->parent = g_program.current;
     p->stepPosition = -1;
-    p->errorCommand = g_current ? g_current->errorCommand : nullptr;
+    p->errorCommand = g_program.current ? g_program.current->errorCommand : nullptr;
     return p;
 }
 
@@ -142,11 +149,11 @@ void endProgram(RunState& run, ErrorCode code, bool summary) {
     p->errorCommand = nullptr;
     if (summary) writeChangeSummary(code);
     freeChanges(p);
-    g_current = p->parent;
+    g_program.current = p->parent;
     if (p->source) std::fclose(p->source);
     if (run.levelOpen) {
         popLevel();
-        --g_depth;
+        --g_program.depth;
     }
     CodeStream* stream = run.ownsStream ? p->code : nullptr;
     memFree(p->blocks);
@@ -174,10 +181,10 @@ void runProgram(std::FILE* source, CodeStream* compiled, const Term* values, con
     try {
         state.frame = newFrame(source);
         source = nullptr;   // the frame owns it now
-        g_current = state.frame;
-        pushLevel(g_name);
+        g_program.current = state.frame;
+        pushLevel(g_program.name);
         state.levelOpen = true;
-        ++g_depth;
+        ++g_program.depth;
         if (values) copyParameters(state.frame, values);
         if (argText) declareArgs(argText);
         if (compiled) {
@@ -325,7 +332,7 @@ void reportOpenBlock(ProgramFrame* p) {
     } else {
         rereadLine(p, opening.value32, line.text);
     }
-    if (errorWindow(line.text, g_name, opening.value16, code, nullptr) == AnswerCancel) {
+    if (errorWindow(line.text, g_program.name, opening.value16, code, nullptr) == AnswerCancel) {
         p->endReported = 1;
         raiseError(code);
     }
@@ -381,9 +388,9 @@ void stepCheck(ProgramFrame* p) {
 bool onErrorCheck(ProgramFrame* p, ErrorCode error) {
     if (!p || !p->errorCommand) return false;
     if (error == kErrCancelled || error == kErrQuit || error == kErrStepInterrupt) return false;
-    g_lastError = error;
-    std::strncpy(g_lastMessage, messageText(error), kErrorTextMax);
-    g_lastMessage[kErrorTextMax] = '\0';
+    g_program.lastError = error;
+    std::strncpy(g_program.lastMessage, messageText(error), kErrorTextMax);
+    g_program.lastMessage[kErrorTextMax] = '\0';
     executeCommandText(p->errorCommand, 0);
     return true;
 }
@@ -393,7 +400,7 @@ int askAboutError(ProgramFrame* p, ErrorCode error, const char* text) {
     LineBuffer line;
     statementText(p, line.text);
     StatementFrame* f = currentFrame();
-    int answer = errorWindow(line.text, g_name, f->value16, error, text);
+    int answer = errorWindow(line.text, g_program.name, f->value16, error, text);
     if (answer == AnswerCancel) return SegRethrow;
     if (answer == AnswerIgnore) return SegSkip;
     ChangeRecord* record = findChange(p, f->segment);
@@ -424,7 +431,7 @@ int answerAtLimit(ProgramFrame* p, ErrorCode error, const char* text) {
     if (!onErrorCheck(p, error)) {
         LineBuffer line;
         statementText(p, line.text);
-        int answer = errorWindow(line.text, g_name, currentFrame()->value16, error, text);
+        int answer = errorWindow(line.text, g_program.name, currentFrame()->value16, error, text);
         if (answer == AnswerCancel) return SegRethrow;
         if (answer != AnswerIgnore) return SegContinue;
     }
@@ -446,10 +453,10 @@ bool evaluateCondition(ArgSlots& slots) {
 
 void doWhile(std::uint16_t flags, ArgSlots& slots) {
     if (getSkip() != 0) {
-        ++g_loopNest;
+        ++g_program.loopNest;
         return;
     }
-    g_loopNest = 0;
+    g_program.loopNest = 0;
     bool running = evaluateCondition(slots);
     pushBlock(flags);
     if (!running) setSkip(kSkipLoop);
@@ -457,11 +464,11 @@ void doWhile(std::uint16_t flags, ArgSlots& slots) {
 
 void doCase(std::uint16_t flags) {
     if (getSkip() != 0) {
-        ++g_caseNest;
+        ++g_program.caseNest;
         return;
     }
-    g_caseNest = 0;
-    g_caseTaken = false;
+    g_program.caseNest = 0;
+    g_program.caseTaken = false;
     pushBlock(flags);
 }
 
@@ -478,18 +485,18 @@ void popToLoop(std::uint16_t move) {
 
 // --- public state --------------------------------------------------------------------
 
-ProgramFrame* currentProgram() { return g_current; }
-int programDepth() { return g_depth; }
-const char* currentProgramName() { return g_name; }
-ErrorCode lastErrorCode() { return g_lastError; }
-const char* lastErrorMessage() { return g_lastMessage; }
+ProgramFrame* currentProgram() { return g_program.current; }
+int programDepth() { return g_program.depth; }
+const char* currentProgramName() { return g_program.name; }
+ErrorCode lastErrorCode() { return g_program.lastError; }
+const char* lastErrorMessage() { return g_program.lastMessage; }
 
 void resetProgramState() {
-    g_current = nullptr;
-    g_depth = 0;
-    g_name[0] = '\0';
-    g_loopNest = g_ifNest = g_caseNest = 0;
-    g_caseTaken = false;
+    g_program.current = nullptr;
+    g_program.depth = 0;
+    g_program.name[0] = '\0';
+    g_program.loopNest = g_program.ifNest = g_program.caseNest = 0;
+    g_program.caseTaken = false;
 }
 
 // --- reading source lines ----------------------------------------------------------------
@@ -551,7 +558,7 @@ std::FILE* openProgramSource(const char* path) {
 void doProgram(const char* name, const Term* values, const char* argText) {
     if (std::strlen(name) > kProgramNameMax) raiseNameTooLong(name);
     NameGuard guard;
-    std::strcpy(g_name, name);
+    std::strcpy(g_program.name, name);
     char path[kPathBufferSize];
     if (!programPath(name, path, sizeof path)) {
         runSourceProgram(path, values, argText);
@@ -591,7 +598,7 @@ const Term* withValues(ArgSlots& slots, int k) {
 // --- the handlers of the evaluator --------------------------------------------------------
 
 int programHandler(int code, ErrorCode error, const char* text) {
-    ProgramFrame* p = g_current;
+    ProgramFrame* p = g_program.current;
     if (!p) return SegRethrow;
     switch (code) {
     case SegReplaced: return runChange(p);
@@ -609,7 +616,7 @@ int programHandler(int code, ErrorCode error, const char* text) {
 
 int errorOnlyHandler(int code, ErrorCode error, const char*) {
     if (code != SegError) return code;
-    return onErrorCheck(g_current, error) ? SegSkip : SegRethrow;
+    return onErrorCheck(g_program.current, error) ? SegSkip : SegRethrow;
 }
 
 // --- block stack and skip mode --------------------------------------------------------
@@ -659,10 +666,10 @@ void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
 
 void ifCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
     if (getSkip() != 0) {
-        ++g_ifNest;
+        ++g_program.ifNest;
         return;
     }
-    g_ifNest = 0;
+    g_program.ifNest = 0;
     bool running = evaluateCondition(slots);
     pushBlock(flags);
     if (!running) setSkip(kSkipIf);
@@ -670,14 +677,14 @@ void ifCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
 
 void elseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     requireProgram();
-    if (g_ifNest != 0) return;
+    if (g_program.ifNest != 0) return;
     setSkip(getSkip() == 0 ? kSkipIf : 0);
 }
 
 void endifCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     requireProgram();
-    if (g_ifNest > 0) {
-        --g_ifNest;
+    if (g_program.ifNest > 0) {
+        --g_program.ifNest;
         return;
     }
     popBlock(FlagIf);
@@ -686,8 +693,8 @@ void endifCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
 
 void enddoCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     requireProgram();
-    if (g_loopNest > 0) {
-        --g_loopNest;
+    if (g_program.loopNest > 0) {
+        --g_program.loopNest;
         return;
     }
     if (getSkip() != 0) {
@@ -703,15 +710,15 @@ void loopCommand(std::uint16_t, std::uint16_t, ArgSlots&) { popToLoop(kMoveBack)
 void exitCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     popToLoop(0);
     pushBlock(FlagLoop);
-    g_loopNest = 0;
+    g_program.loopNest = 0;
     setSkip(kSkipLoop);
 }
 
 void caseCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     requireProgram();
-    if (g_caseNest > 0) return;
-    if (!g_caseTaken && evaluateCondition(slots)) {
-        g_caseTaken = true;
+    if (g_program.caseNest > 0) return;
+    if (!g_program.caseTaken && evaluateCondition(slots)) {
+        g_program.caseTaken = true;
         setSkip(0);
     } else {
         setSkip(kSkipCase);
@@ -720,24 +727,24 @@ void caseCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
 
 void otherwiseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     requireProgram();
-    if (g_caseNest > 0) return;
-    if (g_caseTaken) {
+    if (g_program.caseNest > 0) return;
+    if (g_program.caseTaken) {
         setSkip(kSkipCase);
     } else {
-        g_caseTaken = true;
+        g_program.caseTaken = true;
         setSkip(0);
     }
 }
 
 void endcaseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     requireProgram();
-    if (g_caseNest > 0) {
-        --g_caseNest;
+    if (g_program.caseNest > 0) {
+        --g_program.caseNest;
         return;
     }
     popBlock(FlagCase);
     setSkip(0);
-    g_caseTaken = true;
+    g_program.caseTaken = true;
 }
 
 void returnCommand(std::uint16_t flags, std::uint16_t, ArgSlots&) {

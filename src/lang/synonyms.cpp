@@ -30,9 +30,17 @@ namespace {
 enum Hook : int { HookTrace, HookPrompt, HookAppend, HookInteractive, kHookCount };
 const char* const kHookNames[kHookCount] = {"_TRACE", "_PROMPT", "_APPEND", "_INTERACTIVE"};
 
-NameTable* g_table = nullptr;
-SynonymEntry* g_hooks[kHookCount] = {};
-bool g_tracing = false;
+// The module's mutable state, one record; clearSynonyms() releases the
+// table and resets the rest but the prompt flag, which its PromptRun owns.
+struct SynonymState {
+    NameTable* table = nullptr;                // name -> SynonymEntry (arena)
+    SynonymEntry* hooks[kHookCount] = {};      // the entries of the hook names
+    bool tracing = false;                      // the _TRACE program is running
+    // True while the _PROMPT program runs (the trace hook stays quiet then
+    // unless SET TRACEPROMPT is ON).
+    bool inPrompt = false;
+};
+SynonymState g_synonyms;
 
 // An upper-case arena copy of a name, freed with the object.
 struct UpperName {
@@ -46,13 +54,13 @@ struct UpperName {
 };
 
 void unlinkHooks(const SynonymEntry* entry) {
-    for (SynonymEntry*& hook : g_hooks)
+    for (SynonymEntry*& hook : g_synonyms.hooks)
         if (hook == entry) hook = nullptr;
 }
 
 void linkHook(const char* name, SynonymEntry* entry) {
     for (int i = 0; i < kHookCount; ++i)
-        if (std::strcmp(name, kHookNames[i]) == 0) g_hooks[i] = entry;
+        if (std::strcmp(name, kHookNames[i]) == 0) g_synonyms.hooks[i] = entry;
 }
 
 void removeEntry(const char* name, SynonymEntry* entry) {
@@ -61,7 +69,7 @@ void removeEntry(const char* name, SynonymEntry* entry) {
     entry->text = nullptr;
     CodeStream* code = entry->code;
     entry->code = nullptr;
-    nameTableRemove(g_table, name);
+    nameTableRemove(g_synonyms.table, name);
     releaseStream(code);
 }
 
@@ -94,16 +102,12 @@ void defineEntry(SynonymEntry* entry, const char* name, std::uint16_t flags, con
     }
 }
 
-bool promptSet() { return g_hooks[HookPrompt] != nullptr; }
-void promptOff() { g_hooks[HookPrompt] = nullptr; }
-
-// True while the _PROMPT program runs (the trace hook stays quiet then
-// unless SET TRACEPROMPT is ON).
-bool g_inPrompt = false;
+bool promptSet() { return g_synonyms.hooks[HookPrompt] != nullptr; }
+void promptOff() { g_synonyms.hooks[HookPrompt] = nullptr; }
 
 struct PromptRun {
-    PromptRun() { g_inPrompt = true; }
-    ~PromptRun() { g_inPrompt = false; }
+    PromptRun() { g_synonyms.inPrompt = true; }
+    ~PromptRun() { g_synonyms.inPrompt = false; }
     PromptRun(const PromptRun&) = delete;
     PromptRun& operator=(const PromptRun&) = delete;
 };
@@ -111,14 +115,14 @@ struct PromptRun {
 }  // namespace
 
 SynonymEntry* findSynonym(const char* name) {
-    if (!g_table || !name) return nullptr;
+    if (!g_synonyms.table || !name) return nullptr;
     UpperName key(name);
-    return static_cast<SynonymEntry*>(nameTableFind(g_table, key.text));
+    return static_cast<SynonymEntry*>(nameTableFind(g_synonyms.table, key.text));
 }
 
 void deleteSynonym(const char* name) {
     UpperName key(name);
-    SynonymEntry* entry = g_table ? static_cast<SynonymEntry*>(nameTableFind(g_table, key.text)) : nullptr;
+    SynonymEntry* entry = g_synonyms.table ? static_cast<SynonymEntry*>(nameTableFind(g_synonyms.table, key.text)) : nullptr;
     if (!entry) raiseError(kErrNoSynonym);
     if (entry->inUse) raiseError(kErrSynonymInUse);
     removeEntry(key.text, entry);
@@ -128,13 +132,13 @@ void setSynonym(std::uint16_t flags, ArgSlots& slots) {
     const char* raw = slotText(slots, kSynonymNameSlot);
     if (!raw || !*raw) raiseError(kErrSyntax);
     UpperName name(raw);
-    if (!g_table) g_table = nameTableCreate();
+    if (!g_synonyms.table) g_synonyms.table = nameTableCreate();
     const char* target = slotText(slots, kSynonymTargetSlot);
     // Without a target the name must exist: deleting twice is an error.
-    if (!target || nameTableFind(g_table, name.text)) deleteSynonym(name.text);
+    if (!target || nameTableFind(g_synonyms.table, name.text)) deleteSynonym(name.text);
     if (!target) return;
     auto* entry = static_cast<SynonymEntry*>(
-        nameTableInsert(g_table, name.text, sizeof(SynonymEntry), TagSyn));
+        nameTableInsert(g_synonyms.table, name.text, sizeof(SynonymEntry), TagSyn));
     if (!entry) internalCheck(kErrNull, "synonyms", __LINE__);
     *entry = SynonymEntry{};
     CatchFrame frame;
@@ -176,30 +180,30 @@ void callSynonym(ArgSlots& slots) {
 
 void runPromptHook() {
     PromptRun running;
-    if (SynonymEntry* hook = g_hooks[HookPrompt]) runSynonym(hook, nullptr, nullptr);
+    if (SynonymEntry* hook = g_synonyms.hooks[HookPrompt]) runSynonym(hook, nullptr, nullptr);
 }
 
 PromptHook synonymPromptHook() { return PromptHook{promptSet, runPromptHook, promptOff}; }
 
 void runTraceHook() {
-    SynonymEntry* hook = g_hooks[HookTrace];
-    if (!hook || g_tracing) return;
-    if (g_inPrompt && !setOn(SetTracePrompt)) return;
-    g_tracing = true;
+    SynonymEntry* hook = g_synonyms.hooks[HookTrace];
+    if (!hook || g_synonyms.tracing) return;
+    if (g_synonyms.inPrompt && !setOn(SetTracePrompt)) return;
+    g_synonyms.tracing = true;
     CatchFrame frame;
     try {
         runSynonym(hook, nullptr, nullptr);
         frame.pop();
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        g_tracing = false;
+        g_synonyms.tracing = false;
         reraise(frame);
     }
-    g_tracing = false;
+    g_synonyms.tracing = false;
 }
 
 void appendCommand(std::uint16_t, ArgSlots& slots) {
-    SynonymEntry* hook = g_hooks[HookAppend];
+    SynonymEntry* hook = g_synonyms.hooks[HookAppend];
     if (!hook) raiseError(kErrNoSynonym);
     const char* rest = slotText(slots, kAppendTextSlot);
     runSynonym(hook, nullptr, rest ? rest : "");
@@ -223,17 +227,17 @@ void appendHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
 void setSynonymHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) { setSynonym(flags, slots); }
 
 void clearSynonyms() {
-    for (SynonymEntry*& hook : g_hooks) hook = nullptr;
-    g_tracing = false;
-    if (!g_table) return;
-    while (nameTableCount(g_table) > 0) {
-        UpperName name(nameTableNameAt(g_table, 0));
-        auto* entry = static_cast<SynonymEntry*>(nameTableDataAt(g_table, 0));
+    for (SynonymEntry*& hook : g_synonyms.hooks) hook = nullptr;
+    g_synonyms.tracing = false;
+    if (!g_synonyms.table) return;
+    while (nameTableCount(g_synonyms.table) > 0) {
+        UpperName name(nameTableNameAt(g_synonyms.table, 0));
+        auto* entry = static_cast<SynonymEntry*>(nameTableDataAt(g_synonyms.table, 0));
         entry->inUse = 0;
         removeEntry(name.text, entry);
     }
-    nameTableDestroy(g_table, true);
-    g_table = nullptr;
+    nameTableDestroy(g_synonyms.table, true);
+    g_synonyms.table = nullptr;
 }
 
 }  // namespace qb

@@ -17,8 +17,12 @@
 namespace qb {
 
 namespace {
-int g_listenFd = -1;
-std::string g_socketPath;
+// The module's mutable state, one record: the socket this process listens on.
+struct InstanceState {
+    int listenFd = -1;        // -1: not listening
+    std::string socketPath;   // removed again when the listener closes
+};
+InstanceState g_instance;
 
 std::string runtimeDir() {
     const char* xdg = sysEnvironment("XDG_RUNTIME_DIR");
@@ -60,25 +64,25 @@ bool instanceRunning() {
 }
 
 void instanceListen() {
-    if (g_listenFd >= 0) return;
-    g_socketPath = socketPath();
+    if (g_instance.listenFd >= 0) return;
+    g_instance.socketPath = socketPath();
     sockaddr_un addr;
-    if (!fillAddress(g_socketPath, addr)) return;
-    unlink(g_socketPath.c_str());   // a stale socket of ours: nobody answered the test
+    if (!fillAddress(g_instance.socketPath, addr)) return;
+    unlink(g_instance.socketPath.c_str());   // a stale socket of ours: nobody answered the test
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {
         close(fd);
         return;
     }
-    g_listenFd = fd;
+    g_instance.listenFd = fd;
 }
 
 void instanceClose() {
-    if (g_listenFd < 0) return;
-    close(g_listenFd);
-    g_listenFd = -1;
-    unlink(g_socketPath.c_str());
+    if (g_instance.listenFd < 0) return;
+    close(g_instance.listenFd);
+    g_instance.listenFd = -1;
+    unlink(g_instance.socketPath.c_str());
 }
 
 }  // namespace qb

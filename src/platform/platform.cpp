@@ -39,6 +39,8 @@ PlatformState& state() {
     return s;
 }
 
+// Written by the signal handlers, so kept apart from PlatformState as the
+// only kind of object a handler may write.
 volatile std::sig_atomic_t gPendingSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
 

@@ -13,17 +13,23 @@
 namespace qb {
 
 namespace {
-HotKeyTable g_hotKeys{};
-char g_popUpBuffer[kPopUpBufferSize];
-int g_popUpKey = -1;
-bool g_resident = false;
+// The module's mutable state, one record.  The hot-key table is reset with
+// the texts (hotKeysReset in resident/keyboard); the rest lives for the
+// whole process (has-been-resident is what ISRESIDENT() reports).
+struct KernelState {
+    HotKeyTable hotKeys{};
+    char popUpBuffer[kPopUpBufferSize];   // SET INTBUFFER TO's and the service call's text
+    int popUpKey = -1;                    // hot key of the last pop-up, -1 none
+    bool resident = false;                // has gone resident once
+};
+KernelState g_kernel;
 }  // namespace
 
-const HotKeyTable& getHotKeys() { return g_hotKeys; }
-void setHotKeys(const HotKeyTable& table) { g_hotKeys = table; }
-char* popUpBuffer() { return g_popUpBuffer; }
-int popUpKey() { return g_popUpKey; }
-bool hasBeenResident() { return g_resident; }
+const HotKeyTable& getHotKeys() { return g_kernel.hotKeys; }
+void setHotKeys(const HotKeyTable& table) { g_kernel.hotKeys = table; }
+char* popUpBuffer() { return g_kernel.popUpBuffer; }
+int popUpKey() { return g_kernel.popUpKey; }
+bool hasBeenResident() { return g_kernel.resident; }
 
 bool hotKeyMatches(std::uint16_t defined, std::uint16_t typed) {
     if ((defined & 0x7F) != (typed & 0x7F)) return false;
@@ -35,8 +41,8 @@ bool hotKeyMatches(std::uint16_t defined, std::uint16_t typed) {
 bool isAlreadyResident() { return instanceRunning(); }
 
 void waitForPopUp(bool /*wakeOnKeyRead*/) {
-    if (!g_resident) {
-        g_resident = true;
+    if (!g_kernel.resident) {
+        g_kernel.resident = true;
         instanceListen();
     }
     for (;;) {
@@ -45,9 +51,9 @@ void waitForPopUp(bool /*wakeOnKeyRead*/) {
             if (auto atEnd = services().endOfInput) atEnd();
             std::exit(0);
         }
-        for (int i = 0; i < g_hotKeys.count; ++i) {
-            if (k.hotWord != 0 && hotKeyMatches(g_hotKeys.keys[i], k.hotWord)) {
-                g_popUpKey = i;
+        for (int i = 0; i < g_kernel.hotKeys.count; ++i) {
+            if (k.hotWord != 0 && hotKeyMatches(g_kernel.hotKeys.keys[i], k.hotWord)) {
+                g_kernel.popUpKey = i;
                 return;
             }
         }

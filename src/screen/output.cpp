@@ -36,8 +36,14 @@ constexpr int kOutputWidth = 70, kOutputHeight = 8, kOutputColumn = 0, kOutputRo
 constexpr int kMaxColumn = 32760;   // a multiple of 8, so TAB always ends
 constexpr int kMaxPrinted = kPrintBufferSize - 1;
 
-char* g_name = nullptr;             // nullptr: kDefaultOutputName
-Window* g_window = nullptr;
+// The module's mutable state, one record; outputReset() forgets it without
+// releasing (a new window manager or arena), setOutputName releases the
+// name it replaces.
+struct OutputState {
+    char* name = nullptr;       // the output window's name (arena); nullptr: kDefaultOutputName
+    Window* window = nullptr;   // the output window while it exists
+};
+OutputState g_output;
 
 void setColumn(Window* w, int column) {
     if (column > kMaxColumn) column = kMaxColumn;
@@ -130,31 +136,31 @@ Window* currentShown() {
 
 // === the output window ====================================================================
 
-const char* outputName() { return g_name ? g_name : kDefaultOutputName; }
+const char* outputName() { return g_output.name ? g_output.name : kDefaultOutputName; }
 
 void setOutputName(const char* name) {
     char* copy = memDup(name ? name : "", TagWnAux);
-    if (g_name) memFree(g_name);
-    g_name = copy;
+    if (g_output.name) memFree(g_output.name);
+    g_output.name = copy;
 }
 
-Window* outputWindow() { return g_window; }
-void setOutputWindow(Window* w) { g_window = w; }
+Window* outputWindow() { return g_output.window; }
+void setOutputWindow(Window* w) { g_output.window = w; }
 
 void outputReset() {
-    g_name = nullptr;
-    g_window = nullptr;
+    g_output.name = nullptr;
+    g_output.window = nullptr;
 }
 
 void outputWindowDeleted(Window* w) {
-    if (w == g_window) g_window = nullptr;
+    if (w == g_output.window) g_output.window = nullptr;
 }
 
 Window* makeOutputWindow() {
     const char* name = outputName();
-    if (g_window && std::strcmp(windowTitle(g_window), name) == 0) return g_window;
-    if (Window* found = findWindow(name)) return g_window = found;
-    g_window = nullptr;
+    if (g_output.window && std::strcmp(windowTitle(g_output.window), name) == 0) return g_output.window;
+    if (Window* found = findWindow(name)) return g_output.window = found;
+    g_output.window = nullptr;
     Window* w = createWindow(FrameDouble | WinOptClosed);
     CatchFrame frame;
     try {
@@ -171,10 +177,10 @@ Window* makeOutputWindow() {
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
         deleteWindow(w);
-        g_window = nullptr;
+        g_output.window = nullptr;
         reraise(frame);
     }
-    return g_window = w;
+    return g_output.window = w;
 }
 
 void useOutputWindow() {

@@ -40,6 +40,8 @@ constexpr int kHiddenCursorStart = 15, kHiddenCursorEnd = 0;
 // The built-in terminator set shared by new windows: LF (10) and CR (13).
 std::uint8_t g_builtinTerminators[32] = {0, (1 << (10 - 8)) | (1 << (13 - 8))};
 
+// The module's mutable state, one record; windowsInit() makes it anew
+// (forgetting the old windows), windowsShutdown() deletes every window.
 struct ManagerState {
     Window* screen;
     Window* desktop;

@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/keyboard.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
+#include "expr/builtins.h"
+#include "expr/evaluator.h"
+#include "expr/format.h"
+#include "expr/mvars.h"
 #include "expr/term.h"
 #include "platform/platform.h"
 #include "screen/output.h"
@@ -81,11 +86,31 @@ inline Term logical(bool b) {
 inline void script(std::string_view bytes) { platformSetKeyInput(bytes.data(), bytes.size()); }
 
 // --- fresh state ----------------------------------------------------------------------
+// Built from the modules' own resets, one helper per layer; a fixture calls
+// those of its layer and below, in this order.  Each forgets what the old
+// arena held, so it runs after arenaCreate (or after the module released it).
 
-// A new 64K arena and the settings at their defaults.
-inline void freshArenaAndSettings() {
-    arenaCreate(65535);
+// Core: a new 64K arena and the settings at their defaults.
+// Returns the arena size (0: none could be made).
+inline std::uint32_t freshArenaAndSettings() {
+    std::uint32_t size = arenaCreate(65535);
     resetSettings();
+    return size;
+}
+
+// Core: an empty services record, no pushback, paste text or key definitions.
+inline void freshServicesAndKeyboard() {
+    services() = Services{};
+    keyboardReset();
+}
+
+// Expressions: the default temporary space with an empty value stack and no
+// marks, the public variable level, no READ results, dates month first.
+inline void freshEvaluator() {
+    setTempSpaceSize(kDefaultTempSpace);
+    mvarsInit();
+    setReadResults(0, 0);
+    setDateDayFirst(false);
 }
 
 // A blank virtual screen, the window manager and the Command window anew.

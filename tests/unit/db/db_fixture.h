@@ -91,12 +91,12 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         setenv("QB_CLOCK", "2026-03-23T10:00:00", 1);
-        ASSERT_GT(arenaCreate(65535), 0u);
+        ASSERT_GT(freshArenaAndSettings(), 0u);
+        freshServicesAndKeyboard();
+        freshEvaluator();
         forgetWorkAreas();
-        resetSettings();
-        setTempSpaceSize(kDefaultTempSpace);
+        setScopeGiven(false);
         services().statementCheck = noCheck;
-        mvarsInit();
         installTableState();
         script("");
     }

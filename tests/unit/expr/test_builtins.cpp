@@ -121,14 +121,10 @@ class BuiltinsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::freshArenaAndSettings();
-        setTempSpaceSize(kDefaultTempSpace);
-        resetEvaluator();
-        mvarsInit();
+        test::freshServicesAndKeyboard();
+        test::freshEvaluator();
         windowsInit();
-        keyboardReset();
         platformSetKeyInput("", 0);
-        services().tableState = TableStateHooks{};
-        services() = Services{};
     }
     void TearDown() override {
         releaseAllLevels();

@@ -29,6 +29,7 @@
 #include "expr/mvars.h"
 #include "platform/fs.h"
 #include "unit/core/catch_helper.h"
+#include "unit/support.h"
 
 // C++ heap allocations made while g_countHeap is set (the test of running
 // code without allocating switches it on around its evaluations).
@@ -93,11 +94,10 @@ void noCheck() {}
 class EvaluatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_GT(arenaCreate(65535), 0u);
-        resetSettings();
-        setTempSpaceSize(kDefaultTempSpace);
+        ASSERT_GT(test::freshArenaAndSettings(), 0u);
+        test::freshServicesAndKeyboard();
+        test::freshEvaluator();
         services().statementCheck = noCheck;
-        mvarsInit();
     }
     void TearDown() override {
         services().dispatchCommand = nullptr;

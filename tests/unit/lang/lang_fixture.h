@@ -1,5 +1,6 @@
-// Test fixture for the command language: a fresh arena, evaluator, variable
-// levels and screen for each test, the parser wired in as the evaluator's
+// Test fixture for the command language: a fresh arena, keyboard, hot keys,
+// evaluator, variable levels, screen and program state for each test (the
+// modules' own resets, see unit/support.h), the parser wired in as the evaluator's
 // command dispatcher, and the headless transcript captured.
 #pragma once
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "expr/mvars.h"
 #include "expr/term.h"
 #include "lang/cmdparse.h"
+#include "lang/program.h"
 #include "lang/setopts.h"
 #include "platform/platform.h"
 #include "resident/keyboard.h"
@@ -25,16 +27,14 @@ namespace qb::test {
 class LangTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_GT(arenaCreate(65535), 0u);
-        resetSettings();
-        setTempSpaceSize(kDefaultTempSpace);
-        resetEvaluator();
-        mvarsInit();
-        pushBackKey(0);
-        services() = Services{};
+        ASSERT_GT(freshArenaAndSettings(), 0u);
+        freshServicesAndKeyboard();
+        hotKeysReset();
+        freshEvaluator();
         freshScreen();
         services().dispatchCommand = dispatchCommand;
         resetCommandDepth();
+        resetProgramState();
         captureFreshTranscript();
     }
     void TearDown() override {

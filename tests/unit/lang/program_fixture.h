@@ -42,7 +42,6 @@ protected:
         // Keys are typed ahead: an Esc meant for the error window would
         // otherwise interrupt the program first.
         settings().flags[SetEscape] = 0;
-        resetProgramState();
         platformSetKeyInput("", 0);
     }
     void TearDown() override {
