@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "resident/kernel.h"
 #include "resident/keyboard.h"
+#include "screen/getread.h"
 #include "screen/output.h"
 #include "screen/window.h"
 
@@ -44,6 +45,9 @@ void resetInterpreter() {
     resetCommandLoopDepth();
     resetCommandDepth();
     resetProgramState();
+    // The GETs of a READ the error ended, and READ-active.
+    releaseGets();
+    formsReset();
     // Variables, output name and cache: start-up step 3 again.
     settings().progBuffers = 2048;
     settings().fileBuffers = 2048;

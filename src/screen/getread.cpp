@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "core/xfree.h"
 #include "expr/builtins.h"
 #include "expr/codestream.h"
@@ -43,14 +44,17 @@ constexpr char kFunctionLetters[] = "!ARDE(BCXZ";
 constexpr TypeMask kFieldTypes = TermType::Numeric | TermType::Date | TermType::Logical |
                                  TermType::Character;
 
-GetRecord* g_first = nullptr;
-GetRecord* g_last = nullptr;
-int g_count = 0;
-bool g_readActive = false;
-int g_lastKey = 0;
-int g_exitValue = 0;
+// The GETs in creation order and the state of the last READ.
+struct FormsState {
+    GetRecord* first = nullptr;   // the GET list, oldest first
+    GetRecord* last = nullptr;
+    int count = 0;
+    bool readActive = false;      // a READ is running (0x6023, 0x6024, 0x6025)
+    int lastKey = 0;              // LASTKEY(): INKEY code of the key that ended READ
+    int exitValue = 0;            // READKEY(): exit class, + 256 after a change
+};
+FormsState g_forms;
 
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 int position(double v) {
     if (v > 10000) return 10000;
@@ -90,13 +94,13 @@ GetPicture parseGetPicture(const char* picture) {
     const char* p = picture;
     if (*p == '@') {
         ++p;
-        while (*p && !isBlankOrTab(*p)) {
+        while (*p && !isBlank(*p)) {
             const char* hit = std::strchr(kFunctionLetters, std::toupper(static_cast<unsigned char>(*p)));
             if (!hit) break;
             out.functions |= 1u << (hit - kFunctionLetters);
             ++p;
         }
-        while (isBlankOrTab(*p)) ++p;
+        while (isBlank(*p)) ++p;
     }
     if (*p) out.templ = p;
     return out;
@@ -210,7 +214,7 @@ bool convertKept(const Term& loaded, unsigned functions, const char* kept, const
         // Width and decimals as for a number literal: the digits, and the
         // digits after the point (storing normalises the width).
         const char* p = kept;
-        while (isBlankOrTab(*p)) ++p;
+        while (isBlank(*p)) ++p;
         double v = std::strtod(p, nullptr);
         int digits = 0, decimals = 0;
         bool point = false;
@@ -270,7 +274,7 @@ void assignGetValue(GetRecord* get, const Term& value) {
 
 void createGet(double row, double col, const Term& variable, const char* picture,
                const Term* validCode) {
-    if (g_readActive) raiseError(kErrGetWhileRead);
+    if (g_forms.readActive) raiseError(kErrGetWhileRead);
     useOutputWindow();
     if (row < 0 || col < 0) raiseError(kErrBadPosition);
     if (variable.type != TermType::Symbol) raiseError(kErrSyntax);
@@ -312,23 +316,23 @@ void createGet(double row, double col, const Term& variable, const char* picture
     }
     frame.pop();
 
-    get->previous = g_last;
-    if (g_last) g_last->next = get;
-    else g_first = get;
-    g_last = get;
-    ++g_count;
+    get->previous = g_forms.last;
+    if (g_forms.last) g_forms.last->next = get;
+    else g_forms.first = get;
+    g_forms.last = get;
+    ++g_forms.count;
 
     setCursor(currentWindow(), get->column, get->row);
     writeEnhanced(text);
 }
 
-GetRecord* firstGet() { return g_first; }
-int getCount() { return g_count; }
+GetRecord* firstGet() { return g_forms.first; }
+int getCount() { return g_forms.count; }
 
 void releaseGets() {
-    GetRecord* get = g_first;
-    g_first = g_last = nullptr;
-    g_count = 0;
+    GetRecord* get = g_forms.first;
+    g_forms.first = g_forms.last = nullptr;
+    g_forms.count = 0;
     while (get) {
         GetRecord* next = get->next;
         freeRecord(get);
@@ -337,16 +341,16 @@ void releaseGets() {
 }
 
 void clearGets() {
-    if (g_readActive) raiseError(kErrClearWhileRead);
+    if (g_forms.readActive) raiseError(kErrClearWhileRead);
     releaseGets();
 }
 
 void formsReset() {
-    g_first = g_last = nullptr;
-    g_count = 0;
-    g_readActive = false;
-    g_lastKey = 0;
-    g_exitValue = 0;
+    g_forms.first = g_forms.last = nullptr;
+    g_forms.count = 0;
+    g_forms.readActive = false;
+    g_forms.lastKey = 0;
+    g_forms.exitValue = 0;
 }
 
 // --- READ ----------------------------------------------------------------------------------
@@ -354,33 +358,33 @@ void formsReset() {
 void readCommand(std::uint16_t flags, std::uint16_t, ArgSlots&) { runRead((flags & kReadSave) != 0); }
 
 void runRead(bool save) {
-    if (g_readActive) raiseError(kErrReadActive);
-    g_readActive = true;
+    if (g_forms.readActive) raiseError(kErrReadActive);
+    g_forms.readActive = true;
     ReadState s{};
     s.changed = 0;
     s.exitClass = kExitClassNoGets;
     s.key = 0;
     CatchFrame frame;
     try {
-        if (g_first) {
+        if (g_forms.first) {
             useOutputWindow();
             runMachine(s);
         }
     } catch (Raised& r) {
-        g_readActive = false;
+        g_forms.readActive = false;
         if (!frame.caught(r)) throw;
         reraise(frame);
     }
     frame.pop();
-    g_lastKey = s.key ? normaliseKey(s.key) : 0;
-    g_exitValue = s.exitClass + s.changed;
-    setReadResults(g_lastKey, g_exitValue);
+    g_forms.lastKey = s.key ? normaliseKey(s.key) : 0;
+    g_forms.exitValue = s.exitClass + s.changed;
+    setReadResults(g_forms.lastKey, g_forms.exitValue);
     if (!save) releaseGets();
-    g_readActive = false;
+    g_forms.readActive = false;
 }
 
-bool readActive() { return g_readActive; }
-int readKeyValue() { return g_exitValue; }
-int readLastKey() { return g_lastKey; }
+bool readActive() { return g_forms.readActive; }
+int readKeyValue() { return g_forms.exitValue; }
+int readLastKey() { return g_forms.lastKey; }
 
 }  // namespace qb

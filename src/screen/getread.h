@@ -110,16 +110,17 @@ void releaseGets();
 // SAVE, releases the GETs.
 void runRead(bool save);
 
-// --- READ (grammar 19) and its names --------------------------------------------
-inline constexpr char kReadGrammar[] = R"("READ " [ "SAVE " +12 ])";
-constexpr std::uint16_t kReadSave = flagBit(12);
-// The handler of READ [SAVE].
-void readCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 bool readActive();
 // READKEY(): exit class + 256 when anything was changed.
 int readKeyValue();
 // LASTKEY(): the INKEY code of the key that ended READ.
 int readLastKey();
+
+// --- READ (grammar 19) and its names --------------------------------------------
+inline constexpr char kReadGrammar[] = R"("READ " [ "SAVE " +12 ])";
+constexpr std::uint16_t kReadSave = flagBit(12);
+// The handler of READ [SAVE].
+void readCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
 // Forgets the GETs without freeing them and clears READ-active (start-up
 // and tests after arenaCreate).
