@@ -292,7 +292,9 @@ void resumeCommand() {
     g_request = g_mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
 }
 
+namespace {
 bool residentNow() { return g_mode == ProgramMode::Resident || g_mode == ProgramMode::ResidentCommand; }
+}  // namespace
 
 void residentCommand(bool clear) {
     if (!clear) {

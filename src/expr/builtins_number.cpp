@@ -80,6 +80,8 @@ void fnMod(Term* a, int) {
     setValueKeepingShape(a[0], v);
 }
 
+namespace {
+
 constexpr int kSignificant = 15;   // digits a number is taken to hold
 
 // From 2^52 up every double is a whole number.
@@ -157,6 +159,8 @@ double roundDecimal(double x, int places) {
     if (std::isinf(v)) raiseError(kErrOverflow);
     return v + 0.0;
 }
+
+}  // namespace
 
 // ROUND(x, d): x rounded to d decimals, halves toward positive infinity:
 // ROUND(2.5, 0) = 3, ROUND(-2.5, 0) = -2, ROUND(-2.6, 0) = -3,

@@ -307,7 +307,7 @@ TEST_F(EvaluatorTest, FloatingPointFaults) {
 }
 
 TEST_F(EvaluatorTest, ReservedOpcodesAndEmptyStreams) {
-    for (std::uint8_t op : {0, 18, 25, 31}) {
+    for (std::uint8_t op : {std::uint8_t{0}, std::uint8_t{18}, std::uint8_t{25}, std::uint8_t{31}}) {
         CodeStream* s = code({op, opByte(OpEnd)});
         EXPECT_EQ(catchRaised([&] { runCode(s); }).code, 0x4005) << int(op);
         releaseStream(s);
