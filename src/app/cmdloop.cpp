@@ -157,8 +157,5 @@ void highlightError(ErrorCode code, const char* text, const char* end) {
 
 int commandLoopDepth() { return g_depth; }
 void resetCommandLoopDepth() { g_depth = 0; }
-bool promptRunning() { return g_promptRunning; }
-const char* historyEntry(int index) { return g_history[index]; }
-int historyNewest() { return g_newest; }
 
 }  // namespace qb

@@ -185,11 +185,8 @@ void printUsage() {
 }
 }  // namespace
 
-ProgramMode programMode() { return g_mode; }
-void setProgramMode(ProgramMode mode) { g_mode = mode; }
 LoopRequest loopRequest() { return g_request; }
 void setLoopRequest(LoopRequest request) { g_request = request; }
-const StartupSettings& startupSettings() { return g_startup; }
 
 SwitchResult parseSwitches(int argc, char** argv, bool (*isFile)(const char*)) {
     SwitchResult result;

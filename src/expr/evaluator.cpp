@@ -780,14 +780,6 @@ void setTempSpaceSize(std::size_t bytes) {
     setTempAllocator(tempAllocator);
 }
 
-void releaseTempSpace() {
-    memFree(g_temp);
-    g_temp = nullptr;
-    g_tempSize = 0;
-    resetEvaluator();
-}
-
-std::size_t tempSpaceSize() { return g_tempSize; }
 std::size_t tempSpaceUsed() { return g_tempUsed; }
 
 char* tempAlloc(std::size_t n) {

@@ -104,7 +104,6 @@ const char* termCString(Term& term) {
 double termNumber(Term& term) { return resolveTerm(term, TermType::Numeric).number; }
 DayNumber termDate(Term& term) { return resolveTerm(term, TermType::Date).date; }
 bool termLogical(Term& term) { return resolveTerm(term, TermType::Logical).logical != 0; }
-const Term& termSymbol(Term& term) { return resolveTerm(term, TermType::Symbol); }
 const char* termSymbolName(Term& term) { return resolveTerm(term, TermType::Symbol).name; }
 
 // --- constructors --------------------------------------------------------------------

@@ -54,7 +54,4 @@ void setCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void setExactKeys(bool on);
 bool exactKeys();
 
-// The name of ON/OFF option n (0..30), as SET and DISPLAY STATUS spell it.
-const char* setOptionName(int option);
-
 }  // namespace qb

@@ -139,7 +139,6 @@ void platformShutdown() {
     detail::terminalRestoreEcho();
 }
 
-RunMode runMode() { return state().mode; }
 bool isHeadless() { return state().mode == RunMode::Headless; }
 
 void platformWriteDumps() {
