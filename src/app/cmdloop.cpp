@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/keyboard.h"
 #include "core/services.h"
+#include "core/text.h"
 #include "core/xfree.h"
 #include "lang/cmdparse.h"
 #include "screen/lineedit.h"
@@ -28,7 +29,7 @@ bool g_promptRunning = false;
 
 bool isBlankLine(const char* line) {
     for (; *line; ++line)
-        if (*line != ' ' && *line != '\t') return false;
+        if (!isBlank(*line)) return false;
     return true;
 }
 

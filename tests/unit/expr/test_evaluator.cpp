@@ -543,8 +543,8 @@ TEST_F(StatementTest, LazyCodeAtTheEnd) {
     program.stream = createStream(kMemoryStreamHandle, false);
     auto handler = [](int code, ErrorCode, const char*) -> int {
         g_program->handlerCalls.push_back(code);
-        if (code != SegEndOfCode) return 0;
-        if (next > 3) return 2;
+        if (code != SegEndOfCode) return SegRethrow;
+        if (next > 3) return SegSkip;
         emitXsegStatement(g_program->stream, 0, 0, static_cast<std::uint16_t>(next));
         std::uint8_t record[1] = {static_cast<std::uint8_t>(next++)};
         emitCommand(g_program->stream, 1, record);
