@@ -3,9 +3,12 @@
 # (normal build, then the sanitizer build), `make format` reformats the
 # sources with clang-format (.clang-format; scripts/check_format.sh checks).
 # The build links compile_commands.json at the root to the normal build's.
+# QB_WERROR=ON (as .ci/run sets it) builds both trees with -Werror; changing
+# it reconfigures an existing build directory.
 BUILD ?= build
 SAN_BUILD ?= build-san
 JOBS ?= $(shell nproc)
+QB_WERROR ?= OFF
 
 .PHONY: all deps configure run test test-fast test-san bench format clean
 
@@ -15,9 +18,16 @@ deps:
 	@sh scripts/deps.sh
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja -DQB_WERROR=$(QB_WERROR)
 
-$(BUILD)/quill: $(BUILD)/build.ninja FORCE
+# One stamp per QB_WERROR value: a build directory configured with another
+# value is configured again with this one.
+%/.werror-$(QB_WERROR): | %/build.ninja
+	cmake -S . -B $* -DQB_WERROR=$(QB_WERROR) > /dev/null
+	rm -f $*/.werror-*
+	touch $@
+
+$(BUILD)/quill: $(BUILD)/build.ninja $(BUILD)/.werror-$(QB_WERROR) FORCE
 	cmake --build $(BUILD) -j $(JOBS)
 	@[ "$$(readlink compile_commands.json 2>/dev/null)" = "$(BUILD)/compile_commands.json" ] || \
 	  ln -sfn $(BUILD)/compile_commands.json compile_commands.json
@@ -31,9 +41,9 @@ test-fast: $(BUILD)/quill
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 $(SAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DQB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DQB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQB_WERROR=$(QB_WERROR)
 
-test-san: $(SAN_BUILD)/build.ninja
+test-san: $(SAN_BUILD)/build.ninja $(SAN_BUILD)/.werror-$(QB_WERROR)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -LE tmux

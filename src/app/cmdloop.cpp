@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/keyboard.h"
 #include "core/services.h"
+#include "core/text.h"
 #include "core/xfree.h"
 #include "lang/cmdparse.h"
 #include "screen/lineedit.h"
@@ -33,7 +34,7 @@ CommandLoopState g_loop;
 
 bool isBlankLine(const char* line) {
     for (; *line; ++line)
-        if (*line != ' ' && *line != '\t') return false;
+        if (!isBlank(*line)) return false;
     return true;
 }
 
@@ -162,8 +163,5 @@ void highlightError(ErrorCode code, const char* text, const char* end) {
 
 int commandLoopDepth() { return g_loop.depth; }
 void resetCommandLoopDepth() { g_loop.depth = 0; }
-bool promptRunning() { return g_loop.promptRunning; }
-const char* historyEntry(int index) { return g_loop.history[index]; }
-int historyNewest() { return g_loop.newest; }
 
 }  // namespace qb

@@ -24,10 +24,5 @@ int commandLoopDepth();
 void resetCommandLoopDepth();      // panic recovery
 
 // The _PROMPT hook is services().prompt (core/services.h).
-bool promptRunning();              // true while the _PROMPT hook runs
-
-// The history ring (for tests): entry i or nullptr, and the newest index.
-const char* historyEntry(int index);
-int historyNewest();
 
 }  // namespace qb

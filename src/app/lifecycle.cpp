@@ -157,8 +157,8 @@ void installHooks() {
     s.dispatchCommand = dispatchCommand;
     s.trace = runTraceHook;
     s.prompt = synonymPromptHook();
-    // tables (the table engine fills tableState, fields and scope when it
-    // arrives)
+    // tables: tableState, fields and scope keep their defaults (no table
+    // open)
 
     s.commandLoop = commandCommand;
     s.resume = resumeCommand;

@@ -182,11 +182,8 @@ void printUsage() {
 }
 }  // namespace
 
-ProgramMode programMode() { return g_app.mode; }
-void setProgramMode(ProgramMode mode) { g_app.mode = mode; }
 LoopRequest loopRequest() { return g_app.request; }
 void setLoopRequest(LoopRequest request) { g_app.request = request; }
-const StartupSettings& startupSettings() { return g_app.startup; }
 
 SwitchResult parseSwitches(int argc, char** argv, bool (*isFile)(const char*)) {
     SwitchResult result;
@@ -289,7 +286,9 @@ void resumeCommand() {
     g_app.request = g_app.mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
 }
 
+namespace {
 bool residentNow() { return g_app.mode == ProgramMode::Resident || g_app.mode == ProgramMode::ResidentCommand; }
+}  // namespace
 
 void residentCommand(bool clear) {
     if (!clear) {

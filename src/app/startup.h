@@ -12,8 +12,6 @@ namespace qb {
 enum class ProgramMode : std::uint16_t { Starting = 0, Foreground = 1, Resident = 2, ResidentCommand = 3 };
 enum class LoopRequest : std::uint16_t { None = 0, CommandLoop = 1, ReturnToResident = 2, Leave = 3 };
 
-ProgramMode programMode();
-void setProgramMode(ProgramMode mode);
 LoopRequest loopRequest();
 void setLoopRequest(LoopRequest request);
 
@@ -26,7 +24,6 @@ struct StartupSettings {
     bool keyboardGuard = false;   // -r
     const char* programName = nullptr;
 };
-const StartupSettings& startupSettings();
 
 // Outcome of reading the switches (exposed for tests).
 struct SwitchResult {

@@ -50,8 +50,8 @@ int normaliseKey(int key);
 // The READ editing class of a key (via its INKEY code); 255 = none.
 int keyClass(int key);
 
-// The stack check of pollKeyboard measures from `base` (the lead's main
-// sets it; otherwise the first pollKeyboard call records its own frame).
+// The stack check of pollKeyboard measures from `base` (when it is never
+// set, the first pollKeyboard call records its own frame).
 void setStackBase(const void* base);
 
 // --- paste text, type-ahead ----------------------------------------------------

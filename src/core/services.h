@@ -48,8 +48,8 @@ struct TableStateHooks {
     bool (*scopeInUse)();                 // SCOPE():    .F.
 };
 
-// How the table engine answers field questions (expr/mvars).  Until work
-// areas exist the defaults report no current table and treat the letters A
+// How the table engine answers field questions (expr/mvars).  The defaults
+// report no current table and treat the letters A
 // to J as areas with nothing open (any other alias raises 0x7002).
 struct FieldHooks {
     TableHandle* (*currentTable)();                  // nullptr: none open

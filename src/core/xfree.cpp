@@ -306,7 +306,6 @@ std::uint16_t arenaBlockSize(const void* block) {
     return sizeOf(headerOf(block));
 }
 
-std::uint32_t arenaSize() { return g_arena.size; }
 
 bool arenaContains(const void* p) {
     auto* b = static_cast<const std::uint8_t*>(p);

@@ -44,7 +44,6 @@ void* arenaResize(void* block, std::uint16_t n);
 std::uint32_t arenaFreeBytes();
 std::uint32_t arenaFitCount(std::uint16_t n);
 std::uint16_t arenaBlockSize(const void* block);   // the header's size field
-std::uint32_t arenaSize();
 bool arenaContains(const void* p);
 
 // --- tagged layer ------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/files.h"
 #include "core/xfree.h"
 #include "platform/platform.h"
@@ -30,22 +31,6 @@ void noCommitChange(TableHandle* t) { t->changePending = false; }
 
 const IndexHooks kNoIndexes = {noIndexClose, noBeginChange, noCommitChange, gotoRecord};
 IndexHooks g_index = kNoIndexes;
-
-// --- little-endian access ----------------------------------------------------------------
-
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
-void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
 
 // --- raw file access through the window ------------------------------------------------
 
@@ -106,7 +91,7 @@ void loadHeader(TableHandle* t) {
     std::uint8_t probe[kProbeBytes];
     readAt(t, 0, probe, sizeof probe);
     if ((probe[0] & 0x7F) != 3) raiseError(kErrNotATable);
-    auto headerLength = static_cast<std::int16_t>(get16(probe + 8));
+    auto headerLength = static_cast<std::int16_t>(getLe16(probe + 8));
     int fieldCount = headerLength / kDescriptorSize - 1;
     // The terminator must lie inside the header.
     if (headerLength < kDescriptorSize + 1 || kDescriptorSize * (fieldCount + 1) >= headerLength)
@@ -121,15 +106,15 @@ void loadHeader(TableHandle* t) {
     std::uint32_t running = 0;
     for (int i = 0; i < fieldCount; ++i) {
         std::uint8_t* d = t->header + kDescriptorSize * (i + 1);
-        put16(d + 12, running);
+        putLe16(d + 12, static_cast<std::uint16_t>(running));
         decodeDescriptor(d, static_cast<std::uint16_t>(running), t->fields[i]);
         running += d[16];
         if (running > 0xFFFF) raiseError(kErrBadTableHeader);
     }
     if (t->header[kDescriptorSize * (fieldCount + 1)] != kTerminator) raiseError(kErrBadTableHeader);
 
-    t->recordCount = get32(t->header + 4);
-    t->recordLength = get16(t->header + 10);
+    t->recordCount = getLe32(t->header + 4);
+    t->recordLength = getLe16(t->header + 10);
     // Every field must lie inside the record, after the deletion flag.
     if (t->recordLength == 0 || running + 1 > t->recordLength) raiseError(kErrBadTableHeader);
     long long size = raSize(t->io);
@@ -314,7 +299,7 @@ void appendBlank(TableHandle* t) {
     t->pathValid = false;
     getBlockForWrite(t->recordCache, t->recordCount + 1);   // read as blanks
     ++t->recordCount;
-    put32(t->header + 4, t->recordCount);
+    putLe32(t->header + 4, t->recordCount);
     t->recordNumber = t->recordCount;
     t->state = PositionState::OnRecord;
     t->changePending = true;

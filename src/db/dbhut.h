@@ -26,9 +26,9 @@
 //     its record length is refused at open, so field access needs no check.
 //   - A failed open leaves nothing allocated and nothing written.
 //
-// Index files hang on the handle's ten slots; until the index engine sets
-// its hooks (setIndexHooks) there are none, moves are physical, and the
-// change protocol (beginChange / commitChange) only keeps changePending.
+// Index files hang on the handle's ten slots.  With no index hooks set
+// (setIndexHooks) the slots stay empty, moves are physical, and the change
+// protocol (beginChange / commitChange) only keeps changePending.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -76,8 +76,9 @@ struct TableHandle {
     const FieldDescriptor* lastField;
 };
 
-// --- hooks for the index engine ---------------------------------------------------
-// Filled by the index engine; a nullptr member keeps the no-index default.
+// --- index hooks -----------------------------------------------------------------
+// How indexes take part in moves and changes; a nullptr member keeps the
+// no-index default.
 struct IndexHooks {
     void (*closeIndexSlot)(TableHandle* table, int slot);   // default: empty the slot
     void (*beginChange)(TableHandle* table);                // default: nothing
@@ -103,7 +104,7 @@ void closeTable(TableHandle* table);
 
 // --- positioning -----------------------------------------------------------------------
 std::uint32_t gotoRecord(TableHandle* table, std::int32_t n, Whence whence);
-// The index engine's order when it is there, else gotoRecord.
+// In index order through IndexHooks::moveInOrder when set, else gotoRecord.
 std::uint32_t moveInOrder(TableHandle* table, std::int32_t n, Whence whence);
 inline PositionState positionState(const TableHandle* table) { return table->state; }
 inline bool onRecord(const TableHandle* table) { return table->state == PositionState::OnRecord; }
@@ -122,7 +123,7 @@ void markDeleted(TableHandle* table);
 void recallRecord(TableHandle* table);
 bool isDeleted(TableHandle* table);
 void appendBlank(TableHandle* table);
-// The index engine's side of the change protocol (no-ops without indexes).
+// The change protocol through the index hooks (no-ops without indexes).
 void beginChange(TableHandle* table);
 void commitChange(TableHandle* table);
 

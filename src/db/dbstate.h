@@ -5,7 +5,8 @@
 //
 // Every answer is about the current work area's working copies.  BOF() and
 // EOF() report the state of the area's top scope.  The index hooks (KEYEXP,
-// NDX) stay unset until the index engine fills them.
+// NDX) are not filled here; left unset they give expr/tablestate's neutral
+// values.
 //
 // Field binding: an expression that names a field can bind it once -- the
 // table and descriptor fieldByName gives -- and keep the binding while
@@ -18,7 +19,8 @@
 
 namespace qb {
 
-// Fills the table-state and field hooks (the lead calls it from app).
+// Fills the table-state and field hooks of the services record with the
+// answers above.
 void installTableState();
 
 struct FieldBinding {

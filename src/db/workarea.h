@@ -12,8 +12,8 @@
 //   - Any change of which tables are open or which area is current bumps
 //     fieldBindingEpoch(), so a cached field binding can be checked with one
 //     comparison.
-// The ten auxiliary-file slots of the FILE command still live in
-// dbcmd/auxfile; they join the areas here later (auxFileSlot).
+// The ten auxiliary-file slots of the FILE command are not work areas: they
+// live in dbcmd/auxfile (auxFileSlot).
 #pragma once
 #include <cstdint>
 

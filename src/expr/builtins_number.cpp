@@ -79,6 +79,7 @@ void fnMod(Term* a, int) {
     setValueKeepingShape(a[0], v);
 }
 
+namespace {
 
 // From 2^52 up every double is a whole number.
 constexpr double kWholeFrom = 4503599627370496.0;
@@ -104,6 +105,8 @@ double roundAt(double x, int places) {
     if (std::fabs(x) >= kWholeFrom / p) return x;   // no digit left at that place
     return roundHalfUp(x * p) / p + 0.0;
 }
+
+}  // namespace
 
 // ROUND(x, d): x rounded to d decimals, halves toward positive infinity:
 // ROUND(2.5, 0) = 3, ROUND(-2.5, 0) = -2, ROUND(-2.6, 0) = -3,

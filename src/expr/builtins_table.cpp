@@ -2,9 +2,9 @@
 // DELETED, EOF, FIELD, FOUND, KEYEXP, LUPDATE, NDX, RECCOUNT, RECNO and
 // RECSIZE -- and SCOPE, the scope-in-use flag kept with the scopes.
 //
-// They read only the hooks of expr/tablestate.h, so they answer with the
-// neutral values until the table engine fills them.  Texts are referenced
-// (the table engine's, or string constants), never copied.
+// They read only the hooks of expr/tablestate.h, so a hook left unset gives
+// the neutral value.  Texts are referenced (the table engine's, or string
+// constants), never copied.
 #include "expr/builtins.h"
 #include "expr/tablestate.h"
 #include "expr/term.h"

@@ -343,15 +343,6 @@ void emitOpBytes(CodeStream* stream, std::uint8_t op, const void* bytes, std::ui
     if (n) std::memcpy(p + 1, bytes, n);
 }
 
-void emitOpLiteral(CodeStream* stream, std::uint8_t op, const void* header, std::uint16_t nh,
-                   const void* data, std::uint16_t nd) {
-    if (std::uint32_t(nh) + nd + 1 > 0xFFFF) raiseError(kErrNoMemory);
-    std::uint8_t* p = reserve(stream, static_cast<std::uint16_t>(1 + nh + nd));
-    p[0] = op;
-    if (nh) std::memcpy(p + 1, header, nh);
-    if (nd) std::memcpy(p + 1 + nh, data, nd);
-}
-
 // --- reading ---------------------------------------------------------------------------
 
 std::uint32_t streamLength(const CodeStream* s) { return ownerOf(s)->length; }
@@ -473,6 +464,7 @@ void setCacheSize(std::uint32_t bytes) {
     g_cache.cacheBytes = bytes;
     if (g_cache.pool) resizePool(g_cache.pool, bytes);
 }
+
 
 std::uint32_t cacheSize() { return budget(); }
 

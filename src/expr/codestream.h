@@ -60,8 +60,6 @@ void releaseStream(CodeStream* stream);
 std::uint8_t* reserve(CodeStream* stream, std::uint16_t n);
 void emitOp(CodeStream* stream, std::uint8_t op);
 void emitOpBytes(CodeStream* stream, std::uint8_t op, const void* bytes, std::uint16_t n);
-void emitOpLiteral(CodeStream* stream, std::uint8_t op, const void* header, std::uint16_t nh,
-                   const void* data, std::uint16_t nd);
 // Drops the last n bytes written (used to remove a trailing END).  The bytes
 // must lie in the current last block.
 void unreserve(CodeStream* stream, std::uint16_t n);

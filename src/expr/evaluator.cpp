@@ -48,7 +48,7 @@ struct TempMark {
 // The module's mutable state, one record: the value stack, the temporary
 // space and its marks, the running statement context.  resetEvaluator()
 // empties the stack, the space and the marks (the space stays allocated);
-// setTempSpaceSize / releaseTempSpace make and free the space.
+// setTempSpaceSize makes the space.
 struct EvaluatorState {
     Term stack[kEvalStackSlots];
     Term* top = stack;                       // the topmost value
@@ -786,14 +786,6 @@ void setTempSpaceSize(std::size_t bytes) {
     setTempAllocator(tempAllocator);
 }
 
-void releaseTempSpace() {
-    memFree(g_eval.temp);
-    g_eval.temp = nullptr;
-    g_eval.tempSize = 0;
-    resetEvaluator();
-}
-
-std::size_t tempSpaceSize() { return g_eval.tempSize; }
 std::size_t tempSpaceUsed() { return g_eval.tempUsed; }
 
 char* tempAlloc(std::size_t n) {

@@ -39,10 +39,8 @@ constexpr std::size_t kDefaultTempSpace = 1252;
 // Allocates a new TempSpace of `bytes` in the current arena, registers it
 // as the Term allocator and empties the stacks.  Call after arenaCreate
 // (the -t switch gives the size); the previous block is not freed: it
-// belonged to an earlier arena, or call releaseTempSpace() first.
+// belonged to an earlier arena.
 void setTempSpaceSize(std::size_t bytes);
-void releaseTempSpace();           // frees the block; allocation then raises 0x401D
-std::size_t tempSpaceSize();
 std::size_t tempSpaceUsed();
 char* tempAlloc(std::size_t n);    // 0x401D when fewer than n bytes remain
 // Drops the most recent allocation when `p` is its start.

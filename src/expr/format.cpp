@@ -53,7 +53,7 @@ void bufAppend(TextBuf& b, const char* s, int n) {
     for (int i = 0; i < n; ++i) bufPut(b, s[i]);
 }
 
-void bufAppendC(TextBuf& b, const char* s) { bufAppend(b, s, (int)std::strlen(s)); }
+void bufAppendC(TextBuf& b, const char* s) { bufAppend(b, s, static_cast<int>(std::strlen(s))); }
 
 // Pads the area text on the right with blanks to `width` (no-op when
 // already as wide); a width above 256 raises 0x401C.
@@ -92,7 +92,7 @@ CountedText numericText(const Term& t, int width, int precision) {
     if (width >= static_cast<int>(sizeof g_format.area) || precision >= static_cast<int>(sizeof g_format.area))
         raiseError(kErrStringTooLong);
     int n = std::snprintf(g_format.area, sizeof g_format.area, "%*.*f", width, precision, t.number);
-    if (n < 0 || n >= (int)sizeof g_format.area) raiseError(kErrStringTooLong);
+    if (n < 0 || n >= static_cast<int>(sizeof g_format.area)) raiseError(kErrStringTooLong);
     return {n, g_format.area};
 }
 
@@ -130,7 +130,7 @@ CountedText arrayText(const Term& t, int width) {
     char num[16];
     bool first = true;
     for (;;) {
-        std::snprintf(num, sizeof num, "%c%u", first ? '[' : ',', (unsigned)a->count);
+        std::snprintf(num, sizeof num, "%c%u", first ? '[' : ',', static_cast<unsigned>(a->count));
         bufAppendC(b, num);
         first = false;
         if (a->count == 0 || a->elements[0].type != TermType::Array) break;
@@ -207,7 +207,7 @@ struct NumberSource {
 
 // Steps 2 and 3 of number pictures: the template filled right to left.
 void numberTemplate(TextBuf& out, double value, const char* tpl) {
-    int n = (int)std::strlen(tpl);
+    int n = static_cast<int>(std::strlen(tpl));
     int last = -1, firstPoint = -1;
     for (int i = 0; i < n; ++i) {
         if (isDigitPosition(tpl[i])) last = i;
@@ -292,7 +292,7 @@ void otherPicture(TextBuf& out, const Term& t, const char* tpl, unsigned flags) 
         if ((flags & PicDayFirst) && !g_format.dayFirst) dayFirst = true;
         else if (flags & PicMonthFirst) dayFirst = false;
         text = dateText(t.date, dayFirst);
-        textLen = (int)std::strlen(text);
+        textLen = static_cast<int>(std::strlen(text));
     } else if (isLogical) {
         logical[0] = t.logical ? 'T' : 'F';
         text = logical;
@@ -310,14 +310,14 @@ void otherPicture(TextBuf& out, const Term& t, const char* tpl, unsigned flags) 
     } else {
         int pos = 0;
         for (const char* p = tpl; *p && pos < textLen; ++p) {
-            char u = (char)std::toupper((unsigned char)*p);
+            char u = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
             bool value = isLogical && t.logical;
             if (u == 'L') {
                 bufPut(out, isLogical ? (value ? 'T' : 'F') : 'T');
             } else if (u == 'Y' && isLogical) {
                 bufPut(out, value ? 'Y' : 'N');
             } else if (!isLogical && (u == '!' || u == 'Y')) {
-                bufPut(out, (char)std::toupper((unsigned char)text[pos++]));
+                bufPut(out, static_cast<char>(std::toupper(static_cast<unsigned char>(text[pos++]))));
             } else if (!isLogical && std::strchr("#9ANX", u)) {
                 bufPut(out, text[pos++]);
             } else {
@@ -327,7 +327,7 @@ void otherPicture(TextBuf& out, const Term& t, const char* tpl, unsigned flags) 
         }
     }
     if (flags & PicUpper)
-        for (int i = 0; i < out.len; ++i) out.data[i] = (char)std::toupper((unsigned char)out.data[i]);
+        for (int i = 0; i < out.len; ++i) out.data[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out.data[i])));
 }
 
 }  // namespace
@@ -359,7 +359,7 @@ CountedText displayText(const Term& term, int width, int precision) {
     case TermType::Character: return characterText(term, width);
     case TermType::Date: {
         const char* d = dateText(term.date, g_format.dayFirst);
-        return areaText(d, (int)std::strlen(d), width);
+        return areaText(d, static_cast<int>(std::strlen(d)), width);
     }
     case TermType::Logical: return areaText(term.logical ? ".T." : ".F.", 3, width);
     case TermType::Memo: return areaText("Memo", 4, width);
@@ -378,7 +378,7 @@ unsigned parseFunctionLetters(const char*& picture) {
             ++p;
             break;
         }
-        const char* hit = std::strchr(kFunctionLetters, std::toupper((unsigned char)*p));
+        const char* hit = std::strchr(kFunctionLetters, std::toupper(static_cast<unsigned char>(*p)));
         if (!hit) break;
         flags |= 1u << (hit - kFunctionLetters);
         ++p;
@@ -395,7 +395,7 @@ char* pictureFormat(const Term& term, const char* picture) {
     work[0] = '\0';
     if (term.type == TermType::Numeric) numberPicture(out, term, tpl, flags);
     else otherPicture(out, term, tpl, flags);
-    char* result = termTempAlloc((std::size_t)out.len + 1);
+    char* result = termTempAlloc(static_cast<std::size_t>(out.len) + 1);
     std::memcpy(result, work, out.len + 1);
     return result;
 }

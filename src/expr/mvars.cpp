@@ -44,7 +44,7 @@ Term* levelFind(const SymbolLevel* level, const char* name) {
     return static_cast<Term*>(nameTableFind(level->table, name));
 }
 
-// --- default field hooks (no work areas yet) ---------------------------------
+// --- default field hooks (no table open) -------------------------------------
 
 TableHandle* noCurrentTable() { return nullptr; }
 

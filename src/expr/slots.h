@@ -29,7 +29,7 @@ using CommandHandler = void (*)(std::uint16_t flags, std::uint16_t option, ArgSl
 constexpr std::uint16_t flagBit(int b) { return static_cast<std::uint16_t>(1u << b); }
 
 // Raises 0x6037 ("Command not supported in runtime") with `what` as the
-// error text (for commands and forms whose subsystem is not built yet).
+// error text (for commands and forms this interpreter does not carry out).
 [[noreturn]] void raiseNotSupported(const char* what);
 
 // The value in slot k, nullptr when the slot is empty.

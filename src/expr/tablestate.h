@@ -3,10 +3,10 @@
 //
 // BOF, DBF, DELETED, EOF, FIELD, FOUND, KEYEXP, LUPDATE, NDX, RECCOUNT, RECNO,
 // RECSIZE and SCOPE read only these hooks.  Every hook answers for the table of
-// the current work area; a hook left nullptr (as at start-up, and whenever
-// the table engine has not filled it) gives the neutral value of "no table
-// open".  The table engine fills them once in the services record; the
-// functions then report real state with no change on their side.
+// the current work area; a hook left nullptr (as at start-up) gives the
+// neutral value of "no table open".  The table engine fills them once in the
+// services record (db/dbstate); the functions read them the same way either
+// way.
 //
 // Texts returned by the hooks are owned by the table engine and must stay
 // valid while an expression runs (no table closes during an expression);

@@ -15,6 +15,7 @@
 #include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/settings.h"
+#include "expr/compiler.h"
 
 namespace qb {
 
@@ -109,7 +110,6 @@ const char* termCString(Term& term) {
 double termNumber(Term& term) { return resolveTerm(term, TermType::Numeric).number; }
 DayNumber termDate(Term& term) { return resolveTerm(term, TermType::Date).date; }
 bool termLogical(Term& term) { return resolveTerm(term, TermType::Logical).logical != 0; }
-const Term& termSymbol(Term& term) { return resolveTerm(term, TermType::Symbol); }
 const char* termSymbolName(Term& term) { return resolveTerm(term, TermType::Symbol).name; }
 
 // --- constructors --------------------------------------------------------------------
@@ -342,36 +342,15 @@ char fieldType(const FieldDescriptor& field) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(field.type)));
 }
 
-// The longest prefix of `text` (after white space) that forms a decimal
-// number: sign, digits with at most one point, an exponent only when digits
-// follow it.  Only this prefix reaches strtod, so a field never reads as a
-// hexadecimal number, an infinity or a NaN.
+// The number at the start of `text` (after white space), read by the
+// numeric-literal scanner of the compiler (sign, digits with at most one
+// point, an exponent only when digits follow it), so a field never reads as
+// a hexadecimal number, an infinity or a NaN; 0 when no digits come first.
 double scanDecimal(const char* text) {
     const char* p = text;
     while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    const char* begin = p;
-    if (*p == '+' || *p == '-') ++p;
-    bool digits = false;
-    while (std::isdigit(static_cast<unsigned char>(*p))) { ++p; digits = true; }
-    if (*p == '.') {
-        ++p;
-        while (std::isdigit(static_cast<unsigned char>(*p))) { ++p; digits = true; }
-    }
-    if (!digits) return 0.0;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        if (*q == '+' || *q == '-') ++q;
-        if (std::isdigit(static_cast<unsigned char>(*q))) {
-            while (std::isdigit(static_cast<unsigned char>(*q))) ++q;
-            p = q;
-        }
-    }
-    char number[320];
-    std::size_t n = static_cast<std::size_t>(p - begin);
-    if (n >= sizeof number) n = sizeof number - 1;
-    std::memcpy(number, begin, n);
-    number[n] = '\0';
-    return std::strtod(number, nullptr);
+    NumericLiteral number;
+    return scanNumericLiteral(p, kUpToNul, number) ? number.value : 0.0;
 }
 
 void readDateField(const char* bytes, const FieldDescriptor& field, Term& out) {

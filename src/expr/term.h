@@ -86,7 +86,6 @@ struct Term {
     };
 };
 
-inline bool isType(const Term& t, TermType type) { return t.type == type; }
 inline bool typeIn(const Term& t, TypeMask mask) { return (typeBit(t.type) & mask) != 0; }
 inline bool isBlankDate(const Term& t) { return t.type == TermType::Date && t.date == kBlankDate; }
 
@@ -122,7 +121,6 @@ const char* termCString(Term& term);
 double termNumber(Term& term);
 DayNumber termDate(Term& term);
 bool termLogical(Term& term);
-const Term& termSymbol(Term& term);       // the symbol fields live in the Term
 const char* termSymbolName(Term& term);
 
 // --- constructors (overwrite `t`) ------------------------------------------------

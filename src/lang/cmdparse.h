@@ -47,7 +47,7 @@ void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots, Com
 int commandDepth();
 void resetCommandDepth();          // panic recovery
 
-// --- hooks filled by later subsystems ------------------------------------------
+// --- record scopes (a hook of the services record) --------------------------------
 // Record scopes.  build() is called for a command whose grammar reached its
 // scope clause; it returns an opaque token for the scope it installed (or
 // nullptr for none).  remove() undoes it after the handler; saveFlag() and

@@ -1,10 +1,10 @@
 // cmdtable: the one command table (see cmdtable.h), the grammars of the
-// commands whose subsystem is not built yet, and the handlers of the error
-// command and of the application-layer commands.
+// commands that have no handler (their rows raise 0x6037), and the handlers
+// of the error command and of the application-layer commands.
 //
 // Invariants: row n holds command number n (checked at compile time); every
 // row from 1 to 61 has a grammar (checked by the grammar tests); a row's handler is a subsystem's handler
-// or nullptr, never a stand-in that hides the missing subsystem.
+// or nullptr (0x6037 with the keyword), never a handler that silently does nothing.
 #include "lang/cmdtable.h"
 
 #include "core/errcodes.h"
@@ -28,7 +28,7 @@ namespace qb {
 
 namespace {
 
-// --- grammars of the commands still to come (tables, indexes, READ, PASTE) ---
+// --- grammars of the commands without a handler (tables, indexes, READ, PASTE) ---
 constexpr char kUseGrammar[] = R"("USE " [ 9:0 [ { "INDEX " 9:1* | "ALIAS " 8:2 } ] ])";
 constexpr char kSumGrammar[] = R"("SUM " <81>)";
 constexpr char kSkipGrammar[] = R"("SKIP " [ 7:0 ])";

@@ -10,8 +10,8 @@
 // handler reads them (screen/, dbcmd/, resident/, lang/); the row refers to
 // them.  Row 0 is the error command a line that did not compile becomes.
 //
-// A row without a handler belongs to a subsystem that is not built yet: the
-// dispatcher raises 0x6037 ("Command not supported in runtime") with the
+// A row without a handler is a command this interpreter does not carry out
+// (the table, index, READ and PASTE commands): the dispatcher raises 0x6037 ("Command not supported in runtime") with the
 // row's keyword as the error text, e.g. "Command not supported in runtime,
 // USE".  The commands of the application layer (COMMAND, SUSPEND, RESUME,
 // RESIDENT, QUIT) have handlers here that call through the services record

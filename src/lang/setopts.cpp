@@ -196,9 +196,4 @@ const char* setFormsNotation() {
 void setExactKeys(bool on) { g_exactKeys = on; }
 bool exactKeys() { return g_exactKeys; }
 
-const char* setOptionName(int option) {
-    if (option < 0 || option >= kSetFlagCount) return "";
-    return kSetFlagRows[option].name;
-}
-
 }  // namespace qb

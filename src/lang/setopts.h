@@ -49,12 +49,9 @@ const char* setFormsNotation();
 // The handler of grammar 9.
 void setCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
-// The database engine's copy of SET EXACT.  This stand-in keeps the flag
-// until the index engine provides the real one.
+// SET EXACT as the database engine's key comparisons read it: SET EXACT
+// sets it through setExactKeys, exactKeys() reads it.
 void setExactKeys(bool on);
 bool exactKeys();
-
-// The name of ON/OFF option n (0..30), as SET and DISPLAY STATUS spell it.
-const char* setOptionName(int option);
 
 }  // namespace qb

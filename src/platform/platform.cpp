@@ -141,7 +141,6 @@ void platformShutdown() {
     detail::terminalRestoreEcho();
 }
 
-RunMode runMode() { return state().mode; }
 bool isHeadless() { return state().mode == RunMode::Headless; }
 
 void platformWriteDumps() {

@@ -31,7 +31,6 @@ struct PlatformOptions {
 // last-resort report call platformLastResort (services record).
 void platformInit(const PlatformOptions& opts);
 void platformShutdown();                          // restores the terminal (idempotent)
-RunMode runMode();
 bool isHeadless();
 // Writes the --screen / --attrs dumps if they were asked for (idempotent).
 void platformWriteDumps();

@@ -1,4 +1,4 @@
-// kernel: resident stand-in, hot-key table and single-instance test.
+// kernel: going resident, the hot-key table and the single-instance test.
 //
 // Going resident starts the single-instance service (platform/instance);
 // waiting for a pop-up reads terminal keys until one matches a hot key.

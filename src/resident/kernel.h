@@ -1,7 +1,6 @@
-// kernel: the stand-in for the resident kernel on Linux.
+// kernel: the resident kernel on Linux.
 //
-// Until the pseudo-terminal host exists, going resident means: the
-// interpreter hides its windows and blocks in waitForPopUp() until a hot key
+// Going resident means: the interpreter hides its windows and blocks in waitForPopUp() until a hot key
 // arrives from the terminal (or, headless, until input ends, which shuts the
 // interpreter down).  The kernel owns the hot-key table (the words; their
 // command texts belong to the keyboard module) and the single-instance test:

@@ -19,8 +19,8 @@ void keyboardHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots)
 // --- CLEAR (grammar 52) -------------------------------------------------------------
 inline constexpr char kClearGrammar[] = R"("CLEAR " #1 [ { "GETS " #2 ! | "TYPEAHEAD " #3 ! } ])";
 enum ClearOption : std::uint16_t { ClearWindow = 1, ClearGets = 2, ClearTypeahead = 3 };
-// CLEAR GETS does nothing while the full-screen forms are not built (no GET
-// can exist).
+// CLEAR GETS does nothing: @ GET is refused (0x6037), so no GET exists to
+// clear.
 void clearHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
 // --- SOUND (grammar 6) ---------------------------------------------------------------

@@ -50,7 +50,7 @@ struct LineEditor {
     void redrawFrom(int from) {
         moveTo(from);
         for (int i = from; i < n; ++i) {
-            writeChar((unsigned char)buf[i]);
+            writeChar(static_cast<unsigned char>(buf[i]));
             pos[i + 1] = w->cursorColumn;
         }
     }
@@ -70,7 +70,7 @@ struct LineEditor {
         } else if (k == n) {
             ++n;
         }
-        buf[k] = (char)ch;
+        buf[k] = static_cast<char>(ch);
         redrawFrom(k);
         ++k;
     }
@@ -133,7 +133,7 @@ char* editLine(char* buffer, int initialLength, int size) {
         e.moveTo(e.k);
         int key = readKey();
         if (isTerminator(key)) {
-            w->lastKey = (std::uint16_t)key;
+            w->lastKey = static_cast<std::uint16_t>(key);
             // Enter and LF leave the line: the cursor goes to the start of
             // the next one.
             if (key == KeyEnter || key == KeyLineFeed) writeChar('\n');
@@ -157,7 +157,7 @@ int acceptLine(const char* prompt, bool hasVariable, char* buffer) {
     if (prompt) printText("\n%s", prompt);
     readLine(buffer);
     if (lastLineKey() == KeyEsc && setOn(SetEscape)) raiseError(kErrInterrupt);
-    return (int)std::strlen(buffer);
+    return static_cast<int>(std::strlen(buffer));
 }
 
 int waitForKey(const char* prompt, int promptLength) {

@@ -23,7 +23,7 @@ namespace {
 int position(double v) {
     if (v > 10000) return 10000;
     if (v < -10000) return -10000;
-    return (int)v;
+    return static_cast<int>(v);
 }
 
 }  // namespace

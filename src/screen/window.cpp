@@ -589,7 +589,6 @@ void pushAndSelect(Window* w) {
     selectWindow(w);
 }
 
-int windowStackDepth() { return g.depth; }
 
 void useWindow(Window* w, bool mustBeShown) {
     requireWindow(w);
@@ -819,13 +818,7 @@ void scrollRect(int lines, std::uint8_t attribute, int left, int top, int width,
     screenScroll(lines, attribute, left, top, width, height);
 }
 
-void setClip(int left, int top, int right, int bottom) {
-    setClipRect({i16(left), i16(top), i16(right - left + 1), i16(bottom - top + 1)});
-}
-
 void setClipRect(const Rect& r) { g.clip = intersectRect(r, kScreenRect); }
-
-Rect clipRect() { return g.clip; }
 
 void boxAt(int left, int top, int width, int height, unsigned style, std::uint8_t frameAttr,
            std::uint8_t fillAttr) {

@@ -133,7 +133,6 @@ void selectWindow(Window* w);                         // w may be nullptr
 void pushWindow();                                    // 0x5004 at depth 20
 void popWindow();                                     // 0x5005 at depth 0
 void pushAndSelect(Window* w);
-int windowStackDepth();
 // 0x5001 for no window; with mustBeShown, 0x5002 when hidden, else raises w
 // and sets the clip rectangle to its visible rectangle.
 void useWindow(Window* w, bool mustBeShown);
@@ -175,10 +174,8 @@ void putCells(unsigned mode, int column, int row, const void* source, int count,
 void getCells(int column, int row, Cell* destination, int count);
 void swapCells(int column, int row, Cell* buffer, int count);
 void scrollRect(int lines, std::uint8_t attribute, int left, int top, int width, int height);
-// The clip rectangle, inclusive: left column, top row, right column, bottom row.
-void setClip(int left, int top, int right, int bottom);
+// The clip rectangle (kept inside the screen).
 void setClipRect(const Rect& r);
-Rect clipRect();
 
 // The general box routine at absolute coordinates (style bits 0-1, bit 5
 // frame only): frame cells in frameAttr, interior spaces in fillAttr.

@@ -1,5 +1,5 @@
 // Shared unit-test fixture pieces: the error code a callable raises, a
-// TempSpace stand-in for tests that run without the evaluator, Term values
+// test TempSpace for tests that run without the evaluator, Term values
 // made in one call, scripted key input, the fresh arena / settings / screen
 // a fixture starts from, the captured transcript, and reading the virtual
 // screen back as text.
@@ -44,7 +44,7 @@ ErrorCode raisedBy(F&& work) {
     return 0;
 }
 
-// --- TempSpace stand-in --------------------------------------------------------------
+// --- test TempSpace -----------------------------------------------------------------
 
 // Hands out consecutive pieces of one static buffer and starts again at its
 // front when a request does not fit; a request larger than the whole buffer

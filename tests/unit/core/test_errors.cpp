@@ -230,7 +230,7 @@ TEST(CatchFrames, FilterPassesOtherCodesAndRearmCatchesAgain) {
 
     int caught = 0;
     CatchFrame loop;
-    for (ErrorCode code : {0x6003, 0x6004}) {
+    for (ErrorCode code : {ErrorCode{0x6003}, ErrorCode{0x6004}}) {
         try {
             raiseErrorText("x", code);
         } catch (Raised& r) {

@@ -343,7 +343,7 @@ TEST_F(CodeStreamTest, CopyStreamDropsEobsAndStopsAtTheClosingEnd) {
     CodeStream* copy = copyStream(s);
     EXPECT_FALSE(copy->paged);
     ASSERT_EQ(copy->length, 500 + 1 + 8 + 8 + 2);
-    for (int i = 0; i < copy->length; ++i) ASSERT_NE(byteAt(copy, i), kEob) << i;
+    for (std::uint16_t i = 0; i < copy->length; ++i) ASSERT_NE(byteAt(copy, i), kEob) << i;
     EXPECT_EQ(byteAt(copy, 500), kBlock);
     EXPECT_EQ(byteAt(copy, 509), kPush);
     EXPECT_EQ(byteAt(copy, copy->length - 1), kEnd);

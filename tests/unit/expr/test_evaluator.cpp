@@ -307,7 +307,7 @@ TEST_F(EvaluatorTest, FloatingPointFaults) {
 }
 
 TEST_F(EvaluatorTest, ReservedOpcodesAndEmptyStreams) {
-    for (std::uint8_t op : {0, 18, 25, 31}) {
+    for (std::uint8_t op : {std::uint8_t{0}, std::uint8_t{18}, std::uint8_t{25}, std::uint8_t{31}}) {
         CodeStream* s = code({op, opByte(OpEnd)});
         EXPECT_EQ(catchRaised([&] { runCode(s); }).code, 0x4005) << int(op);
         releaseStream(s);
@@ -543,8 +543,8 @@ TEST_F(StatementTest, LazyCodeAtTheEnd) {
     program.stream = createStream(kMemoryStreamHandle, false);
     auto handler = [](int code, ErrorCode, const char*) -> int {
         g_program->handlerCalls.push_back(code);
-        if (code != SegEndOfCode) return 0;
-        if (next > 3) return 2;
+        if (code != SegEndOfCode) return SegRethrow;
+        if (next > 3) return SegSkip;
         emitXsegStatement(g_program->stream, 0, 0, static_cast<std::uint16_t>(next));
         std::uint8_t record[1] = {static_cast<std::uint8_t>(next++)};
         emitCommand(g_program->stream, 1, record);

@@ -1,5 +1,5 @@
 // The command handlers wired here: ? and ??, assignment, STORE, PUBLIC,
-// PRIVATE, RELEASE, SHOW, rows whose subsystem is missing, and the
+// PRIVATE, RELEASE, SHOW, rows without a handler, and the
 // application-layer commands reached through the services record.
 #include "unit/lang/lang_fixture.h"
 

@@ -1,6 +1,6 @@
 // Grammar matcher on its own: which grammar a line reaches, commitment,
 // abbreviation, backtracking through groups and sub-grammars.  Arguments are
-// taken by a stand-in that reads one token (a run of letters, digits, "_",
+// taken by a test reader that reads one token (a run of letters, digits, "_",
 // "." or a quoted string), so these cases stay free of the expression
 // compiler; like the compiler, it leaves the text after trailing blanks.
 #include <gtest/gtest.h>

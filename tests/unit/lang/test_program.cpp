@@ -78,8 +78,8 @@ TEST_P(FlowTest, PrintsWhatRan) {
 // Cases are named by their position, so test names stay the same from run
 // to run (the case text is in the failure message).
 INSTANTIATE_TEST_SUITE_P(Programs, FlowTest, ::testing::ValuesIn(kFlowCases),
-                         [](const ::testing::TestParamInfo<FlowCase>& info) {
-                             return "Case" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<FlowCase>& param) {
+                             return "Case" + std::to_string(param.index);
                          });
 
 // --- RETURN, CANCEL, nesting ------------------------------------------------------------

@@ -68,7 +68,7 @@ TEST_F(KeyboardTest, KeyboardTextIsReadBeforeTypedKeys) {
     setStringRef(t, "DIR\r");
     keyboardCommand(t);
     std::string got;
-    for (int i = 0; i < 5; ++i) got += (char)readKey();
+    for (int i = 0; i < 5; ++i) got += static_cast<char>(readKey());
     EXPECT_EQ(got, "DIR\rq");
 
     static const char f1[] = {0, 59};

@@ -60,7 +60,7 @@ protected:
         std::string s;
         const Cell* cells = videoMemory();
         for (int c = 0; c < width; ++c)
-            s += (char)cells[(w->client.top + r) * kScreenCols + w->client.left + c].ch;
+            s += static_cast<char>(cells[(w->client.top + r) * kScreenCols + w->client.left + c].ch);
         return s;
     }
     unsigned char cell(int r, int c) const {
@@ -69,7 +69,7 @@ protected:
     std::string edit(const char* keys, int size = 256, const char* initial = "") {
         script(keys);
         std::strcpy(buf, initial);
-        return editLine(buf, (int)std::strlen(initial), size);
+        return editLine(buf, static_cast<int>(std::strlen(initial)), size);
     }
 
     Window* w = nullptr;
@@ -148,7 +148,7 @@ TEST_F(ScreenTest, InsertFlagPersistsAndShowsInFrame) {
         const Cell* cells = videoMemory();
         int r = w->outer.top + w->outer.height - 1;
         for (int c = w->outer.width - 7; c < w->outer.width - 1; ++c)
-            s += (char)cells[r * kScreenCols + w->outer.left + c].ch;
+            s += static_cast<char>(cells[r * kScreenCols + w->outer.left + c].ch);
         return s;
     };
     EXPECT_EQ(tag(), "[Over]");
