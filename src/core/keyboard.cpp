@@ -217,6 +217,16 @@ void pasteAppend(const char* text, std::size_t length) {
 
 std::size_t pasteBytesLeft() { return g_pasteLeft; }
 
+int pasteTakeKey(bool& extended) {
+    extended = false;
+    while (g_pasteLeft > 0) {
+        extended = g_paste[g_pastePos] == 0 && g_pasteLeft >= 2;
+        int key = takePasteKey();
+        if (key != 0) return key;
+    }
+    return 0;
+}
+
 void clearTypeahead() {
     platformFlushKeys();
     pasteClear();

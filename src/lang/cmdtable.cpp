@@ -21,7 +21,8 @@
 //     services record;
 //     until tables and auxiliary files exist nothing can be open, so the
 //     defaults do nothing.
-//   - PASTE raises 0x6037 until the paste feed exists.
+//   - PASTE is resident/paste's pasteCommand; slot 6 holds its expression
+//     list as one deferred block.
 //   - CLEAR GETS does nothing while the full-screen forms are not built (no
 //     GET can exist); @ ... GET raises 0x6037 after doing its SAY.
 #include "lang/cmdtable.h"
@@ -45,6 +46,7 @@
 #include "platform/platform.h"
 #include "resident/displays.h"
 #include "resident/keyboard.h"
+#include "resident/paste.h"
 #include "screen/lineedit.h"
 #include "screen/output.h"
 #include "screen/saycmd.h"
@@ -300,7 +302,7 @@ void cmdAt(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
 // Option 1 CLEAR, 2 CLEAR GETS, 3 CLEAR TYPEAHEAD.
 void cmdClear(std::uint16_t, std::uint16_t option, ArgSlots&) {
     if (option == 1) clearCommand();
-    else if (option == 3) clearTypeahead();
+    else if (option == 3) clearAllTypeahead();
 }
 
 // The close hooks of the services record (nothing is open without them).
@@ -357,6 +359,8 @@ void cmdAcceptInput(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
     releaseStream(code);
 }
 
+void cmdPaste(std::uint16_t, std::uint16_t, ArgSlots& slots) { pasteCommand(slotTerm(slots, 6)); }
+
 void cmdKeyboard(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     keyboardCommand(slotValue(slots, 0));
 }
@@ -403,7 +407,7 @@ CommandHandler g_handlers[kHandlerCount] = {
     cmdMissing<20>,    // 20 QUIT (application)
     cmdPublic,         // 21 PUBLIC
     cmdPrivate,        // 22 PRIVATE
-    cmdMissing<23>,    // 23 PASTE
+    cmdPaste,          // 23 PASTE
     cmdMissing<24>,    // 24 PARAMETERS
     cmdMissing<25>,    // 25 OTHERWISE
     cmdMissing<26>,    // 26 ON ERROR

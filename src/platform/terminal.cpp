@@ -321,6 +321,8 @@ void terminalInvalidate() {
     readSize();
     emit(t.caps.sgr0);
     emit(t.caps.clear);
+    emit(t.caps.civis);           // another writer (the resident host) may have shown it
+    t.look = CursorHidden;
     t.attr = -1;
     t.atRow = t.atCol = -1;
     t.repaint = true;
