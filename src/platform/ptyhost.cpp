@@ -721,6 +721,7 @@ const char* extendedKeySequence(int key) {
     vterm_set_utf8(vt, 1);
     vterm_output_set_callback(
         vt, [](const char* s, std::size_t len, void*) { seq.append(s, len); }, nullptr);
+    vterm_state_reset(vterm_obtain_state(vt), 1);   // the keyboard encodes through the state
     typeExtended(vt, key);
     vterm_free(vt);
     return seq.c_str();
