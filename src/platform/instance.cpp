@@ -38,11 +38,11 @@ struct Service {
     int wakePipe[2] = {-1, -1};
     std::thread thread;
     std::mutex lock;
-    bool awake = false;               // the interpreter is up (or a run is queued)
-    int queuedFd = -1;                // run request waiting for the main thread
+    bool awake = false;  // the interpreter is up (or a run is queued)
+    int queuedFd = -1;   // run request waiting for the main thread
     char queuedText[kServiceTextSize] = {};
     char published[kServiceTextSize] = {};
-    int answerFd = -1;                // taken by the main thread, not yet answered
+    int answerFd = -1;  // taken by the main thread, not yet answered
 };
 
 Service& service() {
@@ -245,7 +245,7 @@ void instanceListen() {
     s.path = socketPath();
     sockaddr_un addr;
     if (!fillAddress(s.path, addr)) return;
-    unlink(s.path.c_str());   // a stale socket of ours: nobody answered the test
+    unlink(s.path.c_str());  // a stale socket of ours: nobody answered the test
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {

@@ -54,7 +54,7 @@ constexpr int kChildCheckMs = 200;
 struct Drawn {
     std::uint32_t chars[VTERM_MAX_CHARS_PER_CELL];
     int width;
-    unsigned attrs;     // bold, underline, italic, blink, reverse, strike
+    unsigned attrs;  // bold, underline, italic, blink, reverse, strike
     std::uint32_t fg, bg;
     bool operator==(const Drawn& o) const {
         return std::memcmp(chars, o.chars, sizeof chars) == 0 && width == o.width &&
@@ -72,10 +72,10 @@ struct Host {
     VTermScreen* screen = nullptr;
     int rows = kScreenRows, cols = kScreenCols;
     bool cursorVisible = true;
-    std::vector<Drawn> drawn;    // rows * cols; empty: redraw everything
+    std::vector<Drawn> drawn;  // rows * cols; empty: redraw everything
     bool dirty = true;
-    std::string pending;         // terminal bytes not yet handled
-    long long escSince = -1;     // when an unfinished sequence began (ms)
+    std::string pending;      // terminal bytes not yet handled
+    long long escSince = -1;  // when an unfinished sequence began (ms)
     std::string out;
 };
 
@@ -167,10 +167,10 @@ void sgrColour(std::string& s, std::uint32_t packed, bool background) {
         else if (i < 16) std::snprintf(buf, sizeof buf, ";%u", (background ? 100 : 90) + i - 8);
         else std::snprintf(buf, sizeof buf, ";%u;5;%u", background ? 48 : 38, i);
     } else if (kind == 4) {
-        std::snprintf(buf, sizeof buf, ";%u;2;%u;%u;%u", background ? 48 : 38, (packed >> 16) & 0xFF,
-                      (packed >> 8) & 0xFF, packed & 0xFF);
+        std::snprintf(buf, sizeof buf, ";%u;2;%u;%u;%u", background ? 48 : 38,
+                      (packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF);
     } else {
-        return;   // the terminal's default
+        return;  // the terminal's default
     }
     s += buf;
 }
@@ -188,14 +188,16 @@ int pcColour(VTermColor c) {
     vterm_screen_convert_color_to_rgb(host().screen, &c);
     // The 16 xterm colours, in ANSI order.
     static const int kRgb[16][3] = {
-        {0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},   {0, 0, 238},     {205, 0, 205},
-        {0, 205, 205},   {229, 229, 229}, {127, 127, 127}, {255, 0, 0},   {0, 255, 0},     {255, 255, 0},
+        {0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
+        {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+        {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
         {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
     };
     int best = 0;
     long bestDistance = -1;
     for (int i = 0; i < 16; ++i) {
-        long dr = c.rgb.red - kRgb[i][0], dg = c.rgb.green - kRgb[i][1], db = c.rgb.blue - kRgb[i][2];
+        long dr = c.rgb.red - kRgb[i][0], dg = c.rgb.green - kRgb[i][1],
+             db = c.rgb.blue - kRgb[i][2];
         long d = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || d < bestDistance) {
             bestDistance = d;
@@ -215,8 +217,9 @@ Drawn cellAt(int row, int col) {
     Drawn d{};
     std::memcpy(d.chars, c.chars, sizeof d.chars);
     d.width = c.width;
-    d.attrs = (c.attrs.bold ? 1u : 0u) | (c.attrs.underline ? 2u : 0u) | (c.attrs.italic ? 4u : 0u) |
-              (c.attrs.blink ? 8u : 0u) | (c.attrs.reverse ? 16u : 0u) | (c.attrs.strike ? 32u : 0u);
+    d.attrs = (c.attrs.bold ? 1u : 0u) | (c.attrs.underline ? 2u : 0u) |
+              (c.attrs.italic ? 4u : 0u) | (c.attrs.blink ? 8u : 0u) |
+              (c.attrs.reverse ? 16u : 0u) | (c.attrs.strike ? 32u : 0u);
     d.fg = packColour(c.fg);
     d.bg = packColour(c.bg);
     return d;
@@ -287,7 +290,7 @@ void draw() {
                 continue;
             }
             old = d;
-            if (d.width == 0 && c > 0) continue;   // right half of a wide character
+            if (d.width == 0 && c > 0) continue;  // right half of a wide character
             if (atCol != c) moveTo(r, c);
             emitCell(d);
             atCol = c + (d.width > 1 ? d.width : 1);
@@ -339,7 +342,7 @@ bool pumpOutput() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return true;
-        return false;   // EIO: every slave descriptor is closed
+        return false;  // EIO: every slave descriptor is closed
     }
 }
 
@@ -357,27 +360,45 @@ bool childEnded(bool block) {
 
 // --- keys ---------------------------------------------------------------------------------
 
-struct ExtKey { int scan; VTermKey key; int mod; };
+struct ExtKey {
+    int scan;
+    VTermKey key;
+    int mod;
+};
 constexpr VTermKey fnKey(int n) { return static_cast<VTermKey>(VTERM_KEY_FUNCTION_0 + n); }
 // Extended keys by scan code (the key code less 128).
 const ExtKey kExtKeys[] = {
-    {71, VTERM_KEY_HOME, 0}, {72, VTERM_KEY_UP, 0}, {73, VTERM_KEY_PAGEUP, 0},
-    {75, VTERM_KEY_LEFT, 0}, {77, VTERM_KEY_RIGHT, 0}, {79, VTERM_KEY_END, 0},
-    {80, VTERM_KEY_DOWN, 0}, {81, VTERM_KEY_PAGEDOWN, 0}, {82, VTERM_KEY_INS, 0},
-    {83, VTERM_KEY_DEL, 0}, {15, VTERM_KEY_TAB, VTERM_MOD_SHIFT},
-    {115, VTERM_KEY_LEFT, VTERM_MOD_CTRL}, {116, VTERM_KEY_RIGHT, VTERM_MOD_CTRL},
-    {117, VTERM_KEY_END, VTERM_MOD_CTRL}, {118, VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL},
-    {119, VTERM_KEY_HOME, VTERM_MOD_CTRL}, {132, VTERM_KEY_PAGEUP, VTERM_MOD_CTRL},
-    {133, fnKey(11), 0}, {134, fnKey(12), 0},
-    {135, fnKey(11), VTERM_MOD_SHIFT}, {136, fnKey(12), VTERM_MOD_SHIFT},
-    {137, fnKey(11), VTERM_MOD_CTRL}, {138, fnKey(12), VTERM_MOD_CTRL},
-    {139, fnKey(11), VTERM_MOD_ALT}, {140, fnKey(12), VTERM_MOD_ALT},
+    {71, VTERM_KEY_HOME, 0},
+    {72, VTERM_KEY_UP, 0},
+    {73, VTERM_KEY_PAGEUP, 0},
+    {75, VTERM_KEY_LEFT, 0},
+    {77, VTERM_KEY_RIGHT, 0},
+    {79, VTERM_KEY_END, 0},
+    {80, VTERM_KEY_DOWN, 0},
+    {81, VTERM_KEY_PAGEDOWN, 0},
+    {82, VTERM_KEY_INS, 0},
+    {83, VTERM_KEY_DEL, 0},
+    {15, VTERM_KEY_TAB, VTERM_MOD_SHIFT},
+    {115, VTERM_KEY_LEFT, VTERM_MOD_CTRL},
+    {116, VTERM_KEY_RIGHT, VTERM_MOD_CTRL},
+    {117, VTERM_KEY_END, VTERM_MOD_CTRL},
+    {118, VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL},
+    {119, VTERM_KEY_HOME, VTERM_MOD_CTRL},
+    {132, VTERM_KEY_PAGEUP, VTERM_MOD_CTRL},
+    {133, fnKey(11), 0},
+    {134, fnKey(12), 0},
+    {135, fnKey(11), VTERM_MOD_SHIFT},
+    {136, fnKey(12), VTERM_MOD_SHIFT},
+    {137, fnKey(11), VTERM_MOD_CTRL},
+    {138, fnKey(12), VTERM_MOD_CTRL},
+    {139, fnKey(11), VTERM_MOD_ALT},
+    {140, fnKey(12), VTERM_MOD_ALT},
 };
 // Alt with a letter or digit: scan codes of the PC keyboard rows.
-const char kAltRow1[] = "qwertyuiop";    // 16..25
-const char kAltRow2[] = "asdfghjkl";     // 30..38
-const char kAltRow3[] = "zxcvbnm";       // 44..50
-const char kAltDigits[] = "1234567890-=";   // 120..131
+const char kAltRow1[] = "qwertyuiop";      // 16..25
+const char kAltRow2[] = "asdfghjkl";       // 30..38
+const char kAltRow3[] = "zxcvbnm";         // 44..50
+const char kAltDigits[] = "1234567890-=";  // 120..131
 
 // Types extended key `key` (128 + scan) through libvterm; false when it has
 // no terminal form.
@@ -385,14 +406,16 @@ bool typeExtended(VTerm* vt, int key) {
     int scan = key - 128;
     auto mod = [](int m) { return static_cast<VTermModifier>(m); };
     if (scan >= 59 && scan <= 68) {
-        vterm_keyboard_key(vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(scan - 58)), VTERM_MOD_NONE);
+        vterm_keyboard_key(vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(scan - 58)),
+                           VTERM_MOD_NONE);
         return true;
     }
     static const int kFnMods[3] = {VTERM_MOD_SHIFT, VTERM_MOD_CTRL, VTERM_MOD_ALT};
     for (int g = 0; g < 3; ++g) {
         int first = 84 + 10 * g;
         if (scan >= first && scan < first + 10) {
-            vterm_keyboard_key(vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(scan - first + 1)), mod(kFnMods[g]));
+            vterm_keyboard_key(vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(scan - first + 1)),
+                               mod(kFnMods[g]));
             return true;
         }
     }
@@ -402,12 +425,16 @@ bool typeExtended(VTerm* vt, int key) {
             return true;
         }
     }
-    struct Row { int first; const char* keys; };
+    struct Row {
+        int first;
+        const char* keys;
+    };
     static const Row kRows[4] = {{16, kAltRow1}, {30, kAltRow2}, {44, kAltRow3}, {120, kAltDigits}};
     for (const Row& r : kRows) {
         int n = static_cast<int>(std::strlen(r.keys));
         if (scan >= r.first && scan < r.first + n) {
-            vterm_keyboard_unichar(vt, static_cast<unsigned char>(r.keys[scan - r.first]), VTERM_MOD_ALT);
+            vterm_keyboard_unichar(vt, static_cast<unsigned char>(r.keys[scan - r.first]),
+                                   VTERM_MOD_ALT);
             return true;
         }
     }
@@ -515,7 +542,7 @@ HostEvent waitWithoutHost(const HostWait& w) {
             if (k.code == kKeyEndOfInput) return {HostEventKind::InputEnded, 0, 0};
             int index = (w.match && k.hotWord) ? w.match(k.hotWord) : -1;
             if (index >= 0) return {HostEventKind::HotKey, index, 0};
-            continue;   // a key for the program underneath; there is none
+            continue;  // a key for the program underneath; there is none
         }
         if (platformInputExhausted()) return {HostEventKind::InputEnded, 0, 0};
         if (terminationPending()) {
@@ -559,8 +586,8 @@ bool ptyHostStart(const char* program, const char* greeting) {
         dup2(slave, 1);
         dup2(slave, 2);
         closefrom(3);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGWINCH, SIGCONT, SIGTSTP,
-                        SIGTTIN, SIGTTOU, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGWINCH, SIGCONT,
+                        SIGTSTP, SIGTTIN, SIGTTOU, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
             signal(sig, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
@@ -601,7 +628,7 @@ bool ptyHostActive() { return host().active; }
 HostEvent ptyHostWait(const HostWait& w) {
     Host& h = host();
     if (!h.active) return waitWithoutHost(w);
-    resize();   // the size may have changed while the interpreter was up
+    resize();  // the size may have changed while the interpreter was up
     bool pasting = w.nextPasteKey != nullptr;
     long long nextPaste = nowMs();
     for (;;) {
@@ -665,7 +692,8 @@ void ptyHostCapture() {
             VTermScreenCell v;
             std::memset(&v, 0, sizeof v);
             vterm_screen_get_cell(h.screen, VTermPos{r, c}, &v);
-            int ch = v.chars[0] == 0 || v.chars[0] == 0xFFFFFFFFu ? ' ' : unicodeToCp437(v.chars[0]);
+            int ch =
+                v.chars[0] == 0 || v.chars[0] == 0xFFFFFFFFu ? ' ' : unicodeToCp437(v.chars[0]);
             if (ch < 0) ch = '?';
             int fg = pcColour(v.fg), bg = pcColour(v.bg);
             if (fg < 0) fg = 7;
@@ -674,7 +702,8 @@ void ptyHostCapture() {
             if (v.attrs.bold && fg < 8) fg += 8;
             // A bright background shows through the blink bit, as the
             // terminal back end draws it.
-            unsigned attr = static_cast<unsigned>(fg) | (static_cast<unsigned>(bg & 7) << 4) | ((bg & 8) ? 0x80u : 0u);
+            unsigned attr = static_cast<unsigned>(fg) | (static_cast<unsigned>(bg & 7) << 4) |
+                            ((bg & 8) ? 0x80u : 0u);
             out = {static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr)};
         }
     }
@@ -721,7 +750,7 @@ const char* extendedKeySequence(int key) {
     vterm_set_utf8(vt, 1);
     vterm_output_set_callback(
         vt, [](const char* s, std::size_t len, void*) { seq.append(s, len); }, nullptr);
-    vterm_state_reset(vterm_obtain_state(vt), 1);   // the keyboard encodes through the state
+    vterm_state_reset(vterm_obtain_state(vt), 1);  // the keyboard encodes through the state
     typeExtended(vt, key);
     vterm_free(vt);
     return seq.c_str();

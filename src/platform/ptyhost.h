@@ -32,8 +32,8 @@ bool ptyHostActive();
 enum class HostEventKind { HotKey, Service, PasteDone, Ended, InputEnded };
 struct HostEvent {
     HostEventKind kind;
-    int index;    // HotKey: the index the matcher returned
-    int status;   // Ended: the program's exit status (128 + signal)
+    int index;   // HotKey: the index the matcher returned
+    int status;  // Ended: the program's exit status (128 + signal)
 };
 constexpr int kPasteExtended = 0x10000;
 struct HostWait {
@@ -43,8 +43,8 @@ struct HostWait {
     // kPasteExtended | (128 + scan code); 0 when the text is used up.
     // nullptr: nothing to type.
     int (*nextPasteKey)();
-    int pasteDelayMs;        // between two typed keys (<= 0: none)
-    bool returnAfterPaste;   // PasteDone once the text is typed
+    int pasteDelayMs;       // between two typed keys (<= 0: none)
+    bool returnAfterPaste;  // PasteDone once the text is typed
 };
 // Gives the terminal to the program underneath and waits for the next
 // event.  While a paste is typed, hot keys are ordinary keys.

@@ -47,7 +47,8 @@ int nextPasteKey() {
 void goResident() {
     g_resident = true;
     // The host first: the child is forked before the service thread exists.
-    ptyHostStart(g_programGiven ? g_program.c_str() : nullptr, g_greeting.empty() ? nullptr : g_greeting.c_str());
+    ptyHostStart(g_programGiven ? g_program.c_str() : nullptr,
+                 g_greeting.empty() ? nullptr : g_greeting.c_str());
     instanceListen();
 }
 
@@ -101,7 +102,8 @@ void waitForPopUp(bool wakeOnKeyRead) {
         // underneath; PASTE comes back once its text is typed.
         bool paste = pasteBytesLeft() > 0;
         if (wakeOnKeyRead && !paste) break;
-        HostWait w{matchHotKey, paste ? nextPasteKey : nullptr, settings().pasteDelay, wakeOnKeyRead};
+        HostWait w{matchHotKey, paste ? nextPasteKey : nullptr, settings().pasteDelay,
+                   wakeOnKeyRead};
         HostEvent e = ptyHostWait(w);
         switch (e.kind) {
         case HostEventKind::HotKey:

@@ -19,7 +19,7 @@
 
 namespace qb {
 
-constexpr int kHotKeySlots = 30;   // at most 29 in use
+constexpr int kHotKeySlots = 30;  // at most 29 in use
 
 struct HotKeyTable {
     std::uint16_t count;

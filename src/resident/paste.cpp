@@ -17,8 +17,8 @@ namespace {
 
 PasteRecords g_records{};
 
-constexpr TypeMask kPasteTypes = TermType::Numeric | TermType::Date | TermType::Logical |
-                                 TermType::Character | TermType::Memo;
+constexpr TypeMask kPasteTypes =
+    TermType::Numeric | TermType::Date | TermType::Logical | TermType::Character | TermType::Memo;
 
 // The paste text of one round: the display texts of the list's values.
 void fillPasteText(const Term* list) {

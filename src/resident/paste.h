@@ -21,9 +21,9 @@ struct Term;
 // The walk over the records of the scope PASTE was given, in the current
 // work area.  While a member is nullptr there is no table: one round.
 struct PasteRecords {
-    bool (*tableOpen)();   // a table is open in the current work area
-    bool (*first)();       // to the scope's first record; false when empty
-    bool (*next)();        // to the next record; false past the last
+    bool (*tableOpen)();  // a table is open in the current work area
+    bool (*first)();      // to the scope's first record; false when empty
+    bool (*next)();       // to the next record; false past the last
 };
 void setPasteRecords(const PasteRecords& records);
 
