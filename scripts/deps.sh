@@ -13,6 +13,7 @@ command -v clang-format >/dev/null 2>&1 || need="$need clang-format"
 [ -f /usr/include/gmock/gmock.h ] || need="$need libgmock-dev"
 [ -f /usr/include/benchmark/benchmark.h ] || need="$need libbenchmark-dev"
 [ -f /usr/include/ncurses.h ] || need="$need libncurses-dev"
+[ -f /usr/include/vterm.h ] || need="$need libvterm-dev"
 [ -n "$need" ] || exit 0
 if [ "$(id -u)" = 0 ]; then
   echo "Installing:$need"

@@ -111,6 +111,7 @@ void storeTextVariable(const char* name, const char* text) {
 }
 
 void printResidentText(const char* text) {
+    setResidentGreeting(text);   // the host shows it on the program's screen
     selectWindow(screenWindow());
     writeText(text);
 }
@@ -141,6 +142,7 @@ void installHooks() {
     s.lastResort = platformLastResort;
     s.runKeyCommand = runKeyCommand;
     s.endOfInput = endOfInput;
+    s.hostEnded = hostEndedExit;
     // keyboard, screen and displays
     s.windowDeleted = outputWindowDeleted;
     // functions that report higher-layer state

@@ -25,6 +25,7 @@
 #include "expr/swapfile.h"
 #include "lang/cmdparse.h"
 #include "platform/fs.h"
+#include "platform/instance.h"
 #include "platform/platform.h"
 #include "platform/sysinfo.h"
 #include "resident/kernel.h"
@@ -151,6 +152,7 @@ int startupWork() {
 void platformOptions(int argc, char** argv, PlatformOptions& opts) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        if (std::strncmp(a, "--shell=", 8) == 0) setHostProgram(a + 8);
         if (std::strcmp(a, "--headless") == 0) opts.headless = true;
         else if (std::strncmp(a, "--screen=", 9) == 0) opts.screenDump = a + 9;
         else if (std::strncmp(a, "--attrs=", 8) == 0) opts.attrsDump = a + 8;
@@ -159,7 +161,7 @@ void platformOptions(int argc, char** argv, PlatformOptions& opts) {
 
 bool knownLongOption(const char* a) {
     return std::strcmp(a, "--headless") == 0 || std::strncmp(a, "--screen=", 9) == 0 ||
-           std::strncmp(a, "--attrs=", 8) == 0;
+           std::strncmp(a, "--attrs=", 8) == 0 || std::strncmp(a, "--shell=", 8) == 0;
 }
 
 void printUsage() {
@@ -178,6 +180,10 @@ void printUsage() {
         "                   echoed to stdout\n"
         "  --screen=FILE    write the final screen (25 lines of 80 bytes)\n"
         "  --attrs=FILE     write the final attributes (25 lines of hex)\n"
+        "  --shell=PROGRAM  resident: run PROGRAM (through /bin/sh -c) under\n"
+        "                   the interpreter instead of $SHELL\n"
+        "  --call TEXT      have the resident interpreter run TEXT; prints the\n"
+        "                   answer it leaves in its pop-up buffer\n"
         "  --help, --version\n");
 }
 }  // namespace
@@ -296,9 +302,20 @@ void residentCommand(bool clear) {
         return;
     }
     if (!residentNow()) raiseError(kErrNotResident);
-    // On this platform the interpreter is always the last program: unloading
-    // means ending the process after everything is closed.
-    std::exit(shutdownInterpreter());
+    // Under the host the interpreter's part ends (everything closed, the
+    // socket removed) and the host goes on relaying for the program
+    // underneath until it ends; without one nothing is underneath and the
+    // process ends.
+    if (!hostActive()) std::exit(shutdownInterpreter());
+    g_app.shuttingDown = true;
+    closeAllTables();
+    closeAuxFiles();
+    closeSwapFile();
+    deleteScreenWindows();
+    int status = kernelUnload();
+    platformShutdown();
+    std::fflush(stdout);
+    std::exit(status);
 }
 
 void quitCommand(bool noClose, const char* withName) {
@@ -333,6 +350,27 @@ void shutdownAndExit() {
     std::exit(shutdownInterpreter());
 }
 
+void hostEndedExit(int status) {
+    shutdownInterpreter();
+    std::exit(status);
+}
+
+int callResident(const char* text) {
+    char answer[kServiceTextSize];
+    switch (instanceCall(text, answer)) {
+    case CallResult::Answered: std::printf("%s\n", answer); return 0;
+    case CallResult::NotResident: std::fprintf(stderr, "quill: Quillbarrow is not resident.\n"); break;
+    case CallResult::Refused:
+        std::fprintf(stderr, "quill: the resident interpreter is up and cannot take a command now.\n");
+        break;
+    case CallResult::TooLong:
+        std::fprintf(stderr, "quill: the command text is longer than %d characters.\n", kServiceTextSize - 1);
+        break;
+    case CallResult::Failed: std::fprintf(stderr, "quill: the resident interpreter did not answer.\n"); break;
+    }
+    return 1;
+}
+
 void fatalExit(int status) {
     std::fflush(stdout);
     platformShutdown();
@@ -344,6 +382,13 @@ int quillMain(int argc, char** argv) {
         if (std::strcmp(argv[i], "--help") == 0) {
             printUsage();
             return 0;
+        }
+        if (std::strcmp(argv[i], "--call") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quill: --call needs the command text\n");
+                return 1;
+            }
+            return callResident(argv[i + 1]);
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Quillbarrow %s\n", kVersionText);

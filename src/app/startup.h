@@ -52,6 +52,10 @@ void quitCommand(bool noClose, const char* withName);
 // Shuts the interpreter down as at the end of start-up and ends the process.
 [[noreturn]] void shutdownAndExit();
 [[noreturn]] void fatalExit(int status);
+// The program underneath the host ended: shutdown, then exit with its status.
+[[noreturn]] void hostEndedExit(int status);
+// quill --call TEXT: the answer on stdout (status 0) or why not on stderr (1).
+int callResident(const char* text);
 
 int quillMain(int argc, char** argv);
 

@@ -220,6 +220,16 @@ void pasteAppend(const char* text, std::size_t length) {
 
 std::size_t pasteBytesLeft() { return g_keyboard.pasteLeft; }
 
+int pasteTakeKey(bool& extended) {
+    extended = false;
+    while (g_keyboard.pasteLeft > 0) {
+        extended = g_keyboard.paste[g_keyboard.pastePos] == 0 && g_keyboard.pasteLeft >= 2;
+        int key = takePasteKey();
+        if (key != 0) return key;
+    }
+    return 0;
+}
+
 void clearTypeahead() {
     platformFlushKeys();
     pasteClear();

@@ -60,6 +60,10 @@ void setStackBase(const void* base);
 void pasteClear();
 void pasteAppend(const char* text, std::size_t length);
 std::size_t pasteBytesLeft();
+// Takes the next key of the paste text for the program underneath (no key
+// definition applies): a character, with `extended` false, or 128 + scan
+// code of a 0-byte pair, with `extended` true; 0 when the text is used up.
+int pasteTakeKey(bool& extended);
 // CLEAR TYPEAHEAD: drops keys typed ahead and the paste text.
 void clearTypeahead();
 

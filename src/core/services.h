@@ -112,6 +112,10 @@ struct Services {
     // 0x1001 "End of file") and by the resident wait (default: exit 0);
     // must not return.
     void (*endOfInput)() = nullptr;
+    // Called when the program underneath the resident interpreter has
+    // ended, with its exit status (resident/kernel; default: exit with that
+    // status); must not return.
+    void (*hostEnded)(int status) = nullptr;
 
     // --- keyboard, screen and displays -------------------------------------------
     // Called with every window about to be deleted (screen/window; the

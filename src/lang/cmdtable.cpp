@@ -18,6 +18,7 @@
 #include "lang/setopts.h"
 #include "lang/synonyms.h"
 #include "lang/varcmds.h"
+#include "resident/paste.h"
 #include "resident/rescmds.h"
 #include "screen/getread.h"
 #include "screen/lineedit.h"
@@ -37,7 +38,6 @@ constexpr char kSeekGrammar[] = R"("SEEK " 7:0)";
 constexpr char kReplaceGrammar[] = R"("REPLACE " [ <89> ] 8:0 "WITH " 7:6 [ <89> ])";
 constexpr char kReindexGrammar[] = R"("REINDEX ")";
 constexpr char kRecallGrammar[] = R"("RECALL " [ <89> ])";
-constexpr char kPasteGrammar[] = R"("PASTE " +5 { <89> | 7:6* })";
 constexpr char kLocateGrammar[] = R"("LOCATE " +8 <89>)";
 constexpr char kIndexOnGrammar[] = R"("INDEX ON " 7:6P "TO " 9:0)";
 constexpr char kGotoGrammar[] = R"("GOTO " <85>)";
@@ -103,7 +103,7 @@ constexpr CommandRow kCommands[kCommandCount + 1] = {
     {CmdQuit,          "QUIT",       kQuitGrammar,          quitCommand,          PropNone},
     {CmdPublic,        "PUBLIC",     kPublicGrammar,        publicCommand,        PropNone},
     {CmdPrivate,       "PRIVATE",    kPrivateGrammar,       privateCommand,       PropNone},
-    {CmdPaste,         "PASTE",      kPasteGrammar,         nullptr,              PropScope},
+    {CmdPaste,         "PASTE",      kPasteGrammar,         pasteHandler,         PropScope},
     {CmdParameters,    "PARAMETERS", kParametersGrammar,    parametersCommand,    PropNone},
     {CmdOtherwise,     "OTHERWISE",  kOtherwiseGrammar,     otherwiseCommand,     PropCase},
     {CmdOnError,       "ON ERROR",   kOnErrorGrammar,       onErrorCommand,       PropNone},

@@ -508,6 +508,7 @@ void terminalInvalidate() {
     readSize();
     emit(t.caps.sgr0);
     emit(t.caps.clear);
+    emit(t.caps.civis);           // another writer (the resident host) may have shown it
     t.attr = -1;
     t.atRow = t.atCol = -1;
     t.visible = -1;

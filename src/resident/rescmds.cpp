@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "platform/platform.h"
 #include "resident/keyboard.h"
+#include "resident/paste.h"
 #include "screen/getread.h"
 #include "screen/saycmd.h"
 
@@ -21,7 +22,7 @@ void keyboardHandler(std::uint16_t, std::uint16_t, ArgSlots& slots) {
 void clearHandler(std::uint16_t, std::uint16_t option, ArgSlots&) {
     if (option == ClearWindow) clearCommand();
     else if (option == ClearGets) clearGets();
-    else if (option == ClearTypeahead) clearTypeahead();
+    else if (option == ClearTypeahead) clearAllTypeahead();
 }
 
 void soundHandler(std::uint16_t, std::uint16_t, ArgSlots& slots) {

@@ -17,6 +17,7 @@ import time
 SESSION = "qb"
 SKIPPED = 77   # CTest's SKIP_RETURN_CODE for the tmux tests
 SOCKET = ""
+QUILL = [""]   # the binary under test, set by run()
 
 
 def tmux(*args, check=True):
@@ -63,10 +64,12 @@ def wait_ended(timeout=5.0):
                "quill did not end after QUIT", timeout)
 
 
-def run(body, scratch_prefix, socket_prefix, passed):
+def run(body, scratch_prefix, socket_prefix, passed, ini="COMMAND\n", wrap=None):
     """Runs body(work) against a fresh session and prints `passed` when it
     returns; the prefixes keep the scratch directory and the tmux socket
-    apart from other tests'. Returns the exit code."""
+    apart from other tests'. `ini` is the qb.ini written; `wrap`, when
+    given, turns the quill command line into the pane's shell command.
+    Returns the exit code."""
     global SOCKET
     ap = argparse.ArgumentParser()
     ap.add_argument("--quill", required=True)
@@ -79,12 +82,14 @@ def run(body, scratch_prefix, socket_prefix, passed):
         return SKIPPED
     work = tempfile.mkdtemp(prefix=scratch_prefix)
     with open(os.path.join(work, "qb.ini"), "w") as f:
-        f.write("COMMAND\n")
+        f.write(ini)
     SOCKET = "%s%d" % (socket_prefix, os.getpid())
     env = "env TERM=xterm-256color LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=%s " % work
     try:
+        QUILL[0] = os.path.abspath(opts.quill)
+        command = env + QUILL[0]
         tmux("new-session", "-d", "-s", SESSION, "-x", "80", "-y", "25", "-c", work,
-             env + os.path.abspath(opts.quill))
+             wrap(command) if wrap else command)
         body(work)
         print(passed)
         return 0

@@ -47,3 +47,32 @@ RESIDENT
 \e[21;3~QUIT WITH k\n\e[20;3~? k\nRESUME\n
 --- expect
 Quillbarrow(tm) Version 1.2 -- now resident\n\n. QUIT WITH k\n\n. ? k\n\nF9 text\n. RESUME\n
+
+=== PASTE is refused outside resident mode
+--- file qb.ini
+COMMAND
+--- stdin
+PASTE "x"\n
+--- expect
+
+. PASTE "x"
+
+Error: Paste is valid only when in resident mode
+. 
+--- status 1
+
+=== PASTE while resident types its round and comes back (headless: nothing underneath)
+--- file qb.ini
+SET HOTKEY ALT 68 TO "COMMAND"
+RESIDENT
+--- stdin
+\e[21;3~PASTE "ls" + CHR(13)\n? "after"\nRESUME\n
+--- expect
+Quillbarrow(tm) Version 1.2 -- now resident
+
+. PASTE "ls" + CHR(13)
+
+. ? "after"
+
+after
+. RESUME\n
