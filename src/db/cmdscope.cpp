@@ -19,6 +19,7 @@ namespace {
 
 bool g_scopeGiven = false;
 std::uint32_t g_serial = 0;
+Scope* g_justBuilt = nullptr;
 
 constexpr unsigned kAreaBits = 5;
 
@@ -40,8 +41,11 @@ std::uint32_t nextSerial() {
 bool scopeGiven() { return g_scopeGiven; }
 void setScopeGiven(bool given) { g_scopeGiven = given; }
 
+Scope* scopeJustBuilt() { return g_justBuilt; }
+
 void* buildCommandScope(const CommandScopeRequest& rq) {
     g_scopeGiven = false;
+    g_justBuilt = nullptr;
     if (!currentTable()) {
         if (rq.worksWithoutTable) return nullptr;
         raiseError(kErrNoTable);
@@ -97,6 +101,7 @@ void* buildCommandScope(const CommandScopeRequest& rq) {
     if (!pushed) return nullptr;
     pushed->user = nextSerial();
     setAreaScope(area, pushed);
+    g_justBuilt = pushed;
     std::uintptr_t token = (std::uintptr_t{pushed->user} << kAreaBits) | static_cast<std::uintptr_t>(area);
     return reinterpret_cast<void*>(token);
 }
@@ -107,7 +112,10 @@ void endCommandScope(void* token) {
     int area = static_cast<int>(bits & ((1u << kAreaBits) - 1));
     auto serial = static_cast<std::uint32_t>(bits >> kAreaBits);
     Scope* top = areaScope(area);
-    if (top && top->user == serial && top->lower && top->chain->top == top) setAreaScope(area, popScope(top));
+    if (top && top->user == serial && top->lower && top->chain->top == top) {
+        if (top == g_justBuilt) g_justBuilt = nullptr;
+        setAreaScope(area, popScope(top));
+    }
 }
 
 void setFilter(const Term* codeTerm) {

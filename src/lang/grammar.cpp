@@ -15,6 +15,8 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "dbcmd/auxfile.h"
+#include "dbcmd/movecmds.h"
+#include "dbcmd/totalcmds.h"
 #include "lang/cmdtable.h"
 #include "lang/listcmds.h"
 #include "lang/program.h"
@@ -33,8 +35,6 @@ namespace {
 
 // Sub-grammars whose options, flags and slots only the parser and the
 // dispatcher read; the others live with the handlers that read their names.
-constexpr char kSumTargetsGrammar[] = R"(+8 [ { "TO " 8:1* | <89> | 7:6P } ])";
-constexpr char kGoTargetGrammar[] = R"({ "TOP " #1 ! | "BOTTOM " #2 ! | 6:0 #0 ! })";
 constexpr char kOnOffGrammar[] = R"({ "ON " +7 ! | "OFF " ! })";
 constexpr char kScopeGrammar[] =
     R"(+6 { "FOR " 5:7 | "WHILE " 5:8 | "ALL " +3 | "REST " +4 | "RECORD " 6:5 | "NEXT " 6:4 })";
