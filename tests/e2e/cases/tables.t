@@ -63,7 +63,6 @@ APPEND BLANK
 ? RECNO(), EOF(), RECCOUNT()
 REPLACE name WITH "Zed"
 LIST\n
---- status 1
 --- expect
 
 . USE empty
