@@ -21,8 +21,8 @@ void appendBlankCommand();
 
 // --- REPLACE (grammar 15) ------------------------------------------------------------
 inline constexpr char kReplaceGrammar[] = R"("REPLACE " [ <89> ] 8:0 "WITH " 7:6 [ <89> ])";
-constexpr int kReplaceFieldSlot = 0;   // a field name, or alias->name
-constexpr int kReplaceValueSlot = 6;   // the expression, evaluated per record
+constexpr int kReplaceFieldSlot = 0;  // a field name, or alias->name
+constexpr int kReplaceValueSlot = 6;  // the expression, evaluated per record
 
 void replaceCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 

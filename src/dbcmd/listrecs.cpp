@@ -26,8 +26,8 @@ void listFiles(DirEntry& e, int& lines) {
         pause(lines);
         int year = (e.date >> 9) + 1980, month = (e.date >> 5) & 15, day = e.date & 31;
         int hours = e.time >> 11, minutes = (e.time >> 5) & 63, seconds = (e.time & 31) * 2;
-        printText("\n%-12s %7ld %02d/%02d/%02d %02d:%02d:%02d", namePart(e), static_cast<long>(e.size()),
-                  month, day, year - 1900, hours, minutes, seconds);
+        printText("\n%-12s %7ld %02d/%02d/%02d %02d:%02d:%02d", namePart(e),
+                  static_cast<long>(e.size()), month, day, year - 1900, hours, minutes, seconds);
     } while (findNextFile(&e) == 0);
 }
 
@@ -39,7 +39,8 @@ TableHandle* openCopyOf(const char* name) {
     for (int n = 1; n <= areaCount(); ++n) {
         TableHandle* t = areaTable(n);
         char open[kPathBufferSize];
-        if (t && realFilePath(t->name, open, sizeof open) && std::strcmp(open, wanted) == 0) return t;
+        if (t && realFilePath(t->name, open, sizeof open) && std::strcmp(open, wanted) == 0)
+            return t;
     }
     return nullptr;
 }
@@ -47,8 +48,9 @@ TableHandle* openCopyOf(const char* name) {
 void printTableLine(const DirEntry& e, const TableHandle* t, int& lines) {
     TableInfo info = tableInfo(t);
     pause(lines);
-    printText("\n%-17s %8ld     %02d/%02d/%02d     %8ld", namePart(e), static_cast<long>(info.recordCount),
-              info.month, info.day, info.year - 1900, static_cast<long>(e.size()));
+    printText("\n%-17s %8ld     %02d/%02d/%02d     %8ld", namePart(e),
+              static_cast<long>(info.recordCount), info.month, info.day, info.year - 1900,
+              static_cast<long>(e.size()));
 }
 
 void listTables(const char* prefix, int& lines) {
@@ -149,11 +151,13 @@ void dirCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
         return;
     }
     // Drain the listing of the directory itself before the table listing.
-    while (findNextFile(&e) == 0) {}
+    while (findNextFile(&e) == 0) {
+    }
     char prefix[kPathBufferSize];
     if (n + 2 > sizeof prefix) raiseNameTooLong(pattern);
     std::memcpy(prefix, pattern, n + 1);
-    if (pattern[n - 1] != '\\' && pattern[n - 1] != ':' && pattern[n - 1] != '/') std::strcat(prefix, "\\");
+    if (pattern[n - 1] != '\\' && pattern[n - 1] != ':' && pattern[n - 1] != '/')
+        std::strcat(prefix, "\\");
     listTables(prefix, lines);
 }
 

@@ -25,7 +25,7 @@ void goCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
 // --- SKIP (grammar 7) ---------------------------------------------------------------------
 inline constexpr char kSkipGrammar[] = R"("SKIP " [ 7:0 ])";
-constexpr int kSkipCountSlot = 0;    // default 1
+constexpr int kSkipCountSlot = 0;  // default 1
 
 void skipCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 

@@ -23,8 +23,8 @@ void countCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
 // --- SUM (grammar 4) and AVERAGE (55) with sub-grammar 0x81 ---------------------------------
 inline constexpr char kSumTargetsGrammar[] = R"(+8 [ { "TO " 8:1* | <89> | 7:6P } ])";
-constexpr int kSumTargetsSlot = 1;     // the TO variables
-constexpr int kSumListSlot = 6;        // the expressions with their texts
+constexpr int kSumTargetsSlot = 1;  // the TO variables
+constexpr int kSumListSlot = 6;     // the expressions with their texts
 inline constexpr char kSumGrammar[] = R"("SUM " <81>)";
 inline constexpr char kAverageGrammar[] = R"("AVERAGE " <81>)";
 
