@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "app/cmdloop.h"
@@ -11,6 +12,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "db/dbstate.h"
+#include "db/scope.h"
 #include "db/workarea.h"
 #include "dbcmd/auxfile.h"
 #include "expr/codestream.h"
@@ -73,7 +75,21 @@ void createScreenWindows() {
 
 void deleteScreenWindows() { windowsShutdown(); }
 
-void closeAllTables() { closeAllAreas(); }
+// Shutdown, QUIT and panic recovery: every table is closed and freed even
+// when a write-back fails; such a failure is told on standard error and
+// makes the exit status 1, and never unwinds out of the closing path.
+void closeAllTables() {
+    CatchFrame frame;
+    try {
+        closeAllAreas();
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        const char* text = frame.text();
+        std::fprintf(stderr, "quill: a table could not be written: %s%s%s\n", messageText(frame.code()),
+                     text ? ", " : "", text ? text : "");
+        noteErrorReported();
+    }
+}
 
 bool outputWindowShown() {
     Window* w = outputWindow();
@@ -130,6 +146,12 @@ WindowGeometry currentWindowGeometry() {
 
 const char* currentWindowTitle() { return windowTitle(currentWindow()); }
 
+// The dispatcher's scope clause, handed to the table engine field for field.
+void* buildScope(const ScopeRequest& rq) {
+    return buildCommandScope(CommandScopeRequest{rq.next, rq.recordNumber, rq.forCond, rq.whileCond, rq.all,
+                                                 rq.rest, rq.allByDefault, rq.worksWithoutTable});
+}
+
 void runKeyCommand(const char* text) { executeCommandText(text, 0); }
 void endOfInput() { shutdownAndExit(); }
 void terminated(int) { shutdownAndExit(); }
@@ -159,8 +181,9 @@ void installHooks() {
     s.dispatchCommand = dispatchCommand;
     s.trace = runTraceHook;
     s.prompt = synonymPromptHook();
-    // tables: tableState, fields and scope keep their defaults (no table
-    // open)
+    // tables: the table-state and field hooks, the command scopes
+    installTableState();
+    s.scope = ScopeHooks{buildScope, endCommandScope, scopeGiven, setScopeGiven};
 
     s.commandLoop = commandCommand;
     s.resume = resumeCommand;

@@ -21,6 +21,7 @@ struct ArgSlots;
 struct FieldDescriptor;
 struct ScopeRequest;
 struct TableHandle;
+struct Term;
 struct Window;
 
 // --- member records ------------------------------------------------------------
@@ -56,6 +57,11 @@ struct FieldHooks {
     TableHandle* (*aliasTable)(const char* alias);   // nullptr: none open; 0x7002
     const FieldDescriptor* (*findFieldIn)(TableHandle* table, const char* name);
     const std::uint8_t* (*recordData)(TableHandle* table);   // after the delete flag
+    // The short path of a name read in an expression: when `name` (with
+    // `alias`, nullptr for none) is a field, its value into `out` and true;
+    // false sends the name down the full resolution (memory variables,
+    // errors).  nullptr: always the full resolution.
+    bool (*readNamedField)(const char* name, const char* alias, Term& out);
 };
 
 // Record scopes around a command (lang/cmdparse): without a table engine

@@ -22,6 +22,7 @@ namespace {
 struct CommandScopeState {
     bool scopeGiven = false;      // the running command was given a scope
     std::uint32_t serial = 0;     // the last scope serial handed out
+    Scope* justBuilt = nullptr;   // the scope the dispatcher built for the running command
 };
 CommandScopeState g_cmdScope;
 
@@ -45,8 +46,11 @@ std::uint32_t nextSerial() {
 bool scopeGiven() { return g_cmdScope.scopeGiven; }
 void setScopeGiven(bool given) { g_cmdScope.scopeGiven = given; }
 
+Scope* scopeJustBuilt() { return g_cmdScope.justBuilt; }
+
 void* buildCommandScope(const CommandScopeRequest& rq) {
     g_cmdScope.scopeGiven = false;
+    g_cmdScope.justBuilt = nullptr;
     if (!currentTable()) {
         if (rq.worksWithoutTable) return nullptr;
         raiseError(kErrNoTable);
@@ -102,6 +106,7 @@ void* buildCommandScope(const CommandScopeRequest& rq) {
     if (!pushed) return nullptr;
     pushed->user = nextSerial();
     setAreaScope(area, pushed);
+    g_cmdScope.justBuilt = pushed;
     std::uintptr_t token = (std::uintptr_t{pushed->user} << kAreaBits) | static_cast<std::uintptr_t>(area);
     return reinterpret_cast<void*>(token);
 }
@@ -112,7 +117,10 @@ void endCommandScope(void* token) {
     int area = static_cast<int>(bits & ((1u << kAreaBits) - 1));
     auto serial = static_cast<std::uint32_t>(bits >> kAreaBits);
     Scope* top = areaScope(area);
-    if (top && top->user == serial && top->lower && top->chain->top == top) setAreaScope(area, popScope(top));
+    if (top && top->user == serial && top->lower && top->chain->top == top) {
+        if (top == g_cmdScope.justBuilt) g_cmdScope.justBuilt = nullptr;
+        setAreaScope(area, popScope(top));
+    }
 }
 
 void setFilter(const Term* codeTerm) {

@@ -2,6 +2,9 @@
 // dbstate.h).
 #include "db/dbstate.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "db/scope.h"
 #include "core/services.h"
 #include "db/workarea.h"
@@ -57,6 +60,45 @@ TableHandle* aliasTable(const char* alias) { return areaTable(areaByName(alias))
 const FieldDescriptor* findIn(TableHandle* t, const char* name) { return fieldByName(t, name); }
 const std::uint8_t* recordData(TableHandle* t) { return recordForRead(t); }
 
+// --- the short path of field reads -------------------------------------------------
+// A small cache of bindings keyed by the name's (and alias's) address, as
+// compiled code hands the same name text to every evaluation.  An entry is
+// used only while the binding's epoch is current and the texts still match,
+// so a reused address or a changed set of tables never gives a wrong field.
+constexpr std::size_t kCachedFields = 32;
+constexpr std::size_t kCachedAlias = 16;
+
+struct CachedField {
+    const char* name;
+    const char* alias;
+    char aliasText[kCachedAlias];
+    FieldBinding binding;
+};
+CachedField g_fieldCache[kCachedFields];
+
+std::size_t cacheSlot(const char* name, const char* alias) {
+    auto key = reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(alias) >> 4);
+    return static_cast<std::size_t>((key >> 3) ^ (key >> 9)) % kCachedFields;
+}
+
+bool readNamedField(const char* name, const char* alias, Term& out) {
+    CachedField& c = g_fieldCache[cacheSlot(name, alias)];
+    if (c.name == name && c.alias == alias && bindingCurrent(c.binding) &&
+        std::strcmp(c.binding.field->name, name) == 0 && (!alias || std::strcmp(c.aliasText, alias) == 0)) {
+        readBoundField(c.binding, out);
+        return true;
+    }
+    if (alias && (std::strcmp(alias, "M") == 0 || std::strlen(alias) >= kCachedAlias)) return false;
+    FieldBinding b{};
+    if (!bindField(name, alias, b)) return false;
+    c.name = name;
+    c.alias = alias;
+    if (alias) std::strcpy(c.aliasText, alias);
+    c.binding = b;
+    readBoundField(b, out);
+    return true;
+}
+
 }  // namespace
 
 void installTableState() {
@@ -73,7 +115,7 @@ void installTableState() {
     hooks.recordSize = size;
     hooks.scopeInUse = scopeGiven;
     services().tableState = hooks;
-    services().fields = FieldHooks{currentTable, aliasTable, findIn, recordData};
+    services().fields = FieldHooks{currentTable, aliasTable, findIn, recordData, readNamedField};
 }
 
 bool bindField(const char* name, const char* alias, FieldBinding& out) {

@@ -107,6 +107,10 @@ struct CommandScopeRequest {
 // the scope again if it is still the top of the area that was current.
 void* buildCommandScope(const CommandScopeRequest& request);
 void endCommandScope(void* token);
+// The scope the last buildCommandScope pushed (nullptr when it pushed
+// none): for a handler that must know whether its clause gave a scope
+// (LOCATE keeps it).  Valid until the next command's scope is built.
+Scope* scopeJustBuilt();
 // The SCOPE() flag, saved and restored by the dispatcher around a command.
 bool scopeGiven();
 void setScopeGiven(bool given);

@@ -338,6 +338,8 @@ std::uint8_t Compiler::reduceOperator(const OpEntry& e, Term* args) {
     std::uint8_t lt = compileType(args[0]), rt = compileType(args[1]);
     if (!(lt & op.operandTypes) || !(rt & op.operandTypes)) raiseError(kErrIncompatible);
     emitOp(out_, op.binaryOp);
+    // alias->name names a field or a variable: its type is known at run time only.
+    if (e.code == OprArrow) return kUnknownType;
     if (e.code == OprPlus || e.code == OprMinus) return addSubResult(e.code == OprMinus, lt, rt);
     if (lt == D || rt == D) {
         // A date with something that may be a number passes (the run decides);

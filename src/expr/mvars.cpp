@@ -57,7 +57,7 @@ TableHandle* noAliasTable(const char* alias) {
 const FieldDescriptor* noField(TableHandle*, const char*) { return nullptr; }
 const std::uint8_t* noRecord(TableHandle*) { return nullptr; }
 
-const FieldHooks kDefaultHooks = {noCurrentTable, noAliasTable, noField, noRecord};
+const FieldHooks kDefaultHooks = {noCurrentTable, noAliasTable, noField, noRecord, nullptr};
 
 // The field hooks of the services record, each member defaulted.
 FieldHooks fieldHooks() {
@@ -65,7 +65,7 @@ FieldHooks fieldHooks() {
     return FieldHooks{h.currentTable ? h.currentTable : kDefaultHooks.currentTable,
                       h.aliasTable ? h.aliasTable : kDefaultHooks.aliasTable,
                       h.findFieldIn ? h.findFieldIn : kDefaultHooks.findFieldIn,
-                      h.recordData ? h.recordData : kDefaultHooks.recordData};
+                      h.recordData ? h.recordData : kDefaultHooks.recordData, h.readNamedField};
 }
 
 // --- owning copies ---------------------------------------------------------------
@@ -477,6 +477,10 @@ VarRef resolveName(const Term& symbolTerm, bool allowMemvar) {
 }
 
 void resolveSymbolTerm(Term& symbol) {
+    if (symbol.subCount == 0) {
+        auto readNamed = services().fields.readNamedField;
+        if (readNamed && readNamed(symbol.name, symbol.alias, symbol)) return;
+    }
     VarRef r = resolveName(symbol, true);
     if (r.kind == VarRef::Field) readField(fieldHooks().recordData(r.table), *r.field, symbol);
     else symbol = *r.var;

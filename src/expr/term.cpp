@@ -371,9 +371,48 @@ void requireType(const Term& term, TermType type) {
 }
 
 // Copies `text` into the field, cut to the field length, blank-filled.
+// The common form of a numeric field -- blanks, an optional sign, at most
+// 15 digits with an optional point, blanks -- read without strtod: the
+// digits make an integer below 2^53 and the divisor an exact power of ten,
+// so the one rounding of the division gives the double strtod gives.
+// False for any other form (scanDecimal reads it).
+bool plainDecimal(const char* p, std::size_t n, double& out) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    while (i < n && p[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        char c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) ++fraction;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (i < n && p[i] == ' ') ++i;
+    if (i != n) return false;
+    if (digits == 0) {
+        out = 0.0;   // blanks, a lone sign or point: no number, as scanDecimal reads it
+        return true;
+    }
+    double v = static_cast<double>(mantissa) / kPowers[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
 void putText(std::uint8_t* bytes, const FieldDescriptor& field, const char* text, std::size_t n) {
     if (n > field.length) n = field.length;
-    std::memcpy(bytes, text, n);
+    // memmove: the value may be this very field's bytes (REPLACE a WITH a).
+    std::memmove(bytes, text, n);
     std::memset(bytes + n, ' ', field.length - n);
 }
 
@@ -395,10 +434,14 @@ void readField(const std::uint8_t* recordData, const FieldDescriptor& field, Ter
         setMemo(out);
         return;
     case 'N': {
-        char text[256];
-        std::memcpy(text, bytes, field.length);
-        text[field.length] = '\0';
-        setNumberExact(out, scanDecimal(text), field.length, field.decimals);
+        double value;
+        if (!plainDecimal(bytes, field.length, value)) {
+            char text[256];
+            std::memcpy(text, bytes, field.length);
+            text[field.length] = '\0';
+            value = scanDecimal(text);
+        }
+        setNumberExact(out, value, field.length, field.decimals);
         return;
     }
     default:

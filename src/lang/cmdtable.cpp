@@ -11,7 +11,12 @@
 #include "core/errors.h"
 #include "core/services.h"
 #include "dbcmd/auxfile.h"
+#include "dbcmd/changecmds.h"
 #include "dbcmd/closecmd.h"
+#include "dbcmd/listrecs.h"
+#include "dbcmd/movecmds.h"
+#include "dbcmd/totalcmds.h"
+#include "dbcmd/usecmd.h"
 #include "lang/binprog.h"
 #include "lang/listcmds.h"
 #include "lang/program.h"
@@ -29,25 +34,11 @@ namespace qb {
 
 namespace {
 
-// --- grammars of the commands without a handler (tables, indexes, READ, PASTE) ---
-constexpr char kUseGrammar[] = R"("USE " [ 9:0 [ { "INDEX " 9:1* | "ALIAS " 8:2 } ] ])";
-constexpr char kSumGrammar[] = R"("SUM " <81>)";
-constexpr char kSkipGrammar[] = R"("SKIP " [ 7:0 ])";
-constexpr char kSelectGrammar[] = R"("SELECT " { 8:0 ! | 6:0 ! })";
+// --- grammars of the commands still to come (indexes) ---------------------------
 constexpr char kSeekGrammar[] = R"("SEEK " 7:0)";
-constexpr char kReplaceGrammar[] = R"("REPLACE " [ <89> ] 8:0 "WITH " 7:6 [ <89> ])";
 constexpr char kReindexGrammar[] = R"("REINDEX ")";
-constexpr char kRecallGrammar[] = R"("RECALL " [ <89> ])";
-constexpr char kLocateGrammar[] = R"("LOCATE " +8 <89>)";
 constexpr char kIndexOnGrammar[] = R"("INDEX ON " 7:6P "TO " 9:0)";
-constexpr char kGotoGrammar[] = R"("GOTO " <85>)";
-constexpr char kGoGrammar[] = R"("GO " <85>)";
 constexpr char kFindGrammar[] = R"("FIND " 10:0)";
-constexpr char kDirGrammar[] = R"("DIR " [ 9:0 ])";
-constexpr char kDeleteGrammar[] = R"("DELETE " [ <89> ])";
-constexpr char kCountGrammar[] = R"("COUNT " +8 [ { "TO " 8:0 | <89> } ])";
-constexpr char kContinueGrammar[] = R"("CONTINUE ")";
-constexpr char kAverageGrammar[] = R"("AVERAGE " <81>)";
 
 // --- the application-layer commands --------------------------------------------
 constexpr char kSuspendGrammar[] = R"("SUSPEND " +12)";
@@ -82,23 +73,23 @@ void errorCommand(std::uint16_t, std::uint16_t option, ArgSlots& slots) {
 constexpr CommandRow kCommands[kCommandCount + 1] = {
     {CmdError,         "(error)",    nullptr,               errorCommand,         PropNone},
     {CmdWait,          "WAIT",       kWaitGrammar,          waitCommand,          PropNone},
-    {CmdUse,           "USE",        kUseGrammar,           nullptr,              PropNone},
+    {CmdUse,           "USE",        kUseGrammar,           useCommand,           PropNone},
     {CmdSuspend,       "SUSPEND",    kSuspendGrammar,       suspendCommand,       PropNone},
-    {CmdSum,           "SUM",        kSumGrammar,           nullptr,              PropScope},
+    {CmdSum,           "SUM",        kSumGrammar,           sumCommand,           PropScope},
     {CmdStore,         "STORE",      kStoreGrammar,         storeCommand,         PropNone},
     {CmdSound,         "SOUND",      kSoundGrammar,         soundHandler,         PropNone},
-    {CmdSkip,          "SKIP",       kSkipGrammar,          nullptr,              PropNone},
+    {CmdSkip,          "SKIP",       kSkipGrammar,          skipCommand,          PropNone},
     {CmdShow,          "SHOW",       kShowGrammar,          showCommand,          PropNone},
     {CmdSet,           "SET",        kSetGrammar,           setCommand,           PropNone},
-    {CmdSelect,        "SELECT",     kSelectGrammar,        nullptr,              PropNone},
+    {CmdSelect,        "SELECT",     kSelectGrammar,        selectCommand,        PropNone},
     {CmdSeek,          "SEEK",       kSeekGrammar,          nullptr,              PropNone},
     {CmdReturn,        "RETURN",     kReturnGrammar,        returnCommand,        PropNone},
     {CmdResume,        "RESUME",     kResumeGrammar,        resumeCommand,        PropNone},
     {CmdResident,      "RESIDENT",   kResidentGrammar,      residentCommand,      PropNone},
-    {CmdReplace,       "REPLACE",    kReplaceGrammar,       nullptr,              PropScope},
+    {CmdReplace,       "REPLACE",    kReplaceGrammar,       replaceCommand,       PropScope},
     {CmdRelease,       "RELEASE",    kReleaseGrammar,       releaseCommand,       PropNone},
     {CmdReindex,       "REINDEX",    kReindexGrammar,       nullptr,              PropNone},
-    {CmdRecall,        "RECALL",     kRecallGrammar,        nullptr,              PropScope},
+    {CmdRecall,        "RECALL",     kRecallGrammar,        recallCommand,        PropScope},
     {CmdRead,          "READ",       kReadGrammar,          readCommand,          PropNone},
     {CmdQuit,          "QUIT",       kQuitGrammar,          quitCommand,          PropNone},
     {CmdPublic,        "PUBLIC",     kPublicGrammar,        publicCommand,        PropNone},
@@ -108,14 +99,14 @@ constexpr CommandRow kCommands[kCommandCount + 1] = {
     {CmdOtherwise,     "OTHERWISE",  kOtherwiseGrammar,     otherwiseCommand,     PropCase},
     {CmdOnError,       "ON ERROR",   kOnErrorGrammar,       onErrorCommand,       PropNone},
     {CmdLoop,          "LOOP",       kLoopGrammar,          loopCommand,          PropNone},
-    {CmdLocate,        "LOCATE",     kLocateGrammar,        nullptr,              PropScope},
+    {CmdLocate,        "LOCATE",     kLocateGrammar,        locateCommand,        PropScope},
     {CmdList,          "LIST",       kListGrammar,          listCommand,          PropScope},
     {CmdKeyboard,      "KEYBOARD",   kKeyboardGrammar,      keyboardHandler,      PropNone},
     {CmdInput,         "INPUT",      kInputGrammar,         acceptInputCommand,   PropNone},
     {CmdIndexOn,       "INDEX ON",   kIndexOnGrammar,       nullptr,              PropNone},
     {CmdIf,            "IF",         kIfGrammar,            ifCommand,            PropIf},
-    {CmdGoto,          "GOTO",       kGotoGrammar,          nullptr,              PropNone},
-    {CmdGo,            "GO",         kGoGrammar,            nullptr,              PropNone},
+    {CmdGoto,          "GOTO",       kGotoGrammar,          goCommand,            PropNone},
+    {CmdGo,            "GO",         kGoGrammar,            goCommand,            PropNone},
     {CmdFind,          "FIND",       kFindGrammar,          nullptr,              PropNone},
     {CmdFile,          "FILE",       kFileGrammar,          fileCommand,          PropNone},
     {CmdExit,          "EXIT",       kExitGrammar,          exitCommand,          PropNone},
@@ -125,17 +116,17 @@ constexpr CommandRow kCommands[kCommandCount + 1] = {
     {CmdElse,          "ELSE",       kElseGrammar,          elseCommand,          PropIf},
     {CmdDo,            "DO",         kDoGrammar,            doCommand,            PropLoop | PropCase | PropScope},
     {CmdDisplay,       "DISPLAY",    kDisplayGrammar,       displayCommand,       PropScope},
-    {CmdDir,           "DIR",        kDirGrammar,           nullptr,              PropNone},
-    {CmdDelete,        "DELETE",     kDeleteGrammar,        nullptr,              PropScope},
-    {CmdCount,         "COUNT",      kCountGrammar,         nullptr,              PropScope},
-    {CmdContinue,      "CONTINUE",   kContinueGrammar,      nullptr,              PropNone},
+    {CmdDir,           "DIR",        kDirGrammar,           dirCommand,           PropNone},
+    {CmdDelete,        "DELETE",     kDeleteGrammar,        deleteCommand,        PropScope},
+    {CmdCount,         "COUNT",      kCountGrammar,         countCommand,         PropScope},
+    {CmdContinue,      "CONTINUE",   kContinueGrammar,      continueCommand,      PropNone},
     {CmdCompile,       "COMPILE",    kCompileGrammar,       compileCommand,       PropNone},
     {CmdCommand,       "COMMAND",    kCommandGrammar,       commandCommand,       PropNone},
     {CmdClose,         "CLOSE",      kCloseGrammar,         closeCommand,         PropNone},
     {CmdClear,         "CLEAR",      kClearGrammar,         clearHandler,         PropNone},
     {CmdCase,          "CASE",       kCaseGrammar,          caseCommand,          PropCase},
     {CmdCancel,        "CANCEL",     kCancelGrammar,        cancelCommand,        PropNone},
-    {CmdAverage,       "AVERAGE",    kAverageGrammar,       nullptr,              PropScope},
+    {CmdAverage,       "AVERAGE",    kAverageGrammar,       averageCommand,       PropScope},
     {CmdAppend,        "APPEND",     kAppendGrammar,        appendHandler,        PropNone},
     {CmdAccept,        "ACCEPT",     kAcceptGrammar,        acceptInputCommand,   PropNone},
     {CmdAt,            "@",          kAtGrammar,            atCommand,            PropNone},

@@ -15,6 +15,8 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "dbcmd/auxfile.h"
+#include "dbcmd/movecmds.h"
+#include "dbcmd/totalcmds.h"
 #include "lang/cmdtable.h"
 #include "lang/listcmds.h"
 #include "lang/program.h"
@@ -33,8 +35,6 @@ namespace {
 
 // Sub-grammars whose options, flags and slots only the parser and the
 // dispatcher read; the others live with the handlers that read their names.
-constexpr char kSumTargetsGrammar[] = R"(+8 [ { "TO " 8:1* | <89> | 7:6P } ])";
-constexpr char kGoTargetGrammar[] = R"({ "TOP " #1 ! | "BOTTOM " #2 ! | 6:0 #0 ! })";
 constexpr char kOnOffGrammar[] = R"({ "ON " +7 ! | "OFF " ! })";
 constexpr char kScopeGrammar[] =
     R"(+6 { "FOR " 5:7 | "WHILE " 5:8 | "ALL " +3 | "REST " +4 | "RECORD " 6:5 | "NEXT " 6:4 })";
@@ -235,6 +235,7 @@ struct Group {
     const std::uint8_t* lenPos;     // the L L field
     const std::uint8_t* alt;        // choice: the current alternative's length byte
     const char* restart;
+    const char* iterationStart;     // choice: where the current repetition began
     bool matchedOnce;
     std::uint8_t calls;             // call-stack height when opened
 };
@@ -378,6 +379,7 @@ void Matcher::openGroup(std::uint8_t kind) {
     grp.alt = nullptr;
     if (kind == '{') { grp.alt = g_; ++g_; }
     grp.restart = t_;
+    grp.iterationStart = t_;
     grp.matchedOnce = false;
     grp.calls = static_cast<std::uint8_t>(ncalls_);
 }
@@ -393,15 +395,18 @@ void Matcher::endInnermostGroup() {
 
 // '|' or '}': the group repeats from its first alternative.  An alternative
 // that matched without taking any text a second time would repeat for ever;
-// the group then ends as if its last alternative had failed.
+// the group then ends as if its last alternative had failed.  Progress is
+// measured from where the repetition began: an inner group that ended moves
+// `restart` on, which is no sign of an empty match.
 void Matcher::alternativeMatched() {
     Group& grp = top();
-    if (grp.matchedOnce && grp.restart == t_) {
+    if (grp.matchedOnce && grp.iterationStart == t_) {
         endInnermostGroup();
         return;
     }
     grp.matchedOnce = true;
     grp.restart = t_;
+    grp.iterationStart = t_;
     grp.alt = grp.lenPos + 2;
     g_ = grp.alt + 1;
 }

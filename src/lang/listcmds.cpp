@@ -4,6 +4,7 @@
 #include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/xfree.h"
+#include "dbcmd/listrecs.h"
 #include "expr/mvars.h"
 #include "lang/setopts.h"
 #include "resident/displays.h"
@@ -13,8 +14,10 @@ namespace qb {
 
 namespace {
 
-void listOrDisplay(bool paged, std::uint16_t option) {
+void listOrDisplay(bool paged, std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
     switch (option) {
+    case ListStructure: listStructure(paged); return;
+    case ListRecords: listRecords(paged, (flags & kListOff) != 0, slots, kListFieldsSlot); return;
     case ListMemory: useOutputWindow(); listMemory(paged); return;
     case ListStatus: useOutputWindow(); listStatus(paged); return;
     case ListHotKeys: useOutputWindow(); listHotKeys(paged); return;
@@ -32,8 +35,12 @@ void usageNewLine() {
 
 }  // namespace
 
-void listCommand(std::uint16_t, std::uint16_t option, ArgSlots&) { listOrDisplay(false, option); }
-void displayCommand(std::uint16_t, std::uint16_t option, ArgSlots&) { listOrDisplay(true, option); }
+void listCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
+    listOrDisplay(false, flags, option, slots);
+}
+void displayCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
+    listOrDisplay(true, flags, option, slots);
+}
 
 void showCommand(std::uint16_t, std::uint16_t option, ArgSlots&) {
     useOutputWindow();

@@ -3,7 +3,8 @@
 // with their grammars and the names of the grammars' options and flags.
 //
 // LIST runs without pausing, DISPLAY pages; both bring the output window up
-// first.  Records and structures need a table (0x6009 until tables exist).
+// first.  Records (dbcmd/listrecs) and structures (resident/displays) need
+// a table (0x6009); STRUCTURE checks for it before the window comes up.
 #pragma once
 #include <cstdint>
 

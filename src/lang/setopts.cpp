@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
+#include "dbcmd/usecmd.h"
 #include "expr/codestream.h"
 #include "lang/grammar.h"
 #include "lang/synonyms.h"
@@ -123,7 +124,7 @@ constexpr SetFormRow kSetForms[] = {
     {SetKeys, R"("KEYS " <87> #29)", nullptr},
     {SetToKey, kSetKeyForm, setKeyHandler},
     {SetToWindow, kSetWindowForm, setWindowHandler},
-    {SetToFilter, R"("FILTER TO " [ 5:6 ] #73)", needsTable},
+    {SetToFilter, kSetFilterForm, setFilterHandler},
     {SetToOrder, R"("ORDER TO " 6:0 #75)", needsTable},
     {SetToSynonym, kSetSynonymForm, setSynonymHandler},
     {SetToMessage, kSetMessageForm, setMessageHandler},

@@ -16,6 +16,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
+#include "dbcmd/changecmds.h"
 #include "expr/codestream.h"
 #include "expr/nametable.h"
 #include "lang/binprog.h"
@@ -220,7 +221,10 @@ void nameCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
 }
 
 void appendHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
-    if (flags & kAppendBlank) raiseError(kErrNoTable);   // until tables exist
+    if (flags & kAppendBlank) {
+        appendBlankCommand();
+        return;
+    }
     appendCommand(flags, slots);
 }
 

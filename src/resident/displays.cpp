@@ -12,6 +12,8 @@
 #include "core/keyboard.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "db/dbhut.h"
+#include "db/workarea.h"
 #include "expr/mvars.h"
 #include "resident/kernel.h"
 #include "resident/keyboard.h"
@@ -86,6 +88,20 @@ void listKeys(bool paged) {
     for (int i = 0; i < count; ++i) {
         if (paged) pause(counter);
         printText("\nKey %2d = \"%s\"", keyDefinitionCodeAt(i), keyDefinitionTextAt(i));
+    }
+}
+
+void listStructure(bool paged) {
+    TableHandle* t = requireTable();
+    useOutputWindow();
+    int lines = 0;
+    int count = 0;
+    const FieldDescriptor* fields = fieldList(t, &count);
+    for (int i = 0; i < count; ++i) {
+        const FieldDescriptor& f = fields[i];
+        if (paged) pause(lines);
+        printText("\n%-10s    %c   %5d", f.name, f.type, static_cast<int>(f.length));
+        if (f.type == 'N') printText("   %5d", static_cast<int>(f.decimals));
     }
 }
 

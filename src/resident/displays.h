@@ -6,7 +6,8 @@
 // that own the state keep only a query or iteration API: memory variables
 // (expr/mvars listMemory with a ListingOutput), SET flags (the rows of
 // core/settings), key definitions
-// (core/keyboard) and hot keys (resident/kernel, resident/keyboard).
+// (core/keyboard), hot keys (resident/kernel, resident/keyboard) and the
+// current table's fields (db/dbhut).
 #pragma once
 
 namespace qb {
@@ -17,6 +18,11 @@ void listMemory(bool paged);
 void listStatus(bool paged);
 // DISPLAY / LIST HOTKEYS and KEYS.
 void listHotKeys(bool paged);
+// DISPLAY / LIST STRUCTURE: one line per field of the current area's table
+// (name, type letter, length, and decimals for N).  Raises 0x6009 without
+// a table before the output window is brought up; otherwise brings it up
+// itself.
+void listStructure(bool paged);
 void listKeys(bool paged);
 
 }  // namespace qb

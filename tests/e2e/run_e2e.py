@@ -24,6 +24,15 @@ A case file (*.t under the cases directory) holds one or more cases:
     --- file p.prg          a file put in the scratch directory (kept as is,
     ? 3*4                   ending with a newline)
     --- copy people.dbf     a fixture copied from tests/e2e/fixtures
+    --- dbf t.dbf           a table written before the case: optional lines
+    date 2005-06-07         with the header's update date (default
+    header 130              2026-12-23) and a header length (zero bytes
+    NAME C 10, AGE N 3 0    after the terminator), the fields (name, type,
+    Ada|36                  length, decimals), then one line per record,
+    *Bram|52                values separated by "|" (C, D, L left-aligned,
+                            N right-aligned); "*" first marks it deleted
+                            Every file a case writes is dated
+                            2005-06-07 08:09:10 (local time).
     --- compile NAME        COMPILE NAME run headless in the scratch directory
                             before the case (after its files are written);
                             it must succeed
@@ -63,6 +72,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The modification time of every file a case writes (DIR shows it).
+FILE_TIME = __import__("time").mktime((2005, 6, 7, 8, 9, 10, 0, 0, -1))
 
 
 def cp437(text):
@@ -113,6 +124,45 @@ class Case:
         self.raw = {}         # kind -> the section's text lines as written
 
 
+def dbf_bytes(lines, path):
+    """The table a `dbf` section describes (see the module comment)."""
+    import struct
+    lines = [l for l in lines if l.strip()]
+    year, month, day = 2026, 12, 23
+    header = None
+    while lines and lines[0].split()[0] in ("date", "header"):
+        word, value = lines.pop(0).split(None, 1)
+        if word == "date":
+            year, month, day = (int(x) for x in value.split("-"))
+        else:
+            header = int(value)
+    if not lines:
+        raise SystemExit(f"{path}: a dbf section needs its fields")
+    fields = []
+    for spec in lines.pop(0).split(","):
+        words = spec.split()
+        fields.append((words[0], words[1], int(words[2]), int(words[3]) if len(words) > 3 else 0))
+    reclen = 1 + sum(f[2] for f in fields)
+    hdrlen = header or 32 + 32 * len(fields) + 1
+    out = bytearray(struct.pack("<B3BIHH20x", 0x03, year - 1900, month, day, len(lines), hdrlen, reclen))
+    for name, typ, length, dec in fields:
+        out += struct.pack("<11sc4xBB14x", name.encode(), typ.encode(), length, dec)
+    out += b"\r"
+    out += b"\0" * (hdrlen - len(out))
+    for line in lines:
+        flag = b" "
+        if line.startswith("*"):
+            flag, line = b"*", line[1:]
+        values = line.split("|") + [""] * len(fields)
+        rec = flag
+        for (name, typ, length, dec), value in zip(fields, values):
+            text = cp437(value)
+            text = text.rjust(length) if typ == "N" else text.ljust(length)
+            rec += text[:length]
+        out += rec
+    return bytes(out + b"\x1a")
+
+
 def byte_value(text, path):
     try:
         v = int(text, 0)
@@ -142,6 +192,8 @@ def parse_cases(path):
             case.raw[kind] = list(lines)
         if kind == "file":
             case.files[arg] = cp437(text + "\n")
+        elif kind == "dbf":
+            case.files[arg] = dbf_bytes(lines, path)
         elif kind == "stdin":
             case.stdin = unescape(text)
         elif kind == "expect":
@@ -169,7 +221,7 @@ def parse_cases(path):
             close()
             kind, arg = m.group(1), m.group(2)
             section, lines, first = None, [], number + 1
-            if kind in ("file", "stdin", "expect", "screen", "after"):
+            if kind in ("file", "dbf", "stdin", "expect", "screen", "after"):
                 section = (kind, arg)
             elif kind == "copy":
                 case.copies.append(arg)
@@ -308,6 +360,7 @@ def run_case(quill, case, keep):
             os.makedirs(os.path.dirname(os.path.join(scratch, name)), exist_ok=True)
             with open(os.path.join(scratch, name), "wb") as f:
                 f.write(data)
+            os.utime(os.path.join(scratch, name), (FILE_TIME, FILE_TIME))
         for src in case.copies:
             shutil.copy(os.path.join(HERE, "fixtures", src), scratch)
         args = case.args

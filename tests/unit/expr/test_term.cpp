@@ -2,6 +2,8 @@
 // array search and the field conversions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -311,6 +313,34 @@ TEST_F(TermTest, ReadFieldConversions) {
     readField(data, field('M', 0, 10), t);
     EXPECT_EQ(t.type, TermType::Memo);
     EXPECT_EQ(catchRaised([&] { readField(data, field('X', 0, 1), t); }).code, 0x4017);
+}
+
+// The numeric field read takes a short path for plain decimal texts; every
+// value must be the double strtod gives for the same text.
+TEST_F(TermTest, NumericFieldsReadAsStrtodReadsThem) {
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    char record[40];
+    for (int i = 0; i < 200000; ++i) {
+        int width = 1 + static_cast<int>(next() % 19);
+        int decimals = static_cast<int>(next() % 10);
+        if (decimals >= width) decimals = 0;
+        double v = static_cast<double>(static_cast<std::int64_t>(next() % 2000000001u) - 1000000000) /
+                   static_cast<double>(1 + next() % 1000);
+        int n = std::snprintf(record, sizeof record, "%*.*f", width, decimals, v);
+        if (n <= 0 || n > 30) continue;
+        if (next() % 4 == 0) record[next() % static_cast<unsigned>(n)] = ' ';   // blanks inside
+        Term t{};
+        readField(reinterpret_cast<const std::uint8_t*>(record), field('N', 0, static_cast<std::uint8_t>(n)), t);
+        record[n] = '\0';
+        EXPECT_EQ(t.number, std::strtod(record, nullptr)) << "[" << record << "]";
+        if (t.number != std::strtod(record, nullptr)) break;
+    }
+    for (const char* text : {"-0.5", "+12", "  .25", "-.", "1.2.3", "000000000000000001", "9007199254740993"}) {
+        Term t{};
+        readField(reinterpret_cast<const std::uint8_t*>(text), field('N', 0, static_cast<std::uint8_t>(std::strlen(text))), t);
+        EXPECT_EQ(t.number, std::strtod(text, nullptr)) << text;
+    }
 }
 
 TEST_F(TermTest, NumericFieldsNeverReadHexInfinityOrNan) {

@@ -43,7 +43,7 @@ TEST_F(ParseTest, ErrorsSurfaceWhenTheLineRuns) {
         {"DIS STRU", 0x6013, ""},           // three letters are no abbreviation
         {"? 1 +", 0x4008, ""},              // the expression's own error
         {"? nosuch", 0x4001, "NOSUCH"},
-        {"USE people", 0x6037, "USE"},
+        {"SKIP", 0x6009, ""},
         {"LIST", 0x6009, ""},               // a scope needs a table
         {"LIST STRUCTURE", 0x6009, ""},
         {"SOUND 440, 0", 0x6031, ""},       // 0 ticks
@@ -173,14 +173,14 @@ void nestedCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
 TEST_F(ParseTest, TraceRunsAfterEachCommandStartedAtDepthZero) {
     g_traces = 0;
     services().trace = countTrace;
-    standIn(CmdUse, nestedCommand);
+    standIn(CmdRead, nestedCommand);
 
     EXPECT_EQ(run("x = 1").code, -1);
     EXPECT_EQ(g_traces, 1);
-    EXPECT_EQ(run("USE t").code, -1);          // the inner line runs at depth 0 too
+    EXPECT_EQ(run("READ").code, -1);           // the inner line runs at depth 0 too
     EXPECT_EQ(g_traces, 3);
-    standIn(CmdUse, nullptr);
-    EXPECT_EQ(run("USE t").code, 0x6037);      // no trace after an error
+    standIn(CmdRead, nullptr);
+    EXPECT_EQ(run("SKIP").code, 0x6009);       // no trace after an error
     EXPECT_EQ(g_traces, 3);
     EXPECT_EQ(commandDepth(), 0);
     services().trace = nullptr;

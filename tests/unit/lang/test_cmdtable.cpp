@@ -188,8 +188,7 @@ TEST_F(TableTest, ApplicationCommandsGoThroughTheServicesRecord) {
 TEST_F(TableTest, RowsWithoutAHandlerNameTheirCommand) {
     struct Case { const char* line; const char* keyword; };
     const Case cases[] = {
-        {"USE x", "USE"}, {"SKIP", "SKIP"}, {"INDEX ON a TO b", "INDEX ON"},
-        {"GO TOP", "GO"},
+        {"INDEX ON a TO b", "INDEX ON"}, {"FIND x", "FIND"}, {"SEEK 1", "SEEK"},
     };
     for (const Case& c : cases) {
         test::Caught e = run(c.line);

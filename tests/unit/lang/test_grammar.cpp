@@ -158,6 +158,10 @@ TEST(Grammar, OptionsFlagsAndSlots) {
         {"DISPLAY STATUS", CmdDisplay, 1, 0, -1, nullptr},
         {"LIST", CmdList, 3, FlagAllByDefault | FlagScope, -1, nullptr},
         {"LIST OFF NEXT 5 FOR a", CmdList, 3, FlagAllByDefault | FlagScope | kListOff, 7, "a"},
+        // A clause after a scope clause that followed an expression list.
+        {"LIST a FOR b OFF", CmdList, 3, FlagAllByDefault | FlagScope | kListOff, 7, "b"},
+        {"SUM a NEXT 2 TO x", CmdSum, 0, FlagAllByDefault | FlagScope, 1, "x"},
+        {"AVERAGE a, b FOR c ALL TO x, y", CmdAverage, 0, FlagAllByDefault | FlagScope | FlagAll, 1, "x, y"},
         {"DELETE ALL", CmdDelete, 0, FlagScope | FlagAll, -1, nullptr},
         {"CLEAR", CmdClear, 1, 0, -1, nullptr},
         {"CLEAR TYPEAHEAD", CmdClear, 3, 0, -1, nullptr},
