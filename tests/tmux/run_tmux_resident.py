@@ -5,13 +5,14 @@ pseudo-terminal under itself.  The test types in the shell, pops the
 Command window up over the shell's screen, runs LIST MEMORY there, leaves
 with RESUME (the shell's screen must come back cell for cell), checks that
 what the shell wrote while the interpreter was up shows afterwards, PASTEs a
-command line into the shell, calls the interpreter with quill --call, is
+command line into the shell and one line per record of a table, calls the interpreter with quill --call, is
 refused by a second copy, and ends the shell, which ends quill with the
 shell's exit status.
 
 Skips (exit 77 with a note) when tmux is not installed, fails when it is
 missing and QB_REQUIRE_TMUX=1."""
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -20,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmuxlib  # noqa: E402
 from tmuxlib import cursor, run, screen, send, wait_for, wait_until  # noqa: E402
 
+PEOPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "people.dbf")
 INI = "SET HOTKEY ALT 68 TO 'COMMAND'\nRESIDENT\n"
 
 
@@ -84,6 +86,18 @@ def body(work):
     wait_until(popped_up, "the interpreter did not pop up again after PASTE")
     resume()
     wait_for("pasted-42")
+
+    # PASTE over a table types one line per record of its scope.
+    shutil.copy(PEOPLE, work)
+    pop_up()
+    send("USE people", "Enter")
+    send('PASTE "echo rec-" + LTRIM(STR(RECNO())) + CHR(13) FOR age > 40', "Enter")
+    time.sleep(0.5)
+    wait_until(popped_up, "the interpreter did not pop up again after PASTE over the table")
+    resume()
+    for n in (2, 4, 5):
+        wait_for("rec-%d" % n)
+    assert "rec-1" not in screen() and "rec-3" not in screen(), screen()
 
     # quill --call pops the interpreter up, runs the text and answers with
     # the pop-up buffer (SET INTBUFFER TO sets it).
