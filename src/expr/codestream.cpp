@@ -244,6 +244,12 @@ void freeStorage(CodeStream* s, bool writeHeader) {
 void setCurrentBlock(CodeStream* s, std::uint32_t offset) {
     s->blockBase = blockStart(offset);
     s->blockPtr = getBlock(clientOf(s), blockNumber(offset));
+    s->blockEpoch = lruEpoch();
+}
+
+// The reader's current block still holds `offset` and is still its data.
+bool currentBlockHolds(const CodeStream* s, std::uint32_t offset) {
+    return s->blockPtr && s->blockEpoch == lruEpoch() && blockStart(offset) == s->blockBase;
 }
 
 }  // namespace
@@ -373,7 +379,7 @@ std::uint16_t offsetOf(const CodeStream* s, const std::uint8_t* position) {
 
 CodePos positionAt(CodeStream* s, std::uint16_t offset) {
     if (!s->paged) return bufferOf(s) + offset;
-    setCurrentBlock(s, offset);
+    if (!currentBlockHolds(s, offset)) setCurrentBlock(s, offset);
     return s->blockPtr + (offset - s->blockBase);
 }
 
@@ -388,7 +394,9 @@ CodePos positionForPatch(CodeStream* s, std::uint16_t offset) {
 void revalidate(CodeStream* s, CodePos& position) {
     if (!s->paged) raiseError(kErrValidateMemory);
     std::ptrdiff_t within = position - s->blockPtr;
+    if (currentBlockHolds(s, s->blockBase)) return;
     s->blockPtr = getBlock(clientOf(s), blockNumber(s->blockBase));
+    s->blockEpoch = lruEpoch();
     position = s->blockPtr + within;
 }
 
