@@ -56,6 +56,10 @@ struct FieldHooks {
     TableHandle* (*aliasTable)(const char* alias);   // nullptr: none open; 0x7002
     const FieldDescriptor* (*findFieldIn)(TableHandle* table, const char* name);
     const std::uint8_t* (*recordData)(TableHandle* table);   // after the delete flag
+    // Changes whenever a table is opened or closed or another area is
+    // selected; nullptr: the answers above may change at any time (nothing
+    // learnt from them is kept).
+    std::uint32_t (*bindingEpoch)();
 };
 
 // Record scopes around a command (lang/cmdparse): without a table engine

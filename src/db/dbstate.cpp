@@ -73,7 +73,7 @@ void installTableState() {
     hooks.recordSize = size;
     hooks.scopeInUse = scopeGiven;
     services().tableState = hooks;
-    services().fields = FieldHooks{currentTable, aliasTable, findIn, recordData};
+    services().fields = FieldHooks{currentTable, aliasTable, findIn, recordData, fieldBindingEpoch};
 }
 
 bool bindField(const char* name, const char* alias, FieldBinding& out) {

@@ -53,6 +53,7 @@ LruPool* g_pool = nullptr;
 // instead of written, so that its client can leave the cache.
 const CodeStream* g_discarding = nullptr;
 std::uint32_t g_cacheBytes = 0;   // 0: not set, use SET PROGBUFFERS
+std::uint32_t g_codeEpoch = 1;    // codeChangeEpoch()
 
 std::uint32_t budget() { return g_cacheBytes ? g_cacheBytes : settings().progBuffers; }
 
@@ -254,7 +255,10 @@ bool currentBlockHolds(const CodeStream* s, std::uint32_t offset) {
 
 }  // namespace
 
+std::uint32_t codeChangeEpoch() { return g_codeEpoch; }
+
 CodeStream* createStream(int handle, bool create) {
+    ++g_codeEpoch;
     auto* s = static_cast<CodeStream*>(memAllocZero(1, sizeof(CodeStream), TagDcode));
     s->handle = handle;
     CatchFrame frame;
@@ -281,6 +285,7 @@ CodeStream* createStream(int handle, bool create) {
 
 void releaseStream(CodeStream* stream) {
     if (!stream) return;
+    ++g_codeEpoch;
     if (stream->shared) {
         memFree(stream);
         return;
@@ -330,12 +335,14 @@ std::uint8_t* reserve(CodeStream* s, std::uint16_t n) {
 
 void unreserve(CodeStream* s, std::uint16_t n) {
     if (n > s->length) internalCheck(kErrNull, "codestream", __LINE__);
+    ++g_codeEpoch;
     s->length = static_cast<std::uint16_t>(s->length - n);
     if (s->paged) s->dirty = 1;
 }
 
 void truncateStream(CodeStream* s, std::uint16_t length) {
     if (length > s->length) internalCheck(kErrNull, "codestream", __LINE__);
+    ++g_codeEpoch;
     s->length = length;
     if (!s->paged) return;
     // The block holding the new write position becomes the last one.
@@ -384,6 +391,7 @@ CodePos positionAt(CodeStream* s, std::uint16_t offset) {
 }
 
 CodePos positionForPatch(CodeStream* s, std::uint16_t offset) {
+    ++g_codeEpoch;
     if (!s->paged) return bufferOf(s) + offset;
     std::uint8_t* block = getBlockForWrite(clientOf(s), blockNumber(offset));
     CodeStream* owner = const_cast<CodeStream*>(ownerOf(s));

@@ -74,6 +74,11 @@ void unreserve(CodeStream* stream, std::uint16_t n);
 // left to be overwritten.
 void truncateStream(CodeStream* stream, std::uint16_t length);
 
+// Changes whenever code already written may read differently: a stream
+// created, released, cut back or patched (appending leaves it alone).
+// What a reader learns about a stream's code holds while it is unchanged.
+std::uint32_t codeChangeEpoch();
+
 // Reading.
 std::uint32_t streamLength(const CodeStream* stream);   // a shared view: its origin's
 CodePos beginRead(CodeStream* stream);

@@ -166,11 +166,30 @@ std::uint8_t* skipStatement(CodeStream* s, std::uint8_t* pc) {
     });
 }
 
+// Where the BLOCKs met lately end: the offset after the closing END, by
+// the owner stream and the offset just after the BLOCK.  An entry holds
+// while the code it was learnt from is unchanged (codeChangeEpoch).
+struct BlockEnd {
+    const CodeStream* owner;
+    std::uint32_t epoch;
+    std::uint16_t body;    // offset just after the BLOCK
+    std::uint16_t after;   // offset after its END
+};
+constexpr int kBlockEndSlots = 64;
+BlockEnd g_blockEnds[kBlockEndSlots];
+
 // From just after a BLOCK, the position after the END that closes it.
 std::uint8_t* skipBlock(CodeStream* s, std::uint8_t* pc) {
-    return walk(s, pc, [](std::uint8_t op, std::uint8_t* at, int depth) -> std::uint8_t* {
+    const CodeStream* owner = ownerOf(s);
+    std::uint16_t body = offsetOf(s, pc);
+    BlockEnd& e = g_blockEnds[(body ^ (reinterpret_cast<std::uintptr_t>(owner) >> 4)) % kBlockEndSlots];
+    std::uint32_t epoch = codeChangeEpoch();
+    if (e.owner == owner && e.body == body && e.epoch == epoch) return positionAt(s, e.after);
+    std::uint8_t* after = walk(s, pc, [](std::uint8_t op, std::uint8_t* at, int depth) -> std::uint8_t* {
         return op == OpEnd && depth == 0 ? at + 1 : nullptr;
     });
+    e = BlockEnd{owner, epoch, body, offsetOf(s, after)};
+    return after;
 }
 
 // --- operations --------------------------------------------------------------------------------------
@@ -665,7 +684,45 @@ void recover(ExecContext& ctx, int result) {
     ctx.position = pc;
 }
 
+// Puts the shared structures back as they were when an error leaves a run
+// that has no handler (nothing to retry or skip there, so no catch frame).
+class RestoreOnUnwind {
+public:
+    explicit RestoreOnUnwind(const SavedState& saved) : saved_(saved) {}
+    ~RestoreOnUnwind() {
+        if (armed_) restoreState(saved_);
+    }
+    RestoreOnUnwind(const RestoreOnUnwind&) = delete;
+    RestoreOnUnwind& operator=(const RestoreOnUnwind&) = delete;
+    void disarm() { armed_ = false; }
+    const SavedState& saved() const { return saved_; }
+
+private:
+    SavedState saved_;
+    bool armed_ = true;
+};
+
+Term* runWithoutHandler(CodeStream* s, bool mark) {
+    RestoreOnUnwind guard(saveState());
+    Term* result = g_top + 1;
+    if (mark) pushTemp();
+    ArgSlots slots{};
+    StatementFrame frame{};
+    frame.stream = s;
+    frame.statementStart = s->start;
+    ExecContext ctx{&slots, nullptr, s, &frame, nullptr, 0, 0, 0, g_ctx, 0};
+    g_ctx = &ctx;
+    ctx.position = beginRead(s);
+    Run(s, nullptr, ctx).execute();
+    guard.disarm();
+    if (mark) popTemp();
+    g_ctx = guard.saved().ctx;
+    if (ctx.codeMoved && g_ctx) g_ctx->codeMoved = 1;
+    return result;
+}
+
 Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
+    if (!h) return runWithoutHandler(s, mark);
     SavedState saved = saveState();
     Term* result = g_top + 1;
     if (mark) pushTemp();
