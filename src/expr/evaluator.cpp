@@ -466,6 +466,10 @@ private:
     SegFaultHandler h_;
     ExecContext& ctx_;
     std::uint8_t* end_ = nullptr;   // readLimit() for the current position
+    // Slots [0, slotsSet_) may have been set since they were last cleared
+    // (all of them when the run starts: an earlier run of the same context
+    // may have set any).
+    int slotsSet_ = kArgSlotCount;
 
     void relimit() { end_ = readLimit(s_); }
     void beginStatement(std::uint16_t headerOffset);
@@ -496,7 +500,8 @@ void Run::beginStatement(std::uint16_t headerOffset) {
     ctx_.inStatement = 1;
     ctx_.frame->statementStart = headerOffset;
     ++ctx_.statements;
-    std::memset(ctx_.slots, 0, sizeof(ArgSlots));
+    for (int i = 0; i < slotsSet_; ++i) ctx_.slots->slot[i] = nullptr;
+    slotsSet_ = 0;
     runStatementCheck();
 }
 
@@ -539,7 +544,7 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
 
 void Run::command(std::uint8_t*& pc, unsigned n) {
     std::uint8_t record[kMaxCommandRecord];
-    std::memcpy(record, pc, n);
+    for (unsigned i = 0; i < n; ++i) record[i] = pc[i];   // n <= 7: no library call
     pc += n;
     CommandDispatcher dispatcher = services().dispatchCommand;
     if (!dispatcher) raiseError(kErrUnimplemented);
@@ -590,10 +595,14 @@ void Run::execute() {
             break;
         }
         case OpNull: setEmpty(*evalPush()); break;
-        case OpSlot: ctx_.slots->slot[arg] = g_top + 1; break;
+        case OpSlot:
+            ctx_.slots->slot[arg] = g_top + 1;
+            if (static_cast<int>(arg) >= slotsSet_) slotsSet_ = static_cast<int>(arg) + 1;
+            break;
         case OpSlotHi:
             if (arg > 3) raiseError(kErrUnimplemented);
             ctx_.slots->slot[arg + 8] = g_top + 1;
+            if (static_cast<int>(arg) + 8 >= slotsSet_) slotsSet_ = static_cast<int>(arg) + 9;
             break;
         case OpBlock: {
             Term& t = *evalPush();

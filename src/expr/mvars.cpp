@@ -67,7 +67,14 @@ NameCacheEntry* cacheSlot(const char* name) {
     return &g_nameCache[(h ^ (h >> 7) ^ n) % kNameCacheSlots];
 }
 
-bool keyIs(const NameCacheEntry& e, const char* name) { return std::strcmp(e.key, name) == 0; }
+// Names are short: compared inline rather than through a library call.
+bool keyIs(const NameCacheEntry& e, const char* name) {
+    for (std::size_t i = 0; i < kNameCacheKey; ++i) {
+        if (e.key[i] != name[i]) return false;
+        if (name[i] == 0) return true;
+    }
+    return false;
+}
 
 // Makes `e` the entry of `name` (dropping what it knew of another name).
 void claim(NameCacheEntry& e, const char* name) {
