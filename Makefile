@@ -50,9 +50,13 @@ test-san: $(SAN_BUILD)/build.ninja $(SAN_BUILD)/.werror-$(QB_WERROR)
 
 test: test-fast test-san
 
+# The whole-process benchmark (bench/whole.sh: callgrind instructions per
+# iteration and wall seconds of the quill binary, written to
+# bench/results.md), then the Google Benchmark micro-benchmarks when built.
 bench: $(BUILD)/quill
-	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	sh bench/run.sh $(BUILD)
+	sh bench/whole.sh $(BUILD)
+	@if cmake --build $(BUILD) -j $(JOBS) --target benchmarks 2>/dev/null; then \
+	  sh bench/run.sh $(BUILD); fi
 
 format:
 	git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \

@@ -136,22 +136,54 @@ bool fullPath(char* name, std::size_t size) {
     return copyIfFits(name, size, work);
 }
 
-bool searchPath(char* name, std::size_t size, const char* list) {
-    if (hasDrive(name) || isSeparator(name[0])) return fileExists(name);
-    if (fileExists(name)) return true;
-    for (const char* p = list ? list : ""; *p;) {
+namespace {
+
+// The search-list element starting at `start` (n bytes) joined with
+// `name` into `candidate`; false when it does not fit.
+bool joinCandidate(const char* start, std::size_t n, const char* name, char (&candidate)[kWorkMax]) {
+    std::size_t nameLen = std::strlen(name);
+    if (n == 0 || n + 1 + nameLen + 1 > sizeof candidate) return false;
+    std::memcpy(candidate, start, n);
+    std::size_t len = n;
+    if (!isSeparator(candidate[len - 1])) candidate[len++] = '/';
+    std::memcpy(candidate + len, name, nameLen + 1);
+    return true;
+}
+
+// The element of the list holding the name exactly as written (no
+// directory listing needed to see that); -1 when none does.
+int exactElement(const char* list, const char* name) {
+    int index = 0;
+    for (const char* p = list; *p; ++index) {
         const char* start;
         std::size_t n;
         p = nextListElement(p, start, n);
-        if (n == 0) continue;
         char candidate[kWorkMax];
-        std::size_t nameLen = std::strlen(name);
-        if (n + 1 + nameLen + 1 > sizeof candidate) continue;
-        std::memcpy(candidate, start, n);
-        std::size_t len = n;
-        if (!isSeparator(candidate[len - 1])) candidate[len++] = '/';
-        std::memcpy(candidate + len, name, nameLen + 1);
-        if (!fileExists(candidate)) continue;
+        if (!joinCandidate(start, n, name, candidate)) continue;
+        FsAttributes a;
+        if (fsExactAttributes(candidate, a)) return index;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool searchPath(char* name, std::size_t size, const char* list) {
+    if (hasDrive(name) || isSeparator(name[0])) return fileExists(name);
+    if (fileExists(name)) return true;
+    if (!list) list = "";
+    // The first element where the name exists in another case wins, as
+    // well as where it exists exactly: the elements before the first exact
+    // one are looked at in full (their directories listed), the rest not.
+    int exact = exactElement(list, name);
+    int index = 0;
+    for (const char* p = list; *p; ++index) {
+        const char* start;
+        std::size_t n;
+        p = nextListElement(p, start, n);
+        char candidate[kWorkMax];
+        if (!joinCandidate(start, n, name, candidate)) continue;
+        if (index != exact && !fileExists(candidate)) continue;
         char full[kWorkMax];
         if (!absolutePath(candidate, full)) continue;
         return copyIfFits(name, size, full);

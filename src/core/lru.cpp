@@ -13,6 +13,10 @@
 //   - A callback that raises leaves every block sound: a failed write-back
 //     leaves the block dirty and with its owner; a failed read leaves the
 //     block owned by no one, so its half-filled data is never found.
+//   - g_epoch changes whenever a block may stop holding what it held for
+//     its owner (reused, detached, freed, failed read): a data pointer
+//     fetched while the epoch had a value is still the same block's data
+//     as long as the epoch keeps that value.
 #include <cstring>
 
 #include "core/errcodes.h"
@@ -49,6 +53,8 @@ struct LruClient {
 
 namespace {
 
+std::uint32_t g_epoch = 1;
+
 static_assert(sizeof(LruBlock) % 8 == 0, "cache data must stay aligned");
 
 std::uint8_t* dataOf(LruBlock* b) { return reinterpret_cast<std::uint8_t*>(b + 1); }
@@ -83,6 +89,7 @@ LruBlock* reuseLast(LruPool* pool) {
         prev = b;
         b = b->next;
     }
+    ++g_epoch;
     if (b->client) b->client->evicted = 1;
     if (b->dirty) writeBack(b);
     moveToFront(pool, b, prev);
@@ -101,6 +108,7 @@ LruBlock* newBlock(LruPool* pool) {
 }
 
 void freeBlocks(LruPool* pool) {
+    ++g_epoch;
     while (LruBlock* b = pool->blocks) {
         pool->blocks = b->next;
         memFree(b);
@@ -152,6 +160,7 @@ std::uint8_t* getBlock(LruClient* client, std::uint32_t key) {
         try {
             client->read(client->owner, dataOf(b), key);
         } catch (...) {
+            ++g_epoch;
             b->client = nullptr;
             throw;
         }
@@ -166,6 +175,7 @@ std::uint8_t* getBlockForWrite(LruClient* client, std::uint32_t key) {
 }
 
 void detachClient(LruClient* client) {
+    ++g_epoch;
     client->evicted = 1;
     for (LruBlock* b = client->pool->blocks; b; b = b->next) {
         if (b->client != client) continue;
@@ -195,6 +205,8 @@ void resizePool(LruPool* pool, std::uint32_t budget) {
     freeBlocks(pool);
     pool->maxBlocks = maxFor(pool->blockSize, budget, pool->minBlocks);
 }
+
+std::uint32_t lruEpoch() { return g_epoch; }
 
 bool takeEvicted(LruClient* client) {
     bool was = client->evicted != 0;

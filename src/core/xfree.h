@@ -142,6 +142,9 @@ void removeClient(LruClient* client);
 void destroyPool(LruPool* pool);
 void resizePool(LruPool* pool, std::uint32_t budget);
 bool takeEvicted(LruClient* client);
+// Changes whenever any block of any pool may have been given to another
+// owner or freed: a data pointer from getBlock stays valid while it holds.
+std::uint32_t lruEpoch();
 // Introspection for tests and listings.
 std::uint16_t poolBlockCount(const LruPool* pool);
 std::uint16_t poolMaxBlocks(const LruPool* pool);

@@ -115,7 +115,8 @@ void installTableState() {
     hooks.recordSize = size;
     hooks.scopeInUse = scopeGiven;
     services().tableState = hooks;
-    services().fields = FieldHooks{currentTable, aliasTable, findIn, recordData, readNamedField};
+    services().fields = FieldHooks{currentTable, aliasTable, findIn, recordData, readNamedField,
+                                   fieldBindingEpoch};
 }
 
 bool bindField(const char* name, const char* alias, FieldBinding& out) {

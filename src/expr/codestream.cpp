@@ -56,6 +56,7 @@ struct CodeCacheState {
     // dropped instead of written, so that its client can leave the cache.
     const CodeStream* discarding = nullptr;
     std::uint32_t cacheBytes = 0;         // 0: not set, use SET PROGBUFFERS
+    std::uint32_t codeEpoch = 1;          // codeChangeEpoch()
 };
 CodeCacheState g_cache;
 
@@ -249,11 +250,20 @@ void freeStorage(CodeStream* s, bool writeHeader) {
 void setCurrentBlock(CodeStream* s, std::uint32_t offset) {
     s->blockBase = blockStart(offset);
     s->blockPtr = getBlock(clientOf(s), blockNumber(offset));
+    s->blockEpoch = lruEpoch();
+}
+
+// The reader's current block still holds `offset` and is still its data.
+bool currentBlockHolds(const CodeStream* s, std::uint32_t offset) {
+    return s->blockPtr && s->blockEpoch == lruEpoch() && blockStart(offset) == s->blockBase;
 }
 
 }  // namespace
 
+std::uint32_t codeChangeEpoch() { return g_cache.codeEpoch; }
+
 CodeStream* createStream(int handle, bool create) {
+    ++g_cache.codeEpoch;
     auto* s = static_cast<CodeStream*>(memAllocZero(1, sizeof(CodeStream), TagDcode));
     s->handle = handle;
     CatchFrame frame;
@@ -280,6 +290,7 @@ CodeStream* createStream(int handle, bool create) {
 
 void releaseStream(CodeStream* stream) {
     if (!stream) return;
+    ++g_cache.codeEpoch;
     if (stream->shared) {
         memFree(stream);
         return;
@@ -322,12 +333,14 @@ std::uint8_t* reserve(CodeStream* s, std::uint16_t n) {
 
 void unreserve(CodeStream* s, std::uint16_t n) {
     if (n > s->length) internalCheck(kErrNull, "codestream", __LINE__);
+    ++g_cache.codeEpoch;
     s->length = static_cast<std::uint16_t>(s->length - n);
     if (s->paged) s->dirty = 1;
 }
 
 void truncateStream(CodeStream* s, std::uint16_t length) {
     if (length > s->length) internalCheck(kErrNull, "codestream", __LINE__);
+    ++g_cache.codeEpoch;
     s->length = length;
     if (!s->paged) return;
     // The block holding the new write position becomes the last one.
@@ -362,11 +375,12 @@ std::uint16_t offsetOf(const CodeStream* s, const std::uint8_t* position) {
 
 CodePos positionAt(CodeStream* s, std::uint16_t offset) {
     if (!s->paged) return bufferOf(s) + offset;
-    setCurrentBlock(s, offset);
+    if (!currentBlockHolds(s, offset)) setCurrentBlock(s, offset);
     return s->blockPtr + (offset - s->blockBase);
 }
 
 CodePos positionForPatch(CodeStream* s, std::uint16_t offset) {
+    ++g_cache.codeEpoch;
     if (!s->paged) return bufferOf(s) + offset;
     std::uint8_t* block = getBlockForWrite(clientOf(s), blockNumber(offset));
     CodeStream* owner = const_cast<CodeStream*>(ownerOf(s));
@@ -377,7 +391,9 @@ CodePos positionForPatch(CodeStream* s, std::uint16_t offset) {
 void revalidate(CodeStream* s, CodePos& position) {
     if (!s->paged) raiseError(kErrValidateMemory);
     std::ptrdiff_t within = position - s->blockPtr;
+    if (currentBlockHolds(s, s->blockBase)) return;
     s->blockPtr = getBlock(clientOf(s), blockNumber(s->blockBase));
+    s->blockEpoch = lruEpoch();
     position = s->blockPtr + within;
 }
 

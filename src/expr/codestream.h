@@ -6,7 +6,9 @@
 // buffer of the block currently addressed (paged kinds).  Paged streams are
 // read and written in 512-byte blocks through the program-code LRU cache,
 // which may evict a block whenever another block is fetched: after anything
-// that may have fetched blocks, a reader calls revalidate().  reserve() never
+// that may have fetched blocks, a reader calls revalidate().  A reader's
+// current block is used without a cache look-up while the cache's epoch
+// (lruEpoch) is the one it was fetched under.  reserve() never
 // lets an instruction cross a block boundary: when the bytes do not fit
 // before the last byte of the current block, an EOB byte is written and the
 // bytes go to the start of the next block.
@@ -48,6 +50,7 @@ struct CodeStream {
     std::uint32_t limit;        // memory: capacity; paged: end of last block
     std::uint8_t* blockPtr;     // paged: cache buffer of the block at blockBase
     CodeStream* origin;         // shared view: the stream it was made from
+    std::uint32_t blockEpoch;   // paged: lruEpoch() when blockPtr was fetched
 };
 
 // handle -1: memory stream; -2: swap kind; otherwise an open file positioned
@@ -69,6 +72,11 @@ void unreserve(CodeStream* stream, std::uint16_t n);
 // caller appends what follows, at least an END.  Blocks past the cut are
 // left to be overwritten.
 void truncateStream(CodeStream* stream, std::uint16_t length);
+
+// Changes whenever code already written may read differently: a stream
+// created, released, cut back or patched (appending leaves it alone).
+// What a reader learns about a stream's code holds while it is unchanged.
+std::uint32_t codeChangeEpoch();
 
 // Reading.
 std::uint32_t streamLength(const CodeStream* stream);   // a shared view: its origin's

@@ -172,11 +172,30 @@ std::uint8_t* skipStatement(CodeStream* s, std::uint8_t* pc) {
     });
 }
 
+// Where the BLOCKs met lately end: the offset after the closing END, by
+// the owner stream and the offset just after the BLOCK.  An entry holds
+// while the code it was learnt from is unchanged (codeChangeEpoch).
+struct BlockEnd {
+    const CodeStream* owner;
+    std::uint32_t epoch;
+    std::uint16_t body;    // offset just after the BLOCK
+    std::uint16_t after;   // offset after its END
+};
+constexpr int kBlockEndSlots = 64;
+BlockEnd g_blockEnds[kBlockEndSlots];
+
 // From just after a BLOCK, the position after the END that closes it.
 std::uint8_t* skipBlock(CodeStream* s, std::uint8_t* pc) {
-    return walk(s, pc, [](std::uint8_t op, std::uint8_t* at, int depth) -> std::uint8_t* {
+    const CodeStream* owner = ownerOf(s);
+    std::uint16_t body = offsetOf(s, pc);
+    BlockEnd& e = g_blockEnds[(body ^ (reinterpret_cast<std::uintptr_t>(owner) >> 4)) % kBlockEndSlots];
+    std::uint32_t epoch = codeChangeEpoch();
+    if (e.owner == owner && e.body == body && e.epoch == epoch) return positionAt(s, e.after);
+    std::uint8_t* after = walk(s, pc, [](std::uint8_t op, std::uint8_t* at, int depth) -> std::uint8_t* {
         return op == OpEnd && depth == 0 ? at + 1 : nullptr;
     });
+    e = BlockEnd{owner, epoch, body, offsetOf(s, after)};
+    return after;
 }
 
 // --- operations --------------------------------------------------------------------------------------
@@ -453,6 +472,10 @@ private:
     SegFaultHandler h_;
     ExecContext& ctx_;
     std::uint8_t* end_ = nullptr;   // readLimit() for the current position
+    // Slots [0, slotsSet_) may have been set since they were last cleared
+    // (all of them when the run starts: an earlier run of the same context
+    // may have set any).
+    int slotsSet_ = kArgSlotCount;
 
     void relimit() { end_ = readLimit(s_); }
     void beginStatement(std::uint16_t headerOffset);
@@ -483,7 +506,8 @@ void Run::beginStatement(std::uint16_t headerOffset) {
     ctx_.inStatement = 1;
     ctx_.frame->statementStart = headerOffset;
     ++ctx_.statements;
-    std::memset(ctx_.slots, 0, sizeof(ArgSlots));
+    for (int i = 0; i < slotsSet_; ++i) ctx_.slots->slot[i] = nullptr;
+    slotsSet_ = 0;
     runStatementCheck();
 }
 
@@ -526,7 +550,7 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
 
 void Run::command(std::uint8_t*& pc, unsigned n) {
     std::uint8_t record[kMaxCommandRecord];
-    std::memcpy(record, pc, n);
+    for (unsigned i = 0; i < n; ++i) record[i] = pc[i];   // n <= 7: no library call
     pc += n;
     CommandDispatcher dispatcher = services().dispatchCommand;
     if (!dispatcher) raiseError(kErrUnimplemented);
@@ -577,10 +601,14 @@ void Run::execute() {
             break;
         }
         case OpNull: setEmpty(*evalPush()); break;
-        case OpSlot: ctx_.slots->slot[arg] = g_eval.top + 1; break;
+        case OpSlot:
+            ctx_.slots->slot[arg] = g_eval.top + 1;
+            if (static_cast<int>(arg) >= slotsSet_) slotsSet_ = static_cast<int>(arg) + 1;
+            break;
         case OpSlotHi:
             if (arg > 3) raiseError(kErrUnimplemented);
             ctx_.slots->slot[arg + 8] = g_eval.top + 1;
+            if (static_cast<int>(arg) + 8 >= slotsSet_) slotsSet_ = static_cast<int>(arg) + 9;
             break;
         case OpBlock: {
             Term& t = *evalPush();
@@ -671,7 +699,45 @@ void recover(ExecContext& ctx, int result) {
     ctx.position = pc;
 }
 
+// Puts the shared structures back as they were when an error leaves a run
+// that has no handler (nothing to retry or skip there, so no catch frame).
+class RestoreOnUnwind {
+public:
+    explicit RestoreOnUnwind(const SavedState& saved) : saved_(saved) {}
+    ~RestoreOnUnwind() {
+        if (armed_) restoreState(saved_);
+    }
+    RestoreOnUnwind(const RestoreOnUnwind&) = delete;
+    RestoreOnUnwind& operator=(const RestoreOnUnwind&) = delete;
+    void disarm() { armed_ = false; }
+    const SavedState& saved() const { return saved_; }
+
+private:
+    SavedState saved_;
+    bool armed_ = true;
+};
+
+Term* runWithoutHandler(CodeStream* s, bool mark) {
+    RestoreOnUnwind guard(saveState());
+    Term* result = g_eval.top + 1;
+    if (mark) pushTemp();
+    ArgSlots slots{};
+    StatementFrame frame{};
+    frame.stream = s;
+    frame.statementStart = s->start;
+    ExecContext ctx{&slots, nullptr, s, &frame, nullptr, 0, 0, 0, g_eval.ctx, 0};
+    g_eval.ctx = &ctx;
+    ctx.position = beginRead(s);
+    Run(s, nullptr, ctx).execute();
+    guard.disarm();
+    if (mark) popTemp();
+    g_eval.ctx = guard.saved().ctx;
+    if (ctx.codeMoved && g_eval.ctx) g_eval.ctx->codeMoved = 1;
+    return result;
+}
+
 Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
+    if (!h) return runWithoutHandler(s, mark);
     SavedState saved = saveState();
     Term* result = g_eval.top + 1;
     if (mark) pushTemp();

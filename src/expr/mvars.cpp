@@ -9,6 +9,10 @@
 //   - a value is copied completely before the old value of its target is
 //     released, so storing a value that lives inside the target (a = a[1],
 //     x = x) is safe and a failed copy leaves the target as it was.
+//   - g_names.varEpoch changes whenever what a plain name finds may change: a
+//     level pushed or popped, a variable declared or released, a store that
+//     makes or unmakes a reference variable.  A name cache entry is used
+//     only while the epochs it was filled under still hold.
 #include "expr/mvars.h"
 
 #include <cctype>
@@ -40,6 +44,58 @@ struct MvarState {
 };
 MvarState g_mvars;
 
+// --- the name cache ---------------------------------------------------------------
+// What a plain name (no alias, no subscripts) resolved to, so that a loop
+// reading and storing the same variables does not search the levels and
+// the current table's fields on every use.
+
+constexpr int kNameCacheSlots = 64;
+constexpr std::size_t kNameCacheKey = 16;   // longer names are not cached
+
+struct NameCacheEntry {
+    char key[kNameCacheKey];   // the name, NUL-terminated
+    std::uint32_t varEpoch;    // g_names.varEpoch when `var` was learnt
+    Term* var;                 // the variable the name finds (nullptr: not known)
+    std::uint32_t fieldEpoch;  // binding epoch when `noField` was learnt
+    bool noField;              // no field of the current table has the name
+};
+
+// The name cache's own record: the entries and the epoch they check.
+struct NameCacheState {
+    std::uint32_t varEpoch = 1;   // changes whenever what a plain name finds may change
+    NameCacheEntry entries[kNameCacheSlots];
+};
+NameCacheState g_names;
+
+// The entry for `name`, or nullptr when the name is too long to cache.
+NameCacheEntry* cacheSlot(const char* name) {
+    unsigned h = 0;
+    std::size_t n = 0;
+    for (; name[n]; ++n) {
+        if (n + 1 >= kNameCacheKey) return nullptr;
+        h = h * 31u + static_cast<unsigned char>(name[n]);
+    }
+    return &g_names.entries[(h ^ (h >> 7) ^ n) % kNameCacheSlots];
+}
+
+// Names are short: compared inline rather than through a library call.
+bool keyIs(const NameCacheEntry& e, const char* name) {
+    for (std::size_t i = 0; i < kNameCacheKey; ++i) {
+        if (e.key[i] != name[i]) return false;
+        if (name[i] == 0) return true;
+    }
+    return false;
+}
+
+// Makes `e` the entry of `name` (dropping what it knew of another name).
+void claim(NameCacheEntry& e, const char* name) {
+    if (keyIs(e, name) && e.varEpoch == g_names.varEpoch) return;
+    std::strcpy(e.key, name);
+    e.varEpoch = g_names.varEpoch;
+    e.var = nullptr;
+    e.noField = false;
+}
+
 Term* levelFind(const SymbolLevel* level, const char* name) {
     return static_cast<Term*>(nameTableFind(level->table, name));
 }
@@ -57,7 +113,7 @@ TableHandle* noAliasTable(const char* alias) {
 const FieldDescriptor* noField(TableHandle*, const char*) { return nullptr; }
 const std::uint8_t* noRecord(TableHandle*) { return nullptr; }
 
-const FieldHooks kDefaultHooks = {noCurrentTable, noAliasTable, noField, noRecord, nullptr};
+const FieldHooks kDefaultHooks = {noCurrentTable, noAliasTable, noField, noRecord, nullptr, nullptr};
 
 // The field hooks of the services record, each member defaulted.
 FieldHooks fieldHooks() {
@@ -65,7 +121,8 @@ FieldHooks fieldHooks() {
     return FieldHooks{h.currentTable ? h.currentTable : kDefaultHooks.currentTable,
                       h.aliasTable ? h.aliasTable : kDefaultHooks.aliasTable,
                       h.findFieldIn ? h.findFieldIn : kDefaultHooks.findFieldIn,
-                      h.recordData ? h.recordData : kDefaultHooks.recordData, h.readNamedField};
+                      h.recordData ? h.recordData : kDefaultHooks.recordData, h.readNamedField,
+                      h.bindingEpoch};
 }
 
 // --- owning copies ---------------------------------------------------------------
@@ -261,11 +318,13 @@ void pushLevel(const char* tag) {
     g_mvars.current = level;
     if (!g_mvars.publicLevel) g_mvars.publicLevel = level;
     ++g_mvars.levelCount;
+    ++g_names.varEpoch;
 }
 
 void popLevel() {
     SymbolLevel* level = g_mvars.current;
     if (!level) raiseError(kErrNoLevel);
+    ++g_names.varEpoch;
     if (g_mvars.enumLevel == level) g_mvars.enumLevel = nullptr;
     for (std::uint16_t i = 0; i < nameTableCount(level->table); ++i)
         releaseTerm(static_cast<Term*>(nameTableDataAt(level->table, i)));
@@ -297,6 +356,7 @@ Term* declareVariable(const SymbolRef& ref, bool isPublic) {
         into = g_mvars.publicLevel;
     }
     auto* v = static_cast<Term*>(nameTableInsert(into->table, ref.name, sizeof(Term), TagMvVars));
+    if (v) ++g_names.varEpoch;
     if (!v) {
         if (isPublic && !sameShape(*levelFind(into, ref.name), n, dims))
             raiseErrorText(ref.name, kErrPublicRedef);
@@ -345,6 +405,11 @@ void storeInto(Term* target, const Term& value, int subscripted) {
 
 void storeVariable(const SymbolRef& ref, const Term& value) {
     requireLevel();
+    NameCacheEntry* e = ref.subCount == 0 && !ref.alias ? cacheSlot(ref.name) : nullptr;
+    if (e && e->var && e->varEpoch == g_names.varEpoch && keyIs(*e, ref.name)) {
+        storeInto(e->var, value, 0);
+        return;
+    }
     int count = 0;
     Term* v = findVariable(ref, nullptr, &count);
     if (!v) {
@@ -352,6 +417,10 @@ void storeVariable(const SymbolRef& ref, const Term& value) {
         v = declareVariable(plainName(ref.name), false);
         if (!v) internalCheck(kErrNull, "mvars", __LINE__);
         count = 0;
+    }
+    if (e && v->type != TermType::Symbol) {
+        claim(*e, ref.name);
+        e->var = v;
     }
     storeInto(v, value, count);
 }
@@ -362,6 +431,7 @@ void releaseVariable(const SymbolRef& ref) {
         Term* v = levelFind(l, ref.name);
         if (!v) continue;
         if (g_mvars.enumLevel == l) g_mvars.enumLevel = nullptr;
+        ++g_names.varEpoch;
         releaseTerm(v);
         nameTableRemove(l->table, ref.name);
         return;
@@ -372,6 +442,8 @@ void releaseVariable(const SymbolRef& ref) {
 // --- owned terms ------------------------------------------------------------------------
 
 void copyTermInto(Term* target, const Term& source, MemTag tag) {
+    // A variable holding a symbol is a reference: names through it resolve anew.
+    if (target->type == TermType::Symbol || source.type == TermType::Symbol) ++g_names.varEpoch;
     Term copy = deepCopy(source, tag);
     releaseTerm(target);
     *target = copy;
@@ -465,14 +537,38 @@ bool findField(const SymbolRef& ref, VarRef& out) {
     return true;
 }
 
+// The field epoch of the table engine; false when it keeps none (field
+// answers are then never cached).
+static bool fieldEpochNow(std::uint32_t& epoch) {
+    const FieldHooks& h = services().fields;
+    if (h.bindingEpoch) {
+        epoch = h.bindingEpoch();
+        return true;
+    }
+    epoch = 0;
+    return h.currentTable == nullptr;   // the default hooks: never a field
+}
+
 VarRef resolveName(const Term& symbolTerm, bool allowMemvar) {
     if (symbolTerm.type != TermType::Symbol) raiseError(kErrNotSymbol);
     SymbolRef ref = symbolRefOf(symbolTerm);
+    NameCacheEntry* e = allowMemvar && ref.subCount == 0 && !ref.alias ? cacheSlot(ref.name) : nullptr;
+    std::uint32_t fieldEpoch = 0;
+    bool epochKept = e && fieldEpochNow(fieldEpoch);
+    if (epochKept && e->var && e->noField && e->varEpoch == g_names.varEpoch && e->fieldEpoch == fieldEpoch &&
+        keyIs(*e, ref.name))
+        return VarRef{VarRef::Memvar, nullptr, nullptr, e->var};
     VarRef out{};
     if (findField(ref, out)) return out;
     if (!allowMemvar) raiseErrorText(ref.name, kErrFieldNotFound);
     Term* v = g_mvars.current ? findVariable(ref) : nullptr;
     if (!v) raiseErrorText(ref.name, kErrVarNotFound);
+    if (e && v->type != TermType::Symbol) {
+        claim(*e, ref.name);
+        e->var = v;
+        e->noField = epochKept;
+        e->fieldEpoch = fieldEpoch;
+    }
     return VarRef{VarRef::Memvar, nullptr, nullptr, v};
 }
 

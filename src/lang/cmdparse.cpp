@@ -228,6 +228,40 @@ ScopeRequest scopeRequestOf(std::uint16_t flags, ArgSlots& slots, const std::uin
     return r;
 }
 
+// A command without a record scope: its mark, the command depth and the
+// scope-in-use flag are put back by a guard on every way out, with no catch
+// frame of its own (none of those steps can raise once the mark exists).
+class PlainCommand {
+public:
+    PlainCommand() {
+        pushTemp();
+        ++g_depth;
+        const ScopeHooks& h = services().scope;
+        flag_ = h.saveFlag ? h.saveFlag() : false;
+    }
+    ~PlainCommand() {
+        if (tempDepth() > 0) popTemp();
+        const ScopeHooks& h = services().scope;
+        if (h.restoreFlag) h.restoreFlag(flag_);
+        --g_depth;
+    }
+    PlainCommand(const PlainCommand&) = delete;
+    PlainCommand& operator=(const PlainCommand&) = delete;
+
+private:
+    bool flag_ = false;
+};
+
+void runPlainCommand(std::uint8_t command, std::uint16_t flags, std::uint16_t option, ArgSlots& slots,
+                     CommandHandler handler) {
+    {
+        PlainCommand guard;
+        if (handler == nullptr) raiseNotSupported(commandKeyword(command));
+        handler(flags, option, slots);
+    }
+    if (g_depth == 0 && services().trace) services().trace();
+}
+
 void endCommand(CommandState& state) {
     ScopeHooks scope = scopeHooks();
     if (state.scope) scope.remove(state.scope);
@@ -258,6 +292,10 @@ void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots, Com
     std::uint16_t option = getLe16(record + 1);
     std::uint16_t flags = getLe16(record + 3);
     if (command > kCommandCount) internalCheck(kErrNull, "cmdparse", __LINE__);
+    if (!(flags & FlagScope)) {
+        runPlainCommand(command, flags, option, slots, handler);
+        return;
+    }
 
     pushTemp();
     CommandState state;

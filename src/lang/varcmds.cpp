@@ -42,7 +42,7 @@ Term& arrayVariable(const SymbolRef& ref) {
 }
 
 void talkWindow() {
-    if (setOn(SetTalk)) useOutputWindow();
+    if (setOn(SetTalk) && !outputWindowCurrent()) useOutputWindow();
 }
 
 void storeIntoArrays(bool all, Term* values, int nv, Term* names, int nn) {

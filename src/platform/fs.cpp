@@ -45,9 +45,16 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+// Letter case is that of ASCII (bytes past 127 have no case here, as in
+// the C and UTF-8 locales), folded inline: a directory listing compares
+// every entry.
+inline unsigned char foldAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
 bool sameIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+        if (foldAscii(static_cast<unsigned char>(*a)) != foldAscii(static_cast<unsigned char>(*b)))
             return false;
     return *a == *b;
 }
@@ -126,6 +133,14 @@ bool fsAttributes(const char* name, FsAttributes& out) {
     if (!fsResolveExisting(name, path, sizeof path)) return false;
     struct stat st;
     if (stat(path, &st) != 0) return false;
+    fillAttributes(st, out);
+    return true;
+}
+
+bool fsExactAttributes(const char* name, FsAttributes& out) {
+    std::string path = nativeString(name);
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
     fillAttributes(st, out);
     return true;
 }

@@ -27,6 +27,7 @@ struct FsAttributes {
     std::time_t modified;
 };
 bool fsAttributes(const char* name, FsAttributes& out);   // resolves the name
+bool fsExactAttributes(const char* name, FsAttributes& out);   // the name as written, no case search
 
 int fsOpenExisting(const char* name, bool writable);   // file descriptor
 int fsCreate(const char* name);                         // O_TRUNC, 0666 & ~umask

@@ -17,8 +17,9 @@
 // Later peeks do not wait, so a writer that feeds keys as it reads the
 // output is never blocked.
 // The terminal's statement-time check (platformLatestKey) looks at the
-// terminal at most every kPollMs, timed by the coarse monotonic clock (no
-// system call), takes every key typed since into `ahead` and answers the
+// terminal at most every kPollMs (the coarse clock ticks every few
+// milliseconds, so in practice once a tick), timed by the coarse monotonic
+// clock (no system call), takes every key typed since into `ahead` and answers the
 // newest; at most every kFlushMs it also shows the screen, so output of a
 // running program appears while it runs.
 // Invariants: `ahead` holds real keys (code != 0) only; headless it holds at
@@ -40,7 +41,7 @@ namespace {
 
 constexpr int kEscWaitMs = 25;
 constexpr int kStartWaitMs = 1000;
-constexpr long long kPollMs = 20;
+constexpr long long kPollMs = 1;
 constexpr long long kFlushMs = 60;
 
 struct KeySource {
@@ -220,6 +221,9 @@ KeyEvent platformPeekKey() {
     platformCheckTermination();
     KeySource& s = src();
     if (!s.ahead.empty()) return s.ahead.front();
+    // Input that has ended and left nothing undecoded has no key to show
+    // (the common case of a headless run between statements).
+    if (s.eof && s.pending.empty()) return {kKeyNone, 0};
     KeyEvent k = nextKey(false);
     if (k.code == kKeyNone || k.code == kKeyEndOfInput) return {kKeyNone, 0};
     s.ahead.push_back(k);

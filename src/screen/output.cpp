@@ -183,6 +183,15 @@ Window* makeOutputWindow() {
     return g_output.window = w;
 }
 
+bool outputWindowCurrent() {
+    Window* w = g_output.window;
+    if (!w || w != currentWindow()) return false;
+    constexpr std::uint16_t kOnScreen = WinOpen | WinShown | WinCurrent;
+    if ((w->flags & kOnScreen) != kOnScreen) return false;
+    if ((w->flags & WinSavesBack) && raisedListHead() != w) return false;
+    return std::strcmp(windowTitle(w), outputName()) == 0;
+}
+
 void useOutputWindow() {
     Window* w = makeOutputWindow();
     openWindow(w);

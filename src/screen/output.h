@@ -22,6 +22,9 @@ struct Window;
 // the output name, else the window titled so, else a new 70 x 8 double
 // framed window at row 5, column 0 of the desktop.
 void useOutputWindow();
+// The output window is open, shown, on top and current already (so
+// useOutputWindow would change nothing but the cursor's place).
+bool outputWindowCurrent();
 // The first three steps only: the output window exists (not opened or
 // selected).  A failure while creating leaves no half-made window.
 Window* makeOutputWindow();

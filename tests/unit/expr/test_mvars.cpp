@@ -356,7 +356,7 @@ const FieldDescriptor* fakeField(TableHandle* t, const char* name) {
 const std::uint8_t* fakeRecord(TableHandle* t) { return reinterpret_cast<FakeTable*>(t)->record; }
 
 TEST_F(MvarsTest, ResolutionPrefersFieldsUnlessMemvarAsked) {
-    services().fields = FieldHooks{fakeCurrent, fakeAlias, fakeField, fakeRecord, nullptr};
+    services().fields = FieldHooks{fakeCurrent, fakeAlias, fakeField, fakeRecord, nullptr, nullptr};
     g_custOpen = true;
     store("NAME", str("memvar"));                  // STORE goes to the variable
     store("AGE", num(3));
