@@ -257,5 +257,6 @@ void useTable(const char* fullName, const char* alias) {
 }
 
 std::uint32_t fieldBindingEpoch() { return g_epoch; }
+void invalidateFieldBindings() { bump(); }
 
 }  // namespace qb

@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "dbcmd/auxfile.h"
 #include "dbcmd/closecmd.h"
+#include "dbcmd/indexcmds.h"
 #include "lang/binprog.h"
 #include "lang/listcmds.h"
 #include "lang/program.h"
@@ -32,17 +33,13 @@ constexpr char kUseGrammar[] = R"("USE " [ 9:0 [ { "INDEX " 9:1* | "ALIAS " 8:2 
 constexpr char kSumGrammar[] = R"("SUM " <81>)";
 constexpr char kSkipGrammar[] = R"("SKIP " [ 7:0 ])";
 constexpr char kSelectGrammar[] = R"("SELECT " { 8:0 ! | 6:0 ! })";
-constexpr char kSeekGrammar[] = R"("SEEK " 7:0)";
 constexpr char kReplaceGrammar[] = R"("REPLACE " [ <89> ] 8:0 "WITH " 7:6 [ <89> ])";
-constexpr char kReindexGrammar[] = R"("REINDEX ")";
 constexpr char kRecallGrammar[] = R"("RECALL " [ <89> ])";
 constexpr char kReadGrammar[] = R"("READ " [ "SAVE " +12 ])";
 constexpr char kPasteGrammar[] = R"("PASTE " +5 { <89> | 7:6* })";
 constexpr char kLocateGrammar[] = R"("LOCATE " +8 <89>)";
-constexpr char kIndexOnGrammar[] = R"("INDEX ON " 7:6P "TO " 9:0)";
 constexpr char kGotoGrammar[] = R"("GOTO " <85>)";
 constexpr char kGoGrammar[] = R"("GO " <85>)";
-constexpr char kFindGrammar[] = R"("FIND " 10:0)";
 constexpr char kDirGrammar[] = R"("DIR " [ 9:0 ])";
 constexpr char kDeleteGrammar[] = R"("DELETE " [ <89> ])";
 constexpr char kCountGrammar[] = R"("COUNT " +8 [ { "TO " 8:0 | <89> } ])";
@@ -91,13 +88,13 @@ constexpr CommandRow kCommands[kCommandCount + 1] = {
     {CmdShow,          "SHOW",       kShowGrammar,          showCommand,          PropNone},
     {CmdSet,           "SET",        kSetGrammar,           setCommand,           PropNone},
     {CmdSelect,        "SELECT",     kSelectGrammar,        nullptr,              PropNone},
-    {CmdSeek,          "SEEK",       kSeekGrammar,          nullptr,              PropNone},
+    {CmdSeek,          "SEEK",       kSeekGrammar,          seekCommand,          PropNone},
     {CmdReturn,        "RETURN",     kReturnGrammar,        returnCommand,        PropNone},
     {CmdResume,        "RESUME",     kResumeGrammar,        resumeCommand,        PropNone},
     {CmdResident,      "RESIDENT",   kResidentGrammar,      residentCommand,      PropNone},
     {CmdReplace,       "REPLACE",    kReplaceGrammar,       nullptr,              PropScope},
     {CmdRelease,       "RELEASE",    kReleaseGrammar,       releaseCommand,       PropNone},
-    {CmdReindex,       "REINDEX",    kReindexGrammar,       nullptr,              PropNone},
+    {CmdReindex,       "REINDEX",    kReindexGrammar,       reindexCommand,       PropNone},
     {CmdRecall,        "RECALL",     kRecallGrammar,        nullptr,              PropScope},
     {CmdRead,          "READ",       kReadGrammar,          nullptr,              PropNone},
     {CmdQuit,          "QUIT",       kQuitGrammar,          quitCommand,          PropNone},
@@ -112,11 +109,11 @@ constexpr CommandRow kCommands[kCommandCount + 1] = {
     {CmdList,          "LIST",       kListGrammar,          listCommand,          PropScope},
     {CmdKeyboard,      "KEYBOARD",   kKeyboardGrammar,      keyboardHandler,      PropNone},
     {CmdInput,         "INPUT",      kInputGrammar,         acceptInputCommand,   PropNone},
-    {CmdIndexOn,       "INDEX ON",   kIndexOnGrammar,       nullptr,              PropNone},
+    {CmdIndexOn,       "INDEX ON",   kIndexOnGrammar,       indexOnCommand,       PropNone},
     {CmdIf,            "IF",         kIfGrammar,            ifCommand,            PropIf},
     {CmdGoto,          "GOTO",       kGotoGrammar,          nullptr,              PropNone},
     {CmdGo,            "GO",         kGoGrammar,            nullptr,              PropNone},
-    {CmdFind,          "FIND",       kFindGrammar,          nullptr,              PropNone},
+    {CmdFind,          "FIND",       kFindGrammar,          findCommand,          PropNone},
     {CmdFile,          "FILE",       kFileGrammar,          fileCommand,          PropNone},
     {CmdExit,          "EXIT",       kExitGrammar,          exitCommand,          PropNone},
     {CmdEndif,         "ENDIF",      kEndifGrammar,         endifCommand,         PropIf},

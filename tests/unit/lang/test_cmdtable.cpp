@@ -188,7 +188,7 @@ TEST_F(TableTest, ApplicationCommandsGoThroughTheServicesRecord) {
 TEST_F(TableTest, RowsWithoutAHandlerNameTheirCommand) {
     struct Case { const char* line; const char* keyword; };
     const Case cases[] = {
-        {"USE x", "USE"}, {"SKIP", "SKIP"}, {"INDEX ON a TO b", "INDEX ON"},
+        {"USE x", "USE"}, {"SKIP", "SKIP"},
         {"GO TOP", "GO"}, {"PASTE 'x'", "PASTE"}, {"READ", "READ"},
     };
     for (const Case& c : cases) {
