@@ -25,13 +25,14 @@ namespace {
 
 constexpr TypeMask kKeyTypes = TermType::Character | TermType::Numeric | TermType::Date;
 
-// `name` with ".NDX" appended when it has no extension, into `out`.
+// `name` with ".ndx" appended when it has no extension, into `out`
+// (default extensions are lower case on Linux).
 void indexFileName(const char* name, char* out, std::size_t size) {
     std::size_t n = std::strlen(name);
     bool bare = !hasExtension(name);
     if (n + (bare ? 4 : 0) >= size) raiseNameTooLong(name);
     std::memcpy(out, name, n + 1);
-    if (bare) std::memcpy(out + n, ".NDX", 5);
+    if (bare) std::memcpy(out + n, ".ndx", 5);
 }
 
 // A list element's text: a word as written, or a Character value.
@@ -115,30 +116,36 @@ void search(Term& value) {
 void indexOnCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     TableHandle* t = requireTable();
     Term* key = slotTerm(slots, IndexOnKey);
-    if (!key || slotListCount(slots, IndexOnKey) != 2 || key[1].type != TermType::Character)
-        raiseError(kErrSyntax);
-    char expression[kMaxKeyExpression + 2];
-    std::size_t length = key[1].length;
-    if (length > kMaxKeyExpression) length = kMaxKeyExpression + 1;   // createIndex refuses it
-    std::memcpy(expression, key[1].chars, length);
-    expression[length] = '\0';
+    if (!key || key->type != TermType::Code) raiseError(kErrSyntax);
     char name[kTableNameSize];
     indexFileName(slotText(slots, IndexOnFile), name, sizeof name);
 
     closeAllIndexes(t);
     gotoRecord(t, 1, Whence::Absolute);
-    pushTemp();
+    // The slot's block leaves the key's value for record 1, its source
+    // text, and the end of the list.
+    char expression[kMaxKeyExpression + 2];
     bool numeric = false;
     int keyLength = 0;
-    CatchFrame frame;
-    try {
-        Term& value = resolveTerm(*evaluateCode(key[0]), kKeyTypes);
-        numeric = value.type != TermType::Character;
-        keyLength = numeric ? 8 : value.length;
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        popTemp();
-        reraise(frame);
+    pushTemp();
+    {
+        CatchFrame frame;
+        try {
+            Term* items = evaluateCode(*key);
+            if (items[1].type != TermType::Symbol || items[2].type != TermType::Empty) raiseError(kErrSyntax);
+            std::snprintf(expression, sizeof expression, "%s", items[1].name);
+            // The text runs up to TO; the blanks before it are not the key's.
+            std::size_t end = std::strlen(expression);
+            while (end > 0 && (expression[end - 1] == ' ' || expression[end - 1] == '\t')) --end;
+            expression[end] = '\0';
+            Term& value = resolveTerm(items[0], kKeyTypes);
+            numeric = value.type != TermType::Character;
+            keyLength = numeric ? 8 : value.length;
+        } catch (Raised& r) {
+            if (!frame.caught(r)) throw;
+            popTemp();
+            reraise(frame);
+        }
     }
     popTemp();
     createIndex(name, expression, numeric, keyLength);

@@ -4,7 +4,9 @@
 //
 // Behaviours chosen where the command descriptions leave them open:
 //   - INDEX ON takes one key expression; a list of several is a syntax
-//     error (0x6003).
+//     error (0x6003).  The stored key text is the expression as written,
+//     without the blanks before TO.
+//   - Default extensions are appended in lower case (".ndx").
 //   - FIND and SEEK set the found flag of the current table (what FOUND()
 //     reads).
 //   - The build of INDEX ON and REINDEX writes the new index from sorted
@@ -49,7 +51,7 @@ enum SetIndexSlot : int {
 void setIndexHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void setOrderHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
-// USE step 9 and SET INDEX TO: opens each name (".NDX" appended when it has
+// USE step 9 and SET INDEX TO: opens each name (".ndx" appended when it has
 // no extension, resolved along SET PATH) into the first free index slot of
 // the current table, in order.  An error leaves the indexes opened before
 // it open.  0x6009 without a current table.
