@@ -647,13 +647,29 @@ void writeSorted(IndexHandle* ix, const KeyRun& run, const std::vector<std::uint
         std::uint32_t lastRecord;
     };
     std::vector<Node> level;
-    std::uint32_t nextPage = 1;                     // page 1, the empty root leaf, is reused
+    // Page 1 (the empty root leaf) is reused through the cache; the pages
+    // after it are new, so they go straight to the file in runs of pages.
+    std::uint32_t nextPage = 1;
+    std::vector<std::uint8_t> pending;             // pages from `pendingFirst` on
+    pending.reserve(128 * kIndexPageSize);
+    std::uint32_t pendingFirst = 2;
+    constexpr std::size_t kRunPages = 128;
+    auto flush = [&] {
+        if (pending.empty()) return;
+        writeExactAt(ix->file, pageOffset(pendingFirst), pending.data(), pending.size());
+        pendingFirst += static_cast<std::uint32_t>(pending.size() / kIndexPageSize);
+        pending.clear();
+    };
+    std::uint8_t first[kIndexPageSize];
     auto takePage = [&]() -> std::uint8_t* {
         std::uint32_t page = nextPage++;
-        std::uint8_t* p = page < ix->header.nextFree ? writePage(ix, page) : newPage(ix, page);
-        if (page >= ix->header.nextFree) ix->header.nextFree = page + 1;
-        std::memset(p, 0, kIndexPageSize);
-        return p;
+        if (page == 1) {
+            std::memset(first, 0, sizeof first);
+            return first;
+        }
+        if (pending.size() >= kRunPages * kIndexPageSize) flush();
+        pending.resize(pending.size() + kIndexPageSize, 0);
+        return pending.data() + pending.size() - kIndexPageSize;
     };
     std::size_t leaves = (n + static_cast<std::size_t>(kpp) - 1) / static_cast<std::size_t>(kpp);
     std::size_t at = 0;
@@ -698,6 +714,9 @@ void writeSorted(IndexHandle* ix, const KeyRun& run, const std::vector<std::uint
         }
         level.swap(above);
     }
+    flush();
+    std::memcpy(writePage(ix, 1), first, kIndexPageSize);
+    ix->header.nextFree = nextPage;
     ix->header.root = level[0].page;
     ix->modified = true;
     ix->height = 0;
@@ -713,22 +732,61 @@ std::vector<std::uint32_t> insertionOrder(const IndexHandle* ix, const KeyRun& r
     const int kl = ix->header.keyLength;
     const bool numeric = ix->header.keyType == 1;
     const std::uint8_t* keys = run.keys.data();
-    auto cmp = [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint8_t* ka = keys + static_cast<std::size_t>(a - 1) * kl;
-        const std::uint8_t* kb = keys + static_cast<std::size_t>(b - 1) * kl;
-        return numeric ? compareDoubles(keyDouble(ka), keyDouble(kb)) : std::memcmp(ka, kb, static_cast<std::size_t>(kl));
+    auto keyAt = [&](std::uint32_t r) { return keys + static_cast<std::size_t>(r - 1) * kl; };
+    // Sort items carry the key's first 24 bytes as three numbers that compare
+    // as the bytes do (a number's double as a 64-bit order key), so most
+    // comparisons touch no key bytes.
+    struct Item {
+        std::uint64_t high, mid, low;
+        std::uint32_t record;
     };
-    std::vector<std::uint32_t> order(n);
-    for (std::uint32_t i = 0; i < n; ++i) order[i] = i + 1;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        int c = cmp(a, b);
-        return c < 0 || (c == 0 && a < b);
+    auto prefix = [&](const std::uint8_t* k, int from) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = (v << 8) | (from + i < kl ? k[from + i] : 0u);
+        return v;
+    };
+    std::vector<Item> items(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t* k = keyAt(i + 1);
+        Item& it = items[i];
+        it.record = i + 1;
+        if (numeric) {
+            double d = keyDouble(k);
+            if (d == 0) d = 0;                       // -0 and +0 are equal keys
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            it.high = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+            it.mid = it.low = 0;
+        } else {
+            it.high = prefix(k, 0);
+            it.mid = prefix(k, 8);
+            it.low = prefix(k, 16);
+        }
+    }
+    const bool longKeys = !numeric && kl > 24;
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.mid != b.mid) return a.mid < b.mid;
+        if (a.low != b.low) return a.low < b.low;
+        if (longKeys) {
+            int c = std::memcmp(keyAt(a.record) + 24, keyAt(b.record) + 24, static_cast<std::size_t>(kl - 24));
+            if (c != 0) return c < 0;
+        }
+        return a.record < b.record;
     });
     // Groups of equal keys, and the smallest record of any later group.
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < n; ++i)
-        if (i == 0 || cmp(order[i - 1], order[i]) != 0) starts.push_back(i);
+    auto sameKey = [&](const Item& a, const Item& b) {
+        if (a.high != b.high || a.mid != b.mid || a.low != b.low) return false;
+        return !longKeys || std::memcmp(keyAt(a.record) + 24, keyAt(b.record) + 24, static_cast<std::size_t>(kl - 24)) == 0;
+    };
+    std::vector<std::uint32_t> starts;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (i == 0 || !sameKey(items[i - 1], items[i])) starts.push_back(i);
     starts.push_back(n);
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) order[i] = items[i].record;
+    items.clear();
+    items.shrink_to_fit();
     std::uint32_t laterMin = UINT32_MAX;
     for (std::size_t g = starts.size() - 1; g-- > 0;) {
         std::size_t b = starts[g], e = starts[g + 1];
