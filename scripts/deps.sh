@@ -14,6 +14,9 @@ command -v clang-format >/dev/null 2>&1 || need="$need clang-format"
 [ -f /usr/include/benchmark/benchmark.h ] || need="$need libbenchmark-dev"
 [ -f /usr/include/ncurses.h ] || need="$need libncurses-dev"
 [ -f /usr/include/vterm.h ] || need="$need libvterm-dev"
+[ -f /usr/include/sqlite3.h ] || need="$need libsqlite3-dev"
+command -v sqlite3 >/dev/null 2>&1 || need="$need sqlite3"
+perl -MXBase::Index -e 1 >/dev/null 2>&1 || need="$need libdbd-xbase-perl"
 [ -n "$need" ] || exit 0
 if [ "$(id -u)" = 0 ]; then
   echo "Installing:$need"

@@ -7,6 +7,8 @@
 
 #include "db/scope.h"
 #include "core/services.h"
+#include "db/index.h"
+#include "db/scope.h"
 #include "db/workarea.h"
 #include "expr/mvars.h"
 #include "expr/tablestate.h"
@@ -14,6 +16,11 @@
 namespace qb {
 
 namespace {
+
+// The table field names refer to while an index key is evaluated.
+TableHandle* g_keyTable = nullptr;
+
+TableHandle* fieldTable() { return g_keyTable ? g_keyTable : currentTable(); }
 
 PositionState topState() {
     Scope* s = currentScope();
@@ -115,12 +122,21 @@ void installTableState() {
     hooks.recordSize = size;
     hooks.scopeInUse = scopeGiven;
     services().tableState = hooks;
-    services().fields = FieldHooks{currentTable, aliasTable, findIn, recordData, readNamedField,
+    services().fields = FieldHooks{fieldTable, aliasTable, findIn, recordData, readNamedField,
                                    fieldBindingEpoch};
+    installIndexEngine();
+}
+
+TableHandle* swapKeyTable(TableHandle* table) {
+    TableHandle* before = fieldTable();
+    TableHandle* previous = g_keyTable;
+    g_keyTable = table;
+    if (fieldTable() != before) invalidateFieldBindings();
+    return previous;
 }
 
 bool bindField(const char* name, const char* alias, FieldBinding& out) {
-    TableHandle* t = alias ? aliasTable(alias) : currentTable();
+    TableHandle* t = alias ? aliasTable(alias) : fieldTable();
     const FieldDescriptor* f = t ? fieldByName(t, name) : nullptr;
     if (!f) return false;
     out = FieldBinding{t, f, fieldBindingEpoch()};

@@ -4,9 +4,8 @@
 // names in expressions, alias->name).
 //
 // Every answer is about the current work area's working copies.  BOF() and
-// EOF() report the state of the area's top scope.  The index hooks (KEYEXP,
-// NDX) are not filled here; left unset they give expr/tablestate's neutral
-// values.
+// EOF() report the state of the area's top scope.  KEYEXP and NDX answer
+// from the index engine (db/index.h), which installTableState also installs.
 //
 // Field binding: an expression that names a field can bind it once -- the
 // table and descriptor fieldByName gives -- and keep the binding while
@@ -19,9 +18,14 @@
 
 namespace qb {
 
-// Fills the table-state and field hooks of the services record with the
-// answers above.
+// Fills the table-state and field hooks and installs the index engine, called once from app.
 void installTableState();
+
+// Makes `table` the one field names in expressions refer to, whatever area
+// is current (nullptr: the current area's again), and returns the previous
+// setting; field bindings are invalidated when the answer changes.  Used
+// while an index key is evaluated.
+TableHandle* swapKeyTable(TableHandle* table);
 
 struct FieldBinding {
     TableHandle* table;

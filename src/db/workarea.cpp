@@ -262,5 +262,6 @@ void useTable(const char* fullName, const char* alias) {
 }
 
 std::uint32_t fieldBindingEpoch() { return g_work.epoch; }
+void invalidateFieldBindings() { bump(); }
 
 }  // namespace qb

@@ -8,17 +8,18 @@
 #include "core/files.h"
 #include "db/scope.h"
 #include "db/workarea.h"
+#include "dbcmd/indexcmds.h"
 #include "expr/term.h"
 
 namespace qb {
 
 namespace {
 
-// The INDEX list of USE, opened after the table (an error here leaves the
-// table open with the indexes opened before it).  Index files are not
-// opened by USE yet.
+// The INDEX list of USE, opened after the table; the first name controls
+// the order.  An error here leaves the table open with the indexes opened
+// before it.
 void openUseIndexes(ArgSlots& slots) {
-    if (slotGiven(slots, kUseIndexSlot)) raiseNotSupported("USE INDEX");
+    if (slotGiven(slots, kUseIndexSlot)) openIndexNames(slots, kUseIndexSlot);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "dbcmd/movecmds.h"
 #include "dbcmd/totalcmds.h"
 #include "dbcmd/usecmd.h"
+#include "dbcmd/indexcmds.h"
 #include "lang/binprog.h"
 #include "lang/listcmds.h"
 #include "lang/program.h"
@@ -34,11 +35,6 @@ namespace qb {
 
 namespace {
 
-// --- grammars of the commands still to come (indexes) ---------------------------
-constexpr char kSeekGrammar[] = R"("SEEK " 7:0)";
-constexpr char kReindexGrammar[] = R"("REINDEX ")";
-constexpr char kIndexOnGrammar[] = R"("INDEX ON " 7:6P "TO " 9:0)";
-constexpr char kFindGrammar[] = R"("FIND " 10:0)";
 
 // --- the application-layer commands --------------------------------------------
 constexpr char kSuspendGrammar[] = R"("SUSPEND " +12)";
@@ -82,13 +78,13 @@ constexpr CommandRow kCommands[kCommandCount + 1] = {
     {CmdShow,          "SHOW",       kShowGrammar,          showCommand,          PropNone},
     {CmdSet,           "SET",        kSetGrammar,           setCommand,           PropNone},
     {CmdSelect,        "SELECT",     kSelectGrammar,        selectCommand,        PropNone},
-    {CmdSeek,          "SEEK",       kSeekGrammar,          nullptr,              PropNone},
+    {CmdSeek,          "SEEK",       kSeekGrammar,          seekCommand,          PropNone},
     {CmdReturn,        "RETURN",     kReturnGrammar,        returnCommand,        PropNone},
     {CmdResume,        "RESUME",     kResumeGrammar,        resumeCommand,        PropNone},
     {CmdResident,      "RESIDENT",   kResidentGrammar,      residentCommand,      PropNone},
     {CmdReplace,       "REPLACE",    kReplaceGrammar,       replaceCommand,       PropScope},
     {CmdRelease,       "RELEASE",    kReleaseGrammar,       releaseCommand,       PropNone},
-    {CmdReindex,       "REINDEX",    kReindexGrammar,       nullptr,              PropNone},
+    {CmdReindex,       "REINDEX",    kReindexGrammar,       reindexCommand,       PropNone},
     {CmdRecall,        "RECALL",     kRecallGrammar,        recallCommand,        PropScope},
     {CmdRead,          "READ",       kReadGrammar,          readCommand,          PropNone},
     {CmdQuit,          "QUIT",       kQuitGrammar,          quitCommand,          PropNone},
@@ -103,11 +99,11 @@ constexpr CommandRow kCommands[kCommandCount + 1] = {
     {CmdList,          "LIST",       kListGrammar,          listCommand,          PropScope},
     {CmdKeyboard,      "KEYBOARD",   kKeyboardGrammar,      keyboardHandler,      PropNone},
     {CmdInput,         "INPUT",      kInputGrammar,         acceptInputCommand,   PropNone},
-    {CmdIndexOn,       "INDEX ON",   kIndexOnGrammar,       nullptr,              PropNone},
+    {CmdIndexOn,       "INDEX ON",   kIndexOnGrammar,       indexOnCommand,       PropNone},
     {CmdIf,            "IF",         kIfGrammar,            ifCommand,            PropIf},
     {CmdGoto,          "GOTO",       kGotoGrammar,          goCommand,            PropNone},
     {CmdGo,            "GO",         kGoGrammar,            goCommand,            PropNone},
-    {CmdFind,          "FIND",       kFindGrammar,          nullptr,              PropNone},
+    {CmdFind,          "FIND",       kFindGrammar,          findCommand,          PropNone},
     {CmdFile,          "FILE",       kFileGrammar,          fileCommand,          PropNone},
     {CmdExit,          "EXIT",       kExitGrammar,          exitCommand,          PropNone},
     {CmdEndif,         "ENDIF",      kEndifGrammar,         endifCommand,         PropIf},

@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
+#include "dbcmd/indexcmds.h"
 #include "dbcmd/usecmd.h"
 #include "expr/codestream.h"
 #include "lang/grammar.h"
@@ -30,8 +31,6 @@ namespace {
 
 // The value of a form with one value (DECIMALS, PATH, LOGFILE, ...).
 constexpr int kSetValueSlot = 0;
-
-bool g_exactKeys = false;
 
 // --- ON/OFF ---------------------------------------------------------------------
 
@@ -68,7 +67,6 @@ void setDecimals(std::uint16_t, std::uint16_t, ArgSlots& slots) {
 
 void unsupported(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kErrUnsupportedSet); }
 
-void needsTable(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kErrNoTable); }
 
 // The list is kept with ";" between its elements (a "," is taken as one).
 void setPath(std::uint16_t, std::uint16_t, ArgSlots& slots) {
@@ -116,7 +114,7 @@ constexpr SetFormRow kSetForms[] = {
     {SetToDecimals, R"("DECIMALS TO " 6:0 #64)", setDecimals},
     {SetToFields, R"("FIELDS TO " 7:6* #65)", unsupported},
     {SetToFormat, R"("FORMAT TO " 8:0 #66)", unsupported},
-    {SetToIndex, R"("INDEX TO " [ 9:0* ] #67)", needsTable},
+    {SetToIndex, kSetIndexForm, setIndexHandler},
     {SetToPath, R"("PATH TO " [ 10:0 ] #68)", setPath},
     {SetToProcedure, R"("PROCEDURE TO " 8:0 #69)", unsupported},
     {SetToPasteDelay, R"("PASTEDELAY TO " 6:0 #70)", setPasteDelay},
@@ -125,7 +123,7 @@ constexpr SetFormRow kSetForms[] = {
     {SetToKey, kSetKeyForm, setKeyHandler},
     {SetToWindow, kSetWindowForm, setWindowHandler},
     {SetToFilter, kSetFilterForm, setFilterHandler},
-    {SetToOrder, R"("ORDER TO " 6:0 #75)", needsTable},
+    {SetToOrder, kSetOrderForm, setOrderHandler},
     {SetToSynonym, kSetSynonymForm, setSynonymHandler},
     {SetToMessage, kSetMessageForm, setMessageHandler},
     {SetToLogFile, R"("LOGFILE TO " [ 2:0 ] #80)", setLogFile},
@@ -194,7 +192,5 @@ const char* setFormsNotation() {
     return notation.c_str();
 }
 
-void setExactKeys(bool on) { g_exactKeys = on; }
-bool exactKeys() { return g_exactKeys; }
 
 }  // namespace qb

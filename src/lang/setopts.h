@@ -8,11 +8,12 @@
 // the order the forms are tried.  A form's notation and the names of its
 // slots and flags live with its handler (screen/wincmds.h, resident/
 // rescmds.h, lang/synonyms.h, or here).  FIELDS, FORMAT, PROCEDURE and
-// unknown options raise 0x6030; SET INDEX, FILTER and ORDER raise 0x6009
-// until tables exist.
+// unknown options raise 0x6030; SET FILTER raises 0x6009 until its handler
+// arrives; SET INDEX and SET ORDER are dbcmd/indexcmds's.
 #pragma once
 #include <cstdint>
 
+#include "db/index.h"   // setExactKeys / exactKeys: the engine's copy of SET EXACT
 #include "expr/slots.h"
 
 namespace qb {
@@ -49,9 +50,5 @@ const char* setFormsNotation();
 // The handler of grammar 9.
 void setCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
-// SET EXACT as the database engine's key comparisons read it: SET EXACT
-// sets it through setExactKeys, exactKeys() reads it.
-void setExactKeys(bool on);
-bool exactKeys();
 
 }  // namespace qb

@@ -185,15 +185,10 @@ TEST_F(TableTest, ApplicationCommandsGoThroughTheServicesRecord) {
     services().commandLoop = saved;
 }
 
-TEST_F(TableTest, RowsWithoutAHandlerNameTheirCommand) {
-    struct Case { const char* line; const char* keyword; };
-    const Case cases[] = {
-        {"INDEX ON a TO b", "INDEX ON"}, {"FIND x", "FIND"}, {"SEEK 1", "SEEK"},
-    };
-    for (const Case& c : cases) {
-        test::Caught e = run(c.line);
-        EXPECT_EQ(e.code, 0x6037) << c.line;
-        EXPECT_EQ(e.text, c.keyword) << c.line;
+// Every command has its handler: none is left raising "not supported".
+TEST(CommandRows, EveryCommandHasItsHandler) {
+    for (int n = 1; n <= kCommandCount; ++n) {
+        EXPECT_NE(commandRow(n).handler, nullptr) << commandKeyword(n);
     }
 }
 
