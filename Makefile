@@ -10,7 +10,7 @@ SAN_BUILD ?= build-san
 JOBS ?= $(shell nproc)
 QB_WERROR ?= OFF
 
-.PHONY: all deps configure run test test-fast test-san bench format clean
+.PHONY: all deps configure run test test-fast test-san bench bench-db format clean
 
 all: $(BUILD)/quill
 
@@ -53,6 +53,11 @@ test: test-fast test-san
 bench: $(BUILD)/quill
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	sh bench/run.sh $(BUILD)
+	python3 bench/dbbench.py --quill $(BUILD)/quill --results bench/results.md
+
+# Only the whole-process table benchmark against sqlite3 (bench/dbbench.py).
+bench-db: $(BUILD)/quill
+	python3 bench/dbbench.py --quill $(BUILD)/quill --results bench/results.md
 
 format:
 	git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
