@@ -10,7 +10,7 @@ SAN_BUILD ?= build-san
 JOBS ?= $(shell nproc)
 QB_WERROR ?= OFF
 
-.PHONY: all deps configure run test test-fast test-san bench format clean
+.PHONY: all deps configure run test test-fast test-san bench bench-db format clean
 
 all: $(BUILD)/quill
 
@@ -57,6 +57,11 @@ bench: $(BUILD)/quill
 	sh bench/whole.sh $(BUILD)
 	@if cmake --build $(BUILD) -j $(JOBS) --target benchmarks 2>/dev/null; then \
 	  sh bench/run.sh $(BUILD); fi
+	python3 bench/dbbench.py --quill $(BUILD)/quill --results bench/results.md
+
+# Only the whole-process table benchmark against sqlite3 (bench/dbbench.py).
+bench-db: $(BUILD)/quill
+	python3 bench/dbbench.py --quill $(BUILD)/quill --results bench/results.md
 
 format:
 	git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \

@@ -73,6 +73,11 @@ s=$(instructions startup.prg)
 ssecs=$(wall startup.prg)
 echo "startup: $s instructions, $ssecs s"
 
+# The sections after this script's own ("## ..."): earlier figures and the
+# table benchmark's dated sections, kept as they stand.
+kept=""
+[ -f "$results" ] && kept=$(sed -n '/^## /,$p' "$results")
+
 {
     echo "# Whole-process benchmark"
     echo
@@ -91,5 +96,9 @@ echo "startup: $s instructions, $ssecs s"
     echo "upper: the same with \`x = UPPER(q)\` on a variable."
     echo "Instructions per iteration: callgrind counts of a 200,000 and a 100,000-iteration"
     echo "run, difference / 100,000.  Wall: best of three headless runs."
+    if [ -n "$kept" ]; then
+        echo
+        printf '%s\n' "$kept"
+    fi
 } > "$results"
 echo "written to $results"

@@ -15,14 +15,30 @@ command -v clang-format >/dev/null 2>&1 || need="$need clang-format"
 [ -f /usr/include/ncurses.h ] || need="$need libncurses-dev"
 [ -f /usr/include/vterm.h ] || need="$need libvterm-dev"
 [ -f /usr/include/sqlite3.h ] || need="$need libsqlite3-dev"
-command -v sqlite3 >/dev/null 2>&1 || need="$need sqlite3"
 perl -MXBase::Index -e 1 >/dev/null 2>&1 || need="$need libdbd-xbase-perl"
-[ -n "$need" ] || exit 0
+# The table tools the interoperability tests and the benchmark run.
+command -v sqlite3 >/dev/null 2>&1 || need="$need sqlite3"
+[ -x /usr/bin/time ] || need="$need time"
+command -v dbview >/dev/null 2>&1 || need="$need dbview"
+command -v ogrinfo >/dev/null 2>&1 || need="$need gdal-bin"
+command -v dbfdump >/dev/null 2>&1 || need="$need shapelib"
+[ -d /usr/lib/python3/dist-packages/dbf ] || need="$need python3-dbf"
+command -v node >/dev/null 2>&1 || need="$need nodejs"
+command -v npm >/dev/null 2>&1 || need="$need npm"
+# dbffile (npm) goes into tests/interop/node_modules, not committed.
+npm_dbffile() {
+  [ -d tests/interop/node_modules/dbffile ] && return 0
+  command -v npm >/dev/null 2>&1 || return 0
+  (cd tests/interop && npm install --no-audit --no-fund --silent) || echo "npm install of dbffile failed" >&2
+}
+cd "$(dirname "$0")/.."
+if [ -z "$need" ]; then npm_dbffile; exit 0; fi
 if [ "$(id -u)" = 0 ]; then
   echo "Installing:$need"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq $need
+  npm_dbffile
 else
   echo "Missing build dependencies. Run:"
   echo "  sudo apt-get install -y$need"

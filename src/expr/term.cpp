@@ -7,6 +7,7 @@
 #include "expr/term.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -416,6 +417,47 @@ void putText(std::uint8_t* bytes, const FieldDescriptor& field, const char* text
     std::memset(bytes + n, ' ', field.length - n);
 }
 
+// "%*.*f" of (width, decimals, value) into text[0 .. size), as snprintf
+// writes it, truncated to size - 1 bytes; the length.  std::to_chars with a
+// precision gives the same correctly rounded digits as printf's %f without
+// the cost of the printf machinery; values it cannot write here (infinities,
+// NaNs, more digits than the buffer holds) go through snprintf.
+std::size_t formatFixed(char* text, std::size_t size, double value, int width, int decimals) {
+    char digits[320];
+    if (std::isfinite(value) && width >= 0 && static_cast<std::size_t>(width) < size) {
+        auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+        if (r.ec == std::errc()) {
+            auto n = static_cast<std::size_t>(r.ptr - digits);
+            std::size_t pad = n < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - n : 0;
+            if (pad + n <= size - 1) {
+                std::memset(text, ' ', pad);
+                std::memcpy(text + pad, digits, n);
+                return pad + n;
+            }
+        }
+    }
+    int n = std::snprintf(text, size, "%*.*f", width, decimals, value);
+    std::size_t got = n < 0 ? 0 : static_cast<std::size_t>(n);
+    return got > size - 1 ? size - 1 : got;
+}
+
+// "%04d%02d%02d" of a date; years 0 .. 9999 by hand, others through snprintf.
+std::size_t formatYmd(char* text, std::size_t size, const Ymd& ymd) {
+    if (ymd.year >= 0 && ymd.year <= 9999 && ymd.month >= 0 && ymd.month <= 99 && ymd.day >= 0 &&
+        ymd.day <= 99 && size > 8) {
+        const int pairs[4] = {ymd.year / 100, ymd.year % 100, ymd.month, ymd.day};
+        std::size_t n = 0;
+        for (int v : pairs) {
+            text[n++] = static_cast<char>('0' + v / 10);
+            text[n++] = static_cast<char>('0' + v % 10);
+        }
+        return n;
+    }
+    int n = std::snprintf(text, size, "%04d%02d%02d", ymd.year, ymd.month, ymd.day);
+    std::size_t got = n < 0 ? 0 : static_cast<std::size_t>(n);
+    return got > size - 1 ? size - 1 : got;
+}
+
 }  // namespace
 
 void readField(const std::uint8_t* recordData, const FieldDescriptor& field, Term& out) {
@@ -460,8 +502,7 @@ void writeField(std::uint8_t* recordData, const FieldDescriptor& field, Term& te
     case 'D': {
         requireType(term, TermType::Date);
         Ymd ymd = ymdFromDate(term.date);
-        int n = std::snprintf(text, sizeof text, "%04d%02d%02d", ymd.year, ymd.month, ymd.day);
-        putText(bytes, field, text, static_cast<std::size_t>(n));
+        putText(bytes, field, text, formatYmd(text, sizeof text, ymd));
         return;
     }
     case 'L':
@@ -473,10 +514,7 @@ void writeField(std::uint8_t* recordData, const FieldDescriptor& field, Term& te
         raiseError(kErrIncompatible);
     case 'N': {
         requireType(term, TermType::Numeric);
-        int n = std::snprintf(text, sizeof text, "%*.*f", field.length, field.decimals, term.number);
-        std::size_t got = n < 0 ? 0 : static_cast<std::size_t>(n);
-        if (got > sizeof text - 1) got = sizeof text - 1;
-        putText(bytes, field, text, got);
+        putText(bytes, field, text, formatFixed(text, sizeof text, term.number, field.length, field.decimals));
         return;
     }
     default:

@@ -2,10 +2,13 @@
 // array search and the field conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "unit/support.h"
 #include "core/settings.h"
@@ -374,6 +377,33 @@ TEST_F(TermTest, WriteFieldConversions) {
         std::size_t n = std::strlen(c.bytes);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(record), n), c.bytes);
         EXPECT_EQ(record[n], '#');                          // nothing beyond the field
+    }
+}
+
+// Numeric fields are written with the bytes of printf's "%*.*f": ties,
+// values just below a rounding edge, negative zero, huge values, infinities
+// and NaNs, widths narrower than the text, and a batch of products of the
+// kind REPLACE ... WITH x * 1.1 makes.
+TEST_F(TermTest, NumericFieldBytesAreThoseOfPrintf) {
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1.005, 2.675,
+                                  0.045, 9.995, 99999.995, 1e15, 123456789012.345, -1e-9, 5e-324,
+                                  1e300, -1.7976931348623157e308, HUGE_VAL, -HUGE_VAL, std::nan("")};
+    for (int i = 0; i < 2000; ++i) values.push_back((1000.0 + i * 49.37) * 1.1);
+    const std::uint8_t widths[][2] = {{10, 2}, {3, 0}, {5, 2}, {20, 5}, {1, 0}, {19, 15}, {255, 2}};
+    for (double v : values) {
+        for (const auto& w : widths) {
+            std::uint8_t record[260];
+            std::memset(record, '#', sizeof record);
+            Term t = num(v);
+            writeField(record, field('N', 0, w[0], w[1]), t);
+            char expect[400];
+            std::snprintf(expect, sizeof expect, "%*.*f", w[0], w[1], v);
+            std::string want(expect);
+            want = want.substr(0, std::min<std::size_t>(want.size(), 319)).substr(0, w[0]);
+            want.resize(w[0], ' ');
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(record), w[0]), want) << v << " " << int(w[0]);
+            EXPECT_EQ(record[w[0]], '#');
+        }
     }
 }
 
