@@ -75,7 +75,10 @@ CodeStream* ownerOf(CodeStream* s) { return s->origin ? s->origin : s; }
 // Copies n bytes into TempSpace with a closing NUL.
 const char* tempCopy(const char* chars, std::size_t n) {
     char* copy = tempAlloc(n + 1);
-    std::memcpy(copy, chars, n);
+    if (n <= 16)   // names and short literals: no library call
+        for (std::size_t i = 0; i < n; ++i) copy[i] = chars[i];
+    else
+        std::memcpy(copy, chars, n);
     copy[n] = 0;
     return copy;
 }
