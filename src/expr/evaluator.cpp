@@ -75,7 +75,10 @@ CodeStream* ownerOf(CodeStream* s) { return s->origin ? s->origin : s; }
 // Copies n bytes into TempSpace with a closing NUL.
 const char* tempCopy(const char* chars, std::size_t n) {
     char* copy = tempAlloc(n + 1);
-    std::memcpy(copy, chars, n);
+    if (n <= 16)   // names and short literals: no library call
+        for (std::size_t i = 0; i < n; ++i) copy[i] = chars[i];
+    else
+        std::memcpy(copy, chars, n);
     copy[n] = 0;
     return copy;
 }
@@ -478,6 +481,7 @@ private:
     int slotsSet_ = kArgSlotCount;
 
     void relimit() { end_ = readLimit(s_); }
+
     void beginStatement(std::uint16_t headerOffset);
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
     void command(std::uint8_t*& pc, unsigned n);
@@ -550,7 +554,9 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
 
 void Run::command(std::uint8_t*& pc, unsigned n) {
     std::uint8_t record[kMaxCommandRecord];
-    for (unsigned i = 0; i < n; ++i) record[i] = pc[i];   // n <= 7: no library call
+    if (n == 5) std::memcpy(record, pc, 5);   // the common record: an inline copy
+    else
+        for (unsigned i = 0; i < n; ++i) record[i] = pc[i];   // n <= 7
     pc += n;
     CommandDispatcher dispatcher = services().dispatchCommand;
     if (!dispatcher) raiseError(kErrUnimplemented);
@@ -595,7 +601,7 @@ void Run::execute() {
         case OpAlias: opAlias(); break;
         case OpIndex: opIndex(arg + 1); break;
         case OpCall: {
-            std::uint8_t function = *pc++;
+                    std::uint8_t function = *pc++;
             ctx_.position = pc;
             opCall(arg, function);
             break;
@@ -611,21 +617,21 @@ void Run::execute() {
             if (static_cast<int>(arg) + 8 >= slotsSet_) slotsSet_ = static_cast<int>(arg) + 9;
             break;
         case OpBlock: {
-            Term& t = *evalPush();
+                    Term& t = *evalPush();
             setCode(t, ownerOf(s_), offsetOf(s_, pc));
             pc = skipBlock(s_, pc);
             relimit();
             break;
         }
         case OpEob:
-            pc = nextBlock(s_);
+                    pc = nextBlock(s_);
             relimit();
             break;
         case OpStmt:
         case OpXseg: statementHeader(pc, byte); break;
         case OpCmd: command(pc, arg); break;
         case OpEnd: {
-            if (!h_) {
+                    if (!h_) {
                 ctx_.position = pc;
                 setEmpty(*evalPush());
                 return;
@@ -736,7 +742,72 @@ Term* runWithoutHandler(CodeStream* s, bool mark) {
     return result;
 }
 
+// Evaluates an expression stream (a condition, a Code term's block) with
+// no run context of its own while its code holds only operator opcodes; at
+// the first opcode that needs one (a call, a slot, a statement, a command,
+// a BLOCK) a full run takes over from that opcode, so nothing runs twice.
+// The result is where runWithoutHandler leaves it, with the same Empty
+// term above it.
+Term* evaluateExpression(CodeStream* s) {
+    RestoreOnUnwind guard(saveState());
+    Term* result = g_eval.top + 1;
+    std::uint8_t* pc = beginRead(s);
+    std::uint8_t* end = readLimit(s);
+    for (;;) {
+        if (pc >= end) raiseDamaged();
+        std::uint8_t byte = *pc;
+        unsigned arg = argOf(byte);
+        const Operands operands = opcodeRow(byte).operands;
+        if (operands == Operands::Reserved) raiseError(kErrUnimplemented);
+        if (hasOperandBytes(operands) && !boundedLength(pc, end)) raiseDamaged();
+        switch (opOf(byte)) {
+        case OpPush: ++pc; opPush(s, pc); continue;
+        case OpCmp: opCompare(arg, setOn(SetExact)); break;
+        case OpCmpx: opCompare(arg, true); break;
+        case OpContains: opContains(); break;
+        case OpMulDiv: opMulDiv(arg); break;
+        case OpAddSub: opAddSub(arg); break;
+        case OpInc: opIncDec(arg + 1, false); break;
+        case OpDec: opIncDec(arg + 1, true); break;
+        case OpNeg: opNeg(); break;
+        case OpAndOr: opAndOr(arg); break;
+        case OpNot: {
+            need(1);
+            Term& t = right();
+            setLogical(t, !termLogical(t));
+            break;
+        }
+        case OpAlias: opAlias(); break;
+        case OpIndex: opIndex(arg + 1); break;
+        case OpNull: setEmpty(*evalPush()); break;
+        case OpEob:
+            pc = nextBlock(s);
+            end = readLimit(s);
+            continue;
+        case OpEnd:
+            setEmpty(*evalPush());
+            guard.disarm();
+            return result;
+        default: {
+            ArgSlots slots{};
+            StatementFrame frame{};
+            frame.stream = s;
+            frame.statementStart = s->start;
+            ExecContext ctx{&slots, pc, s, &frame, nullptr, 0, 0, 0, g_eval.ctx, 0};
+            g_eval.ctx = &ctx;
+            Run(s, nullptr, ctx).execute();
+            guard.disarm();
+            g_eval.ctx = guard.saved().ctx;
+            if (ctx.codeMoved && g_eval.ctx) g_eval.ctx->codeMoved = 1;
+            return result;
+        }
+        }
+        ++pc;
+    }
+}
+
 Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
+    if (!h && !mark) return evaluateExpression(s);
     if (!h) return runWithoutHandler(s, mark);
     SavedState saved = saveState();
     Term* result = g_eval.top + 1;

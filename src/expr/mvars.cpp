@@ -549,15 +549,24 @@ static bool fieldEpochNow(std::uint32_t& epoch) {
     return h.currentTable == nullptr;   // the default hooks: never a field
 }
 
+// The variable a plain name finds by the name cache when the cache holds a
+// current answer for it (no field of that name, the variable known), else
+// nullptr.
+static Term* cachedPlainVariable(const char* name, NameCacheEntry* e) {
+    std::uint32_t fieldEpoch = 0;
+    if (e && e->var && e->noField && e->varEpoch == g_names.varEpoch && fieldEpochNow(fieldEpoch) &&
+        e->fieldEpoch == fieldEpoch && keyIs(*e, name))
+        return e->var;
+    return nullptr;
+}
+
 VarRef resolveName(const Term& symbolTerm, bool allowMemvar) {
     if (symbolTerm.type != TermType::Symbol) raiseError(kErrNotSymbol);
     SymbolRef ref = symbolRefOf(symbolTerm);
     NameCacheEntry* e = allowMemvar && ref.subCount == 0 && !ref.alias ? cacheSlot(ref.name) : nullptr;
+    if (Term* known = cachedPlainVariable(ref.name, e)) return VarRef{VarRef::Memvar, nullptr, nullptr, known};
     std::uint32_t fieldEpoch = 0;
     bool epochKept = e && fieldEpochNow(fieldEpoch);
-    if (epochKept && e->var && e->noField && e->varEpoch == g_names.varEpoch && e->fieldEpoch == fieldEpoch &&
-        keyIs(*e, ref.name))
-        return VarRef{VarRef::Memvar, nullptr, nullptr, e->var};
     VarRef out{};
     if (findField(ref, out)) return out;
     if (!allowMemvar) raiseErrorText(ref.name, kErrFieldNotFound);
@@ -573,6 +582,13 @@ VarRef resolveName(const Term& symbolTerm, bool allowMemvar) {
 }
 
 void resolveSymbolTerm(Term& symbol) {
+    if (symbol.subCount == 0 && !symbol.alias) {
+        // A name the cache knows is no field: the field look-up is skipped.
+        if (Term* known = cachedPlainVariable(symbol.name, cacheSlot(symbol.name))) {
+            symbol = *known;
+            return;
+        }
+    }
     if (symbol.subCount == 0) {
         auto readNamed = services().fields.readNamedField;
         if (readNamed && readNamed(symbol.name, symbol.alias, symbol)) return;

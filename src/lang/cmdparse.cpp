@@ -233,22 +233,21 @@ ScopeRequest scopeRequestOf(std::uint16_t flags, ArgSlots& slots, const std::uin
 // frame of its own (none of those steps can raise once the mark exists).
 class PlainCommand {
 public:
-    PlainCommand() {
+    PlainCommand() : hooks_(services().scope) {
         pushTemp();
         ++g_depth;
-        const ScopeHooks& h = services().scope;
-        flag_ = h.saveFlag ? h.saveFlag() : false;
+        flag_ = hooks_.saveFlag ? hooks_.saveFlag() : false;
     }
     ~PlainCommand() {
         if (tempDepth() > 0) popTemp();
-        const ScopeHooks& h = services().scope;
-        if (h.restoreFlag) h.restoreFlag(flag_);
+        if (hooks_.restoreFlag) hooks_.restoreFlag(flag_);
         --g_depth;
     }
     PlainCommand(const PlainCommand&) = delete;
     PlainCommand& operator=(const PlainCommand&) = delete;
 
 private:
+    const ScopeHooks& hooks_;   // the services record lives for the process
     bool flag_ = false;
 };
 
