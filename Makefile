@@ -2,12 +2,15 @@
 # starts it at the dot prompt in examples/, `make test` runs every test
 # (normal build, then the sanitizer build), `make format` reformats the
 # sources with clang-format (.clang-format; scripts/check_format.sh checks).
+# `make fuzz` builds and runs the fuzz targets (FUZZ_SECONDS each, default 60).
 # The build links compile_commands.json at the root to the normal build's.
 BUILD ?= build
 SAN_BUILD ?= build-san
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure run test test-fast test-san bench format clean
+.PHONY: all deps configure run test test-fast test-san bench fuzz fuzz-build format clean
 
 all: $(BUILD)/quill
 
@@ -40,6 +43,18 @@ test-san: $(SAN_BUILD)/build.ninja
 
 test: test-fast test-san
 
+# The fuzz targets (fuzz/*.cpp) built with clang, libFuzzer, the address and
+# undefined-behaviour sanitizers and the arena poisoning, each run for
+# FUZZ_SECONDS seconds from its seed corpus fuzz/corpus/<target>/.
+$(FUZZ_BUILD)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DQB_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+fuzz-build: $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) sh scripts/fuzz.sh $(FUZZ_BUILD)
+
 bench: $(BUILD)/quill
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	sh bench/run.sh $(BUILD)
@@ -49,4 +64,4 @@ format:
 	  'tools/*.cpp' 'tools/*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -166,4 +166,12 @@ bool promptRunning() { return g_loop.promptRunning; }
 const char* historyEntry(int index) { return g_loop.history[index]; }
 int historyNewest() { return g_loop.newest; }
 
+void clearCommandHistory() {
+    for (char*& entry : g_loop.history) {
+        memFree(entry);
+        entry = nullptr;
+    }
+    g_loop.newest = 0;
+}
+
 }  // namespace qb

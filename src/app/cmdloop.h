@@ -29,5 +29,8 @@ bool promptRunning();              // true while the _PROMPT hook runs
 // The history ring (for tests): entry i or nullptr, and the newest index.
 const char* historyEntry(int index);
 int historyNewest();
+// Empties the history ring (frees its entries): for fuzz targets, which
+// start every input from the same state.
+void clearCommandHistory();
 
 }  // namespace qb
