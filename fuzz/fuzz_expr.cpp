@@ -16,7 +16,7 @@
 namespace {
 
 void evaluateText(const std::string& text, unsigned flags, bool partial) {
-    qb::pushTemp();
+    qb::TempMarkGuard mark;
     const char* end = nullptr;
     qb::StreamRef code(qb::compileExpression(text.c_str(), partial ? &end : nullptr, flags));
     qb::Term* result = qb::evaluate(code);
@@ -24,7 +24,6 @@ void evaluateText(const std::string& text, unsigned flags, bool partial) {
         qb::CountedText shown = qb::displayText(*result, -1, -1);
         if (qbfuzz::echoing()) std::fprintf(stderr, "= %.*s\n", shown.length, shown.chars);
     }
-    qb::popTemp();
 }
 
 // N, C, D, L and an array A[3], stored directly (no command parsing, which

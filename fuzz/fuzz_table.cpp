@@ -19,6 +19,7 @@
 #include "db/workarea.h"
 #include "expr/format.h"
 #include "expr/term.h"
+#include "expr/evaluator.h"
 #include "fuzz/harness.h"
 
 namespace {
@@ -33,12 +34,11 @@ void readRecord(TableHandle* t) {
     int count = 0;
     const qb::FieldDescriptor* fields = qb::fieldList(t, &count);
     for (int i = 0; i < count; ++i) {
-        qb::pushTemp();
+        qb::TempMarkGuard mark;
         qb::Term v{};
         qb::getFieldValue(t, fields[i], v);
         if (v.type != qb::TermType::Memo) qb::displayText(v, -1, -1);
-        qb::popTemp();
-    }
+        }
 }
 
 // LIST: from the top through at most 200 records in order.

@@ -195,6 +195,11 @@ std::vector<std::uint32_t> runOnce(const char* keys, std::size_t keyCount, Work&
     if (qb::currentProgram() != nullptr || qb::programDepth() != 0) fail("a program is still running");
     if (qb::commandDepth() != 0 || qb::commandLoopDepth() != 0) fail("a command level is left");
     if (qb::readActive()) fail("a READ is still active");
+    if (qb::tempDepth() != 0 || qb::tempSpaceUsed() != 0) {
+        std::fprintf(stderr, "temporary space: %d marks, %zu bytes used\n", qb::tempDepth(), qb::tempSpaceUsed());
+        fail("temporary space is left in use");
+    }
+    if (qb::currentContext() != nullptr) fail("a code run is left");
     emptyScratch();
     return arenaPicture();
 }

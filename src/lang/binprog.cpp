@@ -42,8 +42,9 @@ void releaseQuietly(CodeStream* stream) {
 bool compileOneStatement(std::FILE* source, char* line, CodeStream* statement,
                          std::uint16_t& result) {
     for (;;) {
-        if (readLogicalLine(line, kLineBufferSize, source) == 0) return false;
-        result = compileCommandLine(statement, line, false);
+        bool tooLong = false;
+        if (readLogicalLine(line, kLineBufferSize, source, &tooLong) == 0) return false;
+        result = tooLong ? compileErrorLine(statement, kErrStringTooLong) : compileCommandLine(statement, line, false);
         if (result != 0) return true;
     }
 }
