@@ -2,15 +2,18 @@
 # starts it at the dot prompt in examples/, `make test` runs every test
 # (normal build, then the sanitizer build), `make format` reformats the
 # sources with clang-format (.clang-format; scripts/check_format.sh checks).
+# `make fuzz` builds and runs the fuzz targets (FUZZ_SECONDS each, default 60).
 # The build links compile_commands.json at the root to the normal build's.
 # QB_WERROR=ON (as .ci/run sets it) builds both trees with -Werror; changing
 # it reconfigures an existing build directory.
 BUILD ?= build
 SAN_BUILD ?= build-san
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 QB_WERROR ?= OFF
 
-.PHONY: all deps configure run test test-fast test-san bench bench-db format clean
+.PHONY: all deps configure run test test-fast test-san bench bench-db fuzz fuzz-build format clean
 
 all: $(BUILD)/quill
 
@@ -50,6 +53,18 @@ test-san: $(SAN_BUILD)/build.ninja $(SAN_BUILD)/.werror-$(QB_WERROR)
 
 test: test-fast test-san
 
+# The fuzz targets (fuzz/*.cpp) built with clang, libFuzzer, the address and
+# undefined-behaviour sanitizers and the arena poisoning, each run for
+# FUZZ_SECONDS seconds from its seed corpus fuzz/corpus/<target>/.
+$(FUZZ_BUILD)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DQB_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+fuzz-build: $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) sh scripts/fuzz.sh $(FUZZ_BUILD)
+
 # The whole-process benchmark (bench/whole.sh: callgrind instructions per
 # iteration and wall seconds of the quill binary, written to
 # bench/results.md), then the Google Benchmark micro-benchmarks when built.
@@ -68,4 +83,4 @@ format:
 	  'tools/*.cpp' 'tools/*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -164,4 +164,12 @@ void highlightError(ErrorCode code, const char* text, const char* end) {
 int commandLoopDepth() { return g_loop.depth; }
 void resetCommandLoopDepth() { g_loop.depth = 0; }
 
+void clearCommandHistory() {
+    for (char*& entry : g_loop.history) {
+        memFree(entry);
+        entry = nullptr;
+    }
+    g_loop.newest = 0;
+}
+
 }  // namespace qb

@@ -24,5 +24,8 @@ int commandLoopDepth();
 void resetCommandLoopDepth();      // panic recovery
 
 // The _PROMPT hook is services().prompt (core/services.h).
+// Empties the history ring (frees its entries): for fuzz targets, which
+// start every input from the same state.
+void clearCommandHistory();
 
 }  // namespace qb

@@ -1,13 +1,15 @@
 // binprog: writing and loading binary program files (see binprog.h).
 //
 // Invariants: every path out of writeBinaryProgram either leaves a complete
-// file (header, code, DCODE length rewritten) or no file at all; the file a
+// file (header, code, DCODE length rewritten) or the output as it was
+// before (an earlier file untouched, else none) and no working file; the file a
 // loaded stream reads stays open exactly as long as the stream lives.
 #include "lang/binprog.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/bytes.h"
 #include "core/errcodes.h"
@@ -42,8 +44,9 @@ void releaseQuietly(CodeStream* stream) {
 bool compileOneStatement(std::FILE* source, char* line, CodeStream* statement,
                          std::uint16_t& result) {
     for (;;) {
-        if (readLogicalLine(line, kLineBufferSize, source) == 0) return false;
-        result = compileCommandLine(statement, line, false);
+        bool tooLong = false;
+        if (readLogicalLine(line, kLineBufferSize, source, &tooLong) == 0) return false;
+        result = tooLong ? compileErrorLine(statement, kErrStringTooLong) : compileCommandLine(statement, line, false);
         if (result != 0) return true;
     }
 }
@@ -84,8 +87,13 @@ void compileProgramFile(CodeStream* stream, const char* sourceName) {
     }
 }
 
+// The code is written under a working name beside the output ("<output>$")
+// and renamed over the output only when it is complete, so a failed COMPILE
+// (a full disk, a bad source) leaves an earlier program of the same name as
+// it was and no half-written file.
 void writeBinaryProgram(const char* outputName, const char* sourceName) {
-    int fd = createFile(outputName);
+    std::string working = std::string(outputName) + "$";
+    int fd = createFile(working.c_str());
     CodeStream* stream = nullptr;
     bool fileClosed = false;
     CatchFrame frame;
@@ -99,6 +107,10 @@ void writeBinaryProgram(const char* outputName, const char* sourceName) {
         stream = nullptr;
         fileClosed = true;   // release closes the file, also when it fails
         releaseStream(done);
+        // An existing output of another letter case is the one replaced.
+        char existing[4096];
+        const char* target = fsResolveExisting(outputName, existing, sizeof existing) ? existing : outputName;
+        if (!fsRename(working.c_str(), target)) raiseFileError(outputName);
         frame.pop();
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
@@ -107,7 +119,7 @@ void writeBinaryProgram(const char* outputName, const char* sourceName) {
             releaseQuietly(stream);
         }
         if (!fileClosed) fsClose(fd);
-        fsRemove(outputName);
+        fsRemove(working.c_str());
         reraise(frame);
     }
 }

@@ -189,6 +189,8 @@ std::uint16_t compileCommandLine(CodeStream* stream, const char* text, bool imme
     return static_cast<std::uint16_t>(0x80 + (cmd.flags & FlagClassMask));
 }
 
+std::uint16_t compileErrorLine(CodeStream* stream, ErrorCode code) { return emitErrorCommand(stream, code, nullptr); }
+
 void executeCommandText(const char* text, std::uint8_t mask) {
     CodeStream* stream = createStream(kMemoryStreamHandle, true);
     int savedDepth = g_depth;

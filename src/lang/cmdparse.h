@@ -28,6 +28,9 @@ struct Term;
 // command (class = flag bits 0-2, 0 for an error command); 0x87 for a
 // deferred line (only when `immediate` is false).
 std::uint16_t compileCommandLine(CodeStream* stream, const char* text, bool immediate);
+// Appends a statement that raises `code` when it runs, as a line that does
+// not compile does; returns 0x80.
+std::uint16_t compileErrorLine(CodeStream* stream, ErrorCode code);
 
 // Compiles `text` into a temporary stream and runs it when `mask` is 0 or
 // shares a bit with the compile result.  The command depth is 0 while it

@@ -240,9 +240,11 @@ void statementText(ProgramFrame* p, char* buffer) {
 std::uint16_t readStatement(ProgramFrame* p, char* line, CodeStream* statement, long& position) {
     for (;;) {
         position = std::ftell(p->source);
-        int lines = readLogicalLine(line, kLineBufferSize, p->source);
+        bool tooLong = false;
+        int lines = readLogicalLine(line, kLineBufferSize, p->source, &tooLong);
         if (lines == 0) return 0;
         p->linesRead = static_cast<std::uint16_t>(p->linesRead + lines);
+        if (tooLong) return compileErrorLine(statement, kErrStringTooLong);
         std::uint16_t compiled = compileCommandLine(statement, line, false);
         if (compiled != 0) return compiled;
     }
@@ -501,11 +503,60 @@ void resetProgramState() {
 
 // --- reading source lines ----------------------------------------------------------------
 
-int readLogicalLine(char* buffer, int size, std::FILE* file) {
+namespace {
+
+// Reads and drops the rest of a physical line (through its line feed);
+// true when the line ends in ";" and blanks, so that the next physical line
+// continues it.
+bool skipRestOfLine(std::FILE* file) {
+    bool continues = false;
+    for (;;) {
+        int c = std::fgetc(file);
+        if (c == EOF) {
+            if (std::ferror(file)) raiseOsError();
+            return false;
+        }
+        if (c == 26) {
+            std::fseek(file, 0, SEEK_END);
+            return false;
+        }
+        if (c == '\n') return continues;
+        if (c == ';') continues = true;
+        else if (!isBlank(static_cast<char>(c)) && c != '\r') continues = false;
+    }
+}
+
+// Drops the physical lines that continue a logical line too long for its
+// buffer; returns how many were dropped.
+int skipContinuation(std::FILE* file) {
+    int lines = 0;
+    for (;;) {
+        int c = std::fgetc(file);
+        if (c == EOF) {
+            if (std::ferror(file)) raiseOsError();
+            return lines;
+        }
+        std::ungetc(c, file);
+        ++lines;
+        if (!skipRestOfLine(file)) return lines;
+    }
+}
+
+}  // namespace
+
+int readLogicalLine(char* buffer, int size, std::FILE* file, bool* tooLong) {
     int lines = 0;
     int at = 0;
     buffer[0] = '\0';
-    while (size - at >= 2) {
+    if (tooLong) *tooLong = false;
+    // The line does not fit: the rest of it (and of its continuation) is
+    // read and dropped, so no part of it is taken as a line of its own.
+    for (;;) {
+        if (size - at < 2) {   // a continuation with no room left
+            lines += skipContinuation(file);
+            if (tooLong) *tooLong = true;
+            break;
+        }
         char* line = buffer + at;
         if (!std::fgets(line, size - at, file)) {
             if (std::ferror(file)) raiseOsError();
@@ -521,6 +572,24 @@ int readLogicalLine(char* buffer, int size, std::FILE* file) {
         if (n > 0 && line[n - 1] == '\n') {
             line[--n] = '\0';
             if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+        } else if (static_cast<int>(n) == size - at - 1) {
+            // The buffer is full: the line fits only when its line feed
+            // (or CR LF) or the end of the file comes next.
+            int c = std::fgetc(file);
+            if (c == '\r') {
+                c = std::fgetc(file);
+                if (c != '\n') {
+                    if (c != EOF) std::ungetc(c, file);
+                    c = 'x';   // a CR inside the line: it goes on
+                }
+            }
+            if (c == 26) std::fseek(file, 0, SEEK_END);
+            if (c != '\n' && c != EOF && c != 26) {
+                std::ungetc(c, file);
+                if (skipRestOfLine(file)) lines += skipContinuation(file);
+                if (tooLong) *tooLong = true;
+                break;
+            }
         }
         char* semicolon = std::strrchr(line, ';');
         if (!semicolon) break;

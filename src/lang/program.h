@@ -117,8 +117,12 @@ int programHandler(int code, ErrorCode error, const char* text);
 int errorOnlyHandler(int code, ErrorCode error, const char* text);
 
 // Reads one command line with ";" continuations into `buffer` (`size`
-// bytes); returns the physical lines read, 0 at the end of the file.
-int readLogicalLine(char* buffer, int size, std::FILE* file);
+// bytes); returns the physical lines read, 0 at the end of the file.  A
+// logical line that does not fit (size - 1 characters) is read to its end
+// and dropped, continuation lines included, and `*tooLong` is set: the
+// program and COMPILE turn it into a statement raising 0x401C, so no cut
+// part of it ever runs as a command of its own.
+int readLogicalLine(char* buffer, int size, std::FILE* file, bool* tooLong = nullptr);
 
 // The file DO runs for `name`: ".qbb" (SET PRODUCTION ON) or ".prg" added
 // when it has no extension, searched along SET PATH and made a full path in

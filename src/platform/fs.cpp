@@ -24,6 +24,8 @@ namespace qb {
 
 namespace {
 
+std::string g_confinedTo;   // fsConfine's root; empty: no confinement
+
 bool copyOut(const std::string& s, char* out, std::size_t size) {
     if (s.size() + 1 > size) {
         errno = ENAMETOOLONG;
@@ -106,11 +108,30 @@ int upper(int c) { return std::toupper(static_cast<unsigned char>(c)); }
 
 }  // namespace
 
+void fsConfine(const char* root) { g_confinedTo = root ? root : ""; }
+
+bool fsAllowed(const char* name) {
+    if (g_confinedTo.empty()) return true;
+    std::string path = nativeString(name);
+    const std::string& root = g_confinedTo;
+    bool ok = path.empty() || path[0] != '/' ||
+              (path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/'));
+    for (std::size_t pos = 0; ok && pos <= path.size();) {
+        std::size_t end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(pos, end - pos, "..") == 0) ok = false;
+        pos = end + 1;
+    }
+    if (!ok) errno = EACCES;
+    return ok;
+}
+
 bool fsNativeName(const char* name, char* out, std::size_t size) {
     return copyOut(nativeString(name), out, size);
 }
 
 bool fsResolveExisting(const char* name, char* out, std::size_t size) {
+    if (!fsAllowed(name)) return false;
     std::string path = nativeString(name);
     if (path.empty()) {
         errno = ENOENT;
@@ -155,6 +176,7 @@ int fsOpenExisting(const char* name, bool writable) {
 }
 
 int fsCreate(const char* name) {
+    if (!fsAllowed(name)) return -1;
     std::string path = nativeString(name);
     // An existing file of another case is the one meant: truncate it.
     char found[4096];
@@ -189,13 +211,14 @@ int fsCreatePrivateTemp(const char* prefix, char* out, std::size_t size) {
 int fsClose(int fd) { return close(fd); }
 
 bool fsExists(const char* name) {
+    if (!fsAllowed(name)) return false;
     struct stat st;
     return stat(name, &st) == 0;
 }
 
 std::FILE* fsStream(int fd, const char* mode) { return fdopen(fd, mode); }
 
-std::FILE* fsAppendStream(const char* name) { return std::fopen(name, "a"); }
+std::FILE* fsAppendStream(const char* name) { return fsAllowed(name) ? std::fopen(name, "a") : nullptr; }
 
 long long fsRead(int fd, void* buffer, std::size_t n) {
     auto* p = static_cast<char*>(buffer);
@@ -239,7 +262,7 @@ bool fsRemove(const char* name) {
 
 bool fsRename(const char* from, const char* to) {
     char path[4096];
-    if (!fsResolveExisting(from, path, sizeof path)) return false;
+    if (!fsResolveExisting(from, path, sizeof path) || !fsAllowed(to)) return false;
     return rename(path, nativeString(to).c_str()) == 0;
 }
 
@@ -273,6 +296,7 @@ struct FsDirSearch {
 
 FsDirSearch* fsDirOpen(const char* dir, const char* pattern) {
     std::string path = dir && *dir ? dir : ".";
+    if (!fsAllowed(path.c_str())) return nullptr;
     DIR* d = opendir(path.c_str());
     if (!d) return nullptr;
     auto* s = new FsDirSearch;

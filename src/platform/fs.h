@@ -67,6 +67,14 @@ FsDirSearch* fsDirOpen(const char* dir, const char* pattern);  // nullptr: errno
 bool fsDirNext(FsDirSearch* search, const char*& name, FsAttributes& attrs);
 void fsDirClose(FsDirSearch* search);
 
+// Confinement (fuzz targets): while a root is set, every function above that
+// takes a name refuses (EACCES) a name with a ".." component and an
+// absolute name outside `root` (an absolute directory without symbolic
+// links, which should be the current one), so nothing outside it is read,
+// written or listed.  nullptr lifts it.
+void fsConfine(const char* root);
+bool fsAllowed(const char* name);   // the name passes the confinement
+
 // Local time broken into the DOS packed forms; years before 1980 give
 // 1980-01-01 00:00:00, years after 2107 the last day of 2107.
 void fsDosTimeDate(std::time_t t, std::uint16_t& time, std::uint16_t& date);

@@ -32,6 +32,7 @@ struct PlatformState {
     void (*terminationHandler)(int) = nullptr;
     bool terminationHandled = false;
     void (*transcriptSink)(const char*, std::size_t) = nullptr;
+    bool toneWaits = true;             // setToneWaits
 };
 
 PlatformState& state() {
@@ -225,7 +226,7 @@ ClockTime platformNow() {
 void platformTone(int frequency, int ticks) {
     screenFlush();   // what was written before the tone shows during it
     if (frequency > 0 && state().mode == RunMode::Interactive) detail::terminalBell();
-    if (ticks <= 0) return;
+    if (ticks <= 0 || !state().toneWaits) return;
     long long ns = static_cast<long long>(ticks) * 1000000000LL * 10 / 182;
     timespec left{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
@@ -235,6 +236,8 @@ void platformTone(int frequency, int ticks) {
 }
 
 // --- signals ---------------------------------------------------------------------------
+
+void setToneWaits(bool on) { state().toneWaits = on; }
 
 void setTerminationHandler(void (*handler)(int)) { state().terminationHandler = handler; }
 

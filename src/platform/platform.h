@@ -130,5 +130,8 @@ void setTranscriptSink(void (*sink)(const char* text, std::size_t n));
 void platformSetKeyInput(const char* bytes, std::size_t n);
 // Blanks the screen (attribute 07h), cursor to 0,0, default shape 6..7.
 void platformResetScreen();
+// False: tones return at once instead of waiting their length (fuzz targets,
+// which must not sleep).  On by default.
+void setToneWaits(bool on);
 
 }  // namespace qb

@@ -1,6 +1,10 @@
 // Tests of COMPILE and binary program files: names, layout, running them,
 // and refusing damaged files.
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "lang/binprog.h"
 #include "unit/lang/program_fixture.h"
@@ -118,3 +122,33 @@ TEST_F(ProgramTest, LongBinaryProgramPagesFromItsFile) {
 }
 
 }  // namespace
+
+// A full disk while COMPILE writes (here a file-size limit, in a child
+// process): the operating-system error is raised, the earlier p.qbb keeps
+// its bytes and no working file is left.
+TEST_F(ProgramTest, CompileOnAFullDiskKeepsTheEarlierProgram) {
+    std::string program;
+    for (int i = 0; i < 400; ++i) program += "? 'line " + std::to_string(i) + "'\n";
+    write("p.prg", program);
+    write("p.qbb", "earlier");
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        test::Caught c = run("COMPILE p");
+        bool ok = c.code > 0 && c.code < 0x100 && read("p.qbb") == "earlier" && !fileExists("p.qbb$");
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read("p.qbb"), "earlier");
+    // Without the limit the same COMPILE replaces it.
+    ASSERT_EQ(run("COMPILE p").code, -1);
+    EXPECT_NE(read("p.qbb"), "earlier");
+    EXPECT_FALSE(fileExists("p.qbb$"));
+}

@@ -1,0 +1,256 @@
+// harness: what every fuzz target shares -- the interpreter brought up once
+// as start-up does (headless, keys from the input, output discarded), a
+// scratch directory that is the current directory and the only place files
+// may be read or written (platform/fs confinement), one input run under a
+// catch frame, and the whole reset after it.
+//
+// Invariants checked after every input (a failure aborts, which libFuzzer
+// reports as a crash with the input):
+//   - an input run twice from the same state leaves the arena's live blocks
+//     (per tag: count and bytes) the same after both runs, so no input leaks
+//     arena memory (see runInput);
+//   - no catch frame, command level, program or READ is left behind.
+// An input ends when it is done, when its keys run out (end of input) or
+// when it has run kStatementBudget statements (an endless loop is a valid
+// program, not a finding).
+#pragma once
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cmdloop.h"
+#include "app/lifecycle.h"
+#include "app/startup.h"
+#include "core/errcodes.h"
+#include "core/errors.h"
+#include "core/keyboard.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/xfree.h"
+#include "expr/codestream.h"
+#include "expr/evaluator.h"
+#include "expr/mvars.h"
+#include "lang/cmdparse.h"
+#include "lang/program.h"
+#include "lang/synonyms.h"
+#include "platform/fs.h"
+#include "platform/platform.h"
+#include "resident/keyboard.h"
+#include "screen/getread.h"
+
+namespace qbfuzz {
+
+// Thrown through the interpreter by the harness's own hooks to end an input
+// early; owners and catch frames unwind as for an error.
+struct StopInput {};
+
+constexpr long kStatementBudget = 20000;
+
+struct HarnessState {
+    std::string dir;                       // the scratch directory (current)
+    std::vector<std::uint32_t> baseline;   // arena picture after the last input
+    long statements = 0;                   // run by the current input
+    int ends = 0;                          // end-of-keys reached by the current input
+    bool stopped = false;                  // the current input was stopped (StopInput)
+};
+inline HarnessState& harness() {
+    static HarnessState h;
+    return h;
+}
+
+inline std::vector<std::uint32_t> arenaPicture() {
+    std::vector<std::uint32_t> v;
+    for (unsigned tag = 0; tag < qb::kMemTagCount; ++tag) {
+        qb::MemUsage u = qb::memUsage(tag);
+        v.push_back(static_cast<std::uint32_t>(u.count));
+        v.push_back(static_cast<std::uint32_t>(u.storage));
+    }
+    return v;
+}
+
+inline void discardOutput(const char*, std::size_t) {}
+// QB_FUZZ_ECHO=1: the transcript goes to stderr (to see what an input does).
+inline bool echoing() {
+    const char* echo = std::getenv("QB_FUZZ_ECHO");
+    return echo && *echo == '1';
+}
+inline void echoOutput(const char* text, std::size_t n) { std::fwrite(text, 1, n, stderr); }
+// The end of the keys raises "End of file" in readKey as the hook's default
+// does (a real run would end the process here); a run that keeps asking
+// for keys after that many times is stopped.
+// In a command loop (SUSPEND) the end of the keys ends the loop as QUIT
+// does, where a real run would end the process.
+inline void endOfKeys() {
+    if (++harness().ends > 50) throw StopInput{};
+    if (qb::commandLoopDepth() > 0) qb::raiseError(qb::kErrQuit);
+}
+// Past the budget every statement raises "Interrupt occurred", as Esc would;
+// a program that goes on after that (ON ERROR) is stopped at twice the budget.
+inline void countStatement() {
+    long n = ++harness().statements;
+    if (n > 2 * kStatementBudget) throw StopInput{};
+    if (n > kStatementBudget) qb::raiseError(qb::kErrInterrupt);
+}
+
+// Removes every file the input made in the scratch directory (the targets
+// make no subdirectories: the language has no command that does).
+inline void emptyScratch() {
+    DIR* d = opendir(".");
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    closedir(d);
+    for (const std::string& n : names) unlink(n.c_str());
+}
+
+[[noreturn]] inline void fail(const char* what) {
+    std::fprintf(stderr, "fuzz harness: %s\n", what);
+    std::abort();
+}
+
+// Everything an input may have changed, undone: panic recovery's reset, then
+// what it keeps on purpose (settings, synonyms, key and hot-key definitions,
+// GETs), so that the next input starts from the same state.
+inline void resetAll() {
+    qb::resetInterpreter();
+    qb::clearCommandHistory();
+    qb::releaseGets();
+    qb::formsReset();
+    qb::clearSynonyms();
+    qb::clearKeyDefinitions();
+    qb::clearHotKeys();
+    qb::hotKeysReset();
+    qb::pasteClear();
+    qb::pushBackKey(0);   // keyboardReset would forget the paste buffer, which is kept
+    qb::Settings& s = qb::settings();
+    qb::memFree(s.logFile);
+    qb::memFree(s.swapFile);
+    qb::memFree(s.pathList);
+    qb::resetSettings();
+    qb::settings().flags[qb::SetEscape] = 0;
+    qb::setLoopRequest(qb::LoopRequest::None);
+    qb::setProgramMode(qb::ProgramMode::Foreground);
+    qb::platformResetScreen();
+}
+
+// Once per process: the interpreter as start-up leaves it before its first
+// command, in a fresh scratch directory.
+inline void init() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    char pattern[] = "/tmp/qb_fuzz_XXXXXX";
+    if (!mkdtemp(pattern)) fail("no scratch directory");
+    harness().dir = pattern;
+    if (chdir(pattern) != 0) fail("cannot enter the scratch directory");
+    setenv("TMPDIR", ".", 1);
+    setenv("QB_CLOCK", "2026-03-23T10:00:00", 1);
+    if (qb::arenaCreate(40000) == 0) fail("no arena");
+    qb::setTempSpaceSize(qb::kDefaultTempSpace);
+    qb::PlatformOptions opts;
+    opts.headless = true;
+    qb::platformInit(opts);
+    qb::setTranscriptSink(echoing() ? echoOutput : discardOutput);
+    qb::setToneWaits(false);
+    qb::installHooks();
+    qb::services().endOfInput = endOfKeys;
+    qb::services().statementCheck = countStatement;
+    qb::setTerminationHandler(nullptr);
+    qb::openInterpreterState();
+    qb::createScreenWindows();
+    qb::platformSetKeyInput("", 0);
+    resetAll();
+    harness().baseline = arenaPicture();
+    qb::fsConfine(harness().dir.c_str());
+}
+
+// One run of `work` with `keys` as the whole key input, and the reset after
+// it; returns the arena picture the reset leaves.
+template <class Work>
+std::vector<std::uint32_t> runOnce(const char* keys, std::size_t keyCount, Work& work) {
+    harness().statements = 0;
+    harness().ends = 0;
+    harness().stopped = false;
+    qb::platformSetKeyInput(keys, keyCount);
+    try {
+        qb::CatchFrame frame;
+        try {
+            work();
+        } catch (qb::Raised& r) {
+            if (!frame.caught(r)) throw;
+        }
+    } catch (StopInput&) {
+        harness().stopped = true;
+    }
+    resetAll();
+    if (qb::currentProgram() != nullptr || qb::programDepth() != 0) fail("a program is still running");
+    if (qb::commandDepth() != 0 || qb::commandLoopDepth() != 0) fail("a command level is left");
+    if (qb::readActive()) fail("a READ is still active");
+    if (qb::tempDepth() != 0 || qb::tempSpaceUsed() != 0) {
+        std::fprintf(stderr, "temporary space: %d marks, %zu bytes used\n", qb::tempDepth(), qb::tempSpaceUsed());
+        fail("temporary space is left in use");
+    }
+    if (qb::currentContext() != nullptr) fail("a code run is left");
+    emptyScratch();
+    return arenaPicture();
+}
+
+// Runs `work` as one input.  State kept on purpose (work-area records, the
+// last command's code) may make the arena differ from the last input's;
+// then the input runs again from that state, and the second run must leave
+// the arena exactly as the first did -- an input that leaks loses blocks on
+// every run.
+template <class Work>
+void runInput(const char* keys, std::size_t keyCount, Work&& work) {
+    init();
+    std::vector<std::uint32_t> now = runOnce(keys, keyCount, work);
+    std::vector<std::uint32_t>& last = harness().baseline;
+    // A stopped input unwound through code that only a real error passes
+    // in a real run (the process would have ended), so it is not compared.
+    if (now != last && !harness().stopped) {
+        std::vector<std::uint32_t> again = runOnce(keys, keyCount, work);
+        if (again != now) {
+            for (unsigned tag = 0; tag < qb::kMemTagCount; ++tag)
+                if (again[2 * tag] != now[2 * tag] || again[2 * tag + 1] != now[2 * tag + 1])
+                    std::fprintf(stderr, "tag %s: %u blocks of %u bytes after a second run, %u of %u after the first\n",
+                                 qb::memTagName(tag), again[2 * tag], again[2 * tag + 1], now[2 * tag],
+                                 now[2 * tag + 1]);
+            fail("the arena holds blocks the input left behind");
+        }
+    }
+    last = now;
+}
+
+// Runs each line of `text` (split at line ends) as the command loop does;
+// with `untilKeysEnd`, no further line once the keys have run out.
+inline void runLines(const std::string& text, bool untilKeysEnd = false) {
+    std::size_t pos = 0;
+    int lines = 0;
+    while (pos <= text.size() && lines++ < 64 && !(untilKeysEnd && harness().ends > 0)) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        qb::CatchFrame frame;
+        try {
+            qb::executeCommandText(line.c_str(), 0);
+        } catch (qb::Raised& r) {
+            if (!frame.caught(r)) throw;
+            if (echoing())
+                std::fprintf(stderr, "[%s: error %04X %s]\n", line.c_str(), static_cast<unsigned>(frame.code()),
+                             frame.text() ? frame.text() : "");
+            if (r.code == qb::kErrQuit) return;
+        }
+    }
+}
+
+}  // namespace qbfuzz
