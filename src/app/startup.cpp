@@ -190,6 +190,7 @@ void printUsage() {
 
 LoopRequest loopRequest() { return g_app.request; }
 void setLoopRequest(LoopRequest request) { g_app.request = request; }
+void setProgramMode(ProgramMode mode) { g_app.mode = mode; }
 
 SwitchResult parseSwitches(int argc, char** argv, bool (*isFile)(const char*)) {
     SwitchResult result;

@@ -14,6 +14,9 @@ enum class LoopRequest : std::uint16_t { None = 0, CommandLoop = 1, ReturnToResi
 
 LoopRequest loopRequest();
 void setLoopRequest(LoopRequest request);
+// Sets the program mode (for harnesses that drive the interpreter without
+// the start-up sequence).
+void setProgramMode(ProgramMode mode);
 
 // Start-up settings read from the switches.
 struct StartupSettings {
