@@ -569,6 +569,29 @@ void Run::command(std::uint8_t*& pc, unsigned n) {
     resetToMark();
 }
 
+// The cases of the operators on the value stack, shared by the switch of a
+// full run and that of the lean expression loop (one list, no second
+// dispatch): everything that needs neither a run context nor the code
+// position.  `arg` is the instruction's 3-bit argument.
+#define QB_OPERATOR_CASES                                \
+    case OpCmp: opCompare(arg, setOn(SetExact)); break;  \
+    case OpCmpx: opCompare(arg, true); break;            \
+    case OpContains: opContains(); break;                \
+    case OpMulDiv: opMulDiv(arg); break;                 \
+    case OpAddSub: opAddSub(arg); break;                 \
+    case OpInc: opIncDec(arg + 1, false); break;         \
+    case OpDec: opIncDec(arg + 1, true); break;          \
+    case OpNeg: opNeg(); break;                          \
+    case OpAndOr: opAndOr(arg); break;                   \
+    case OpNot: {                                        \
+        need(1);                                         \
+        Term& t = right();                               \
+        setLogical(t, !termLogical(t));                  \
+        break;                                           \
+    }                                                    \
+    case OpAlias: opAlias(); break;                      \
+    case OpIndex: opIndex(arg + 1); break;
+
 void Run::execute() {
     std::uint8_t* pc = ctx_.position;
     relimit();
@@ -583,23 +606,7 @@ void Run::execute() {
         if (hasOperandBytes(operands) && !boundedLength(pc - 1, end_)) raiseDamaged();
         switch (opOf(byte)) {
         case OpPush: opPush(s_, pc); break;
-        case OpCmp: opCompare(arg, setOn(SetExact)); break;
-        case OpCmpx: opCompare(arg, true); break;
-        case OpContains: opContains(); break;
-        case OpMulDiv: opMulDiv(arg); break;
-        case OpAddSub: opAddSub(arg); break;
-        case OpInc: opIncDec(arg + 1, false); break;
-        case OpDec: opIncDec(arg + 1, true); break;
-        case OpNeg: opNeg(); break;
-        case OpAndOr: opAndOr(arg); break;
-        case OpNot: {
-            need(1);
-            Term& t = right();
-            setLogical(t, !termLogical(t));
-            break;
-        }
-        case OpAlias: opAlias(); break;
-        case OpIndex: opIndex(arg + 1); break;
+        QB_OPERATOR_CASES
         case OpCall: {
                     std::uint8_t function = *pc++;
             ctx_.position = pc;
@@ -762,23 +769,7 @@ Term* evaluateExpression(CodeStream* s) {
         if (hasOperandBytes(operands) && !boundedLength(pc, end)) raiseDamaged();
         switch (opOf(byte)) {
         case OpPush: ++pc; opPush(s, pc); continue;
-        case OpCmp: opCompare(arg, setOn(SetExact)); break;
-        case OpCmpx: opCompare(arg, true); break;
-        case OpContains: opContains(); break;
-        case OpMulDiv: opMulDiv(arg); break;
-        case OpAddSub: opAddSub(arg); break;
-        case OpInc: opIncDec(arg + 1, false); break;
-        case OpDec: opIncDec(arg + 1, true); break;
-        case OpNeg: opNeg(); break;
-        case OpAndOr: opAndOr(arg); break;
-        case OpNot: {
-            need(1);
-            Term& t = right();
-            setLogical(t, !termLogical(t));
-            break;
-        }
-        case OpAlias: opAlias(); break;
-        case OpIndex: opIndex(arg + 1); break;
+        QB_OPERATOR_CASES
         case OpNull: setEmpty(*evalPush()); break;
         case OpEob:
             pc = nextBlock(s);
@@ -805,6 +796,8 @@ Term* evaluateExpression(CodeStream* s) {
         ++pc;
     }
 }
+
+#undef QB_OPERATOR_CASES
 
 Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
     if (!h && !mark) return evaluateExpression(s);
