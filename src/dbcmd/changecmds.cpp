@@ -26,18 +26,7 @@ constexpr TypeMask kFieldValueTypes =
 // A private copy of a slot's code, freed with the owner.
 class OwnedCode {
 public:
-    explicit OwnedCode(const Term& codeTerm) {
-        CodeStream* view = streamFromCodeTerm(codeTerm);
-        CatchFrame frame;
-        try {
-            code_ = copyStream(view);
-        } catch (Raised& r) {
-            if (!frame.caught(r)) throw;
-            releaseStream(view);
-            reraise(frame);
-        }
-        releaseStream(view);
-    }
+    explicit OwnedCode(const Term& codeTerm) : code_(privateCodeCopy(codeTerm)) {}
     ~OwnedCode() { releaseStream(code_); }
     OwnedCode(const OwnedCode&) = delete;
     OwnedCode& operator=(const OwnedCode&) = delete;

@@ -41,18 +41,16 @@ void Progress::report(std::uint32_t count) {
     printText(format_, static_cast<long>(count));
 }
 
+CodeStream* privateCodeCopy(const Term& codeTerm) {
+    StreamRef view(streamFromCodeTerm(codeTerm));
+    StreamRef copy(copyStream(view));
+    view.release();
+    return copy.take();
+}
+
 ExpressionList::ExpressionList(const Term* codeTerm, TableHandle* table, bool numericOnly) {
     if (codeTerm) {
-        CodeStream* view = streamFromCodeTerm(*codeTerm);
-        CatchFrame frame;
-        try {
-            code_ = copyStream(view);
-        } catch (Raised& r) {
-            if (!frame.caught(r)) throw;
-            releaseStream(view);
-            reraise(frame);
-        }
-        releaseStream(view);
+        code_ = privateCodeCopy(*codeTerm);
         return;
     }
     char names[kDefaultListSize];

@@ -38,6 +38,10 @@ private:
 // value with its text; a longer list is refused with 0x404C).
 constexpr int kMaxListExpressions = 32;
 
+// A private copy of a slot's Code term, owned by the caller (released with
+// releaseStream), so the command's code may change while it runs.
+CodeStream* privateCodeCopy(const Term& codeTerm);
+
 class ExpressionList {
 public:
     // The list in `codeTerm` (a slot's Code term), or, when it is nullptr,
