@@ -148,6 +148,7 @@ void pollKeyboard() {
     if (!g_keyboard.stackBase) g_keyboard.stackBase = here;
     std::size_t used = g_keyboard.stackBase > here ? static_cast<std::size_t>(g_keyboard.stackBase - here) : 0;
     if (used + kStackReserve > kStackBudget) raiseError(kErrTooDeep);
+    if (platformKeysQuiet()) return;   // headless input at its end: nothing can come
     for (;;) {
         KeyEvent latest = platformLatestKey();
         int key = latest.code;

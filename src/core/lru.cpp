@@ -13,10 +13,11 @@
 //   - A callback that raises leaves every block sound: a failed write-back
 //     leaves the block dirty and with its owner; a failed read leaves the
 //     block owned by no one, so its half-filled data is never found.
-//   - g_epoch changes whenever a block may stop holding what it held for
-//     its owner (reused, detached, freed, failed read): a data pointer
-//     fetched while the epoch had a value is still the same block's data
-//     as long as the epoch keeps that value.
+//   - A pool's epoch changes whenever one of its blocks may stop holding
+//     what it held for its owner (reused, detached, freed, failed read): a
+//     data pointer fetched while the epoch had a value is still the same
+//     block's data as long as the epoch keeps that value.  g_epoch changes
+//     with the epoch of every pool but the private ones.
 #include <cstring>
 
 #include "core/errcodes.h"
@@ -39,6 +40,8 @@ struct LruPool {
     std::uint16_t minBlocks;
     LruBlock* blocks;
     std::uint16_t blockSize;
+    bool privateEpoch;    // changes leave g_epoch alone
+    std::uint32_t epoch;
     LruClient* clients;
 };
 
@@ -54,6 +57,11 @@ struct LruClient {
 namespace {
 
 std::uint32_t g_epoch = 1;
+
+void bumpEpoch(LruPool* pool) {
+    ++pool->epoch;
+    if (!pool->privateEpoch) ++g_epoch;
+}
 
 static_assert(sizeof(LruBlock) % 8 == 0, "cache data must stay aligned");
 
@@ -89,7 +97,7 @@ LruBlock* reuseLast(LruPool* pool) {
         prev = b;
         b = b->next;
     }
-    ++g_epoch;
+    bumpEpoch(pool);
     if (b->client) b->client->evicted = 1;
     if (b->dirty) writeBack(b);
     moveToFront(pool, b, prev);
@@ -108,7 +116,7 @@ LruBlock* newBlock(LruPool* pool) {
 }
 
 void freeBlocks(LruPool* pool) {
-    ++g_epoch;
+    bumpEpoch(pool);
     while (LruBlock* b = pool->blocks) {
         pool->blocks = b->next;
         memFree(b);
@@ -126,7 +134,15 @@ LruPool* createPool(std::uint16_t blockSize, std::uint32_t budget, std::uint16_t
     pool->minBlocks = minBlocks;
     pool->blocks = nullptr;
     pool->blockSize = blockSize;
+    pool->privateEpoch = false;
+    pool->epoch = 1;
     pool->clients = nullptr;
+    return pool;
+}
+
+LruPool* createPrivatePool(std::uint16_t blockSize, std::uint32_t budget, std::uint16_t minBlocks) {
+    LruPool* pool = createPool(blockSize, budget, minBlocks);
+    pool->privateEpoch = true;
     return pool;
 }
 
@@ -142,7 +158,11 @@ LruClient* addClient(LruPool* pool, void* owner, LruCallback read, LruCallback w
     return c;
 }
 
-std::uint8_t* getBlock(LruClient* client, std::uint32_t key) {
+namespace {
+
+// getBlock past the most recently used block (kept apart so the common
+// case stays a small function).
+[[gnu::noinline]] std::uint8_t* findOrLoad(LruClient* client, std::uint32_t key) {
     LruPool* pool = client->pool;
     LruBlock* prev = nullptr;
     for (LruBlock* b = pool->blocks; b; prev = b, b = b->next) {
@@ -160,11 +180,31 @@ std::uint8_t* getBlock(LruClient* client, std::uint32_t key) {
         try {
             client->read(client->owner, dataOf(b), key);
         } catch (...) {
-            ++g_epoch;
+            bumpEpoch(pool);
             b->client = nullptr;
             throw;
         }
     }
+    return dataOf(b);
+}
+
+}  // namespace
+
+std::uint8_t* getBlock(LruClient* client, std::uint32_t key) {
+    LruBlock* front = client->pool->blocks;
+    if (front && front->client == client && front->key == key) return dataOf(front);
+    return findOrLoad(client, key);
+}
+
+std::uint8_t* takeOwnBlock(LruClient* client, std::uint32_t key) {
+    LruPool* pool = client->pool;
+    LruBlock* b = pool->blocks;
+    if (!b || b->next || pool->count < pool->maxBlocks || b->client != client || b->key == key || b->dirty)
+        return nullptr;
+    // reuseLast and the rest of the miss, for the one clean block.
+    bumpEpoch(pool);
+    client->evicted = 1;
+    b->key = key;
     return dataOf(b);
 }
 
@@ -175,7 +215,7 @@ std::uint8_t* getBlockForWrite(LruClient* client, std::uint32_t key) {
 }
 
 void detachClient(LruClient* client) {
-    ++g_epoch;
+    bumpEpoch(client->pool);
     client->evicted = 1;
     for (LruBlock* b = client->pool->blocks; b; b = b->next) {
         if (b->client != client) continue;
@@ -207,6 +247,7 @@ void resizePool(LruPool* pool, std::uint32_t budget) {
 }
 
 std::uint32_t lruEpoch() { return g_epoch; }
+std::uint32_t poolEpoch(const LruPool* pool) { return pool->epoch; }
 
 bool takeEvicted(LruClient* client) {
     bool was = client->evicted != 0;

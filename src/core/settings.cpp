@@ -17,10 +17,10 @@ Settings makeDefaults() {
     return s;
 }
 
-Settings g_settings = makeDefaults();
 }  // namespace
 
-Settings& settings() { return g_settings; }
-void resetSettings() { g_settings = makeDefaults(); }
+Settings detail::g_settings = makeDefaults();
+
+void resetSettings() { detail::g_settings = makeDefaults(); }
 
 }  // namespace qb

@@ -94,7 +94,11 @@ struct Settings {
     char* pathList;                 // none
 };
 
-Settings& settings();
+namespace detail {
+extern Settings g_settings;   // settings.cpp; reached through settings()
+}  // namespace detail
+// Inline: SET flags are tested on every record of a walk.
+inline Settings& settings() { return detail::g_settings; }
 inline bool setOn(SetFlag f) { return settings().flags[f] != 0; }
 // Restores every default (flags and values; texts become none without being
 // freed, for use at start-up only).

@@ -137,14 +137,28 @@ LruPool* createPool(std::uint16_t blockSize, std::uint32_t budget, std::uint16_t
 LruClient* addClient(LruPool* pool, void* owner, LruCallback read, LruCallback write);
 std::uint8_t* getBlock(LruClient* client, std::uint32_t key);
 std::uint8_t* getBlockForWrite(LruClient* client, std::uint32_t key);
+// The short form of a getBlock miss in a pool of one block: when that block
+// is clean and the client's own, and `key` is not it, the block is given to
+// `key` as getBlock would give it, except that nothing is read: the caller
+// fills the data it returns.  nullptr (and nothing changed) otherwise.
+std::uint8_t* takeOwnBlock(LruClient* client, std::uint32_t key);
 void detachClient(LruClient* client);
 void removeClient(LruClient* client);
 void destroyPool(LruPool* pool);
 void resizePool(LruPool* pool, std::uint32_t budget);
 bool takeEvicted(LruClient* client);
-// Changes whenever any block of any pool may have been given to another
-// owner or freed: a data pointer from getBlock stays valid while it holds.
+// Changes whenever any block of any pool but a private one may have been
+// given to another owner or freed: a data pointer from getBlock stays valid
+// while it holds.
 std::uint32_t lruEpoch();
+// A pool whose changes leave lruEpoch alone (only its poolEpoch counts
+// them): for blocks that change owner all the time, such as a table's one
+// record block during a walk, so holders of pointers into other pools keep
+// them.
+LruPool* createPrivatePool(std::uint16_t blockSize, std::uint32_t budget, std::uint16_t minBlocks);
+// The same rule for one pool: changes whenever one of its blocks may have
+// been given to another owner or freed.
+std::uint32_t poolEpoch(const LruPool* pool);
 // Introspection for tests and listings.
 std::uint16_t poolBlockCount(const LruPool* pool);
 std::uint16_t poolMaxBlocks(const LruPool* pool);

@@ -213,7 +213,7 @@ TableHandle* openTable(const char* path) {
         t->io = raOpen(t->file);
         if (!t->io) raiseFromErrno();
         loadHeader(t);
-        t->pool = createPool(t->recordLength, 0, 0);
+        t->pool = createPrivatePool(t->recordLength, 0, 0);
         t->recordCache = addClient(t->pool, t, readRecord, writeRecord);
         gotoRecord(t, 1, Whence::Absolute);
     } catch (Raised& r) {
@@ -246,6 +246,16 @@ void commitChange(TableHandle* table) {
 // --- positioning -------------------------------------------------------------------------------
 
 std::uint32_t gotoRecord(TableHandle* t, std::int32_t n, Whence whence) {
+    // The step of a walk: a relative move to a record, nothing to commit.
+    if (whence == Whence::Relative && n != 0 && !t->changePending) {
+        std::int64_t next = static_cast<std::int64_t>(t->recordNumber) + n;
+        if (next >= 1 && next <= static_cast<std::int64_t>(t->recordCount)) {
+            t->pathValid = false;
+            t->recordNumber = static_cast<std::uint32_t>(next);
+            t->state = PositionState::OnRecord;
+            return t->recordNumber;
+        }
+    }
     std::int64_t target;
     switch (whence) {
     case Whence::Absolute: target = n; break;
@@ -274,12 +284,36 @@ std::uint32_t gotoRecord(TableHandle* t, std::int32_t n, Whence whence) {
 }
 
 std::uint32_t moveInOrder(TableHandle* table, std::int32_t n, Whence whence) {
+    // Without a controlling index the order is the record order.
+    if (table->order >= kIndexSlots || !table->indexSlots[table->order]) return gotoRecord(table, n, whence);
     return g_index.moveInOrder(table, n, whence);
 }
 
 // --- records ---------------------------------------------------------------------------------
 
-const std::uint8_t* recordForRead(TableHandle* t) { return getBlock(t->recordCache, t->recordNumber) + 1; }
+const std::uint8_t* recordForRead(TableHandle* t) {
+    // The block fetched last for this record, while the pool has not moved
+    // any block since: what getBlock would give again.
+    if (t->readData && t->readNumber == t->recordNumber && t->readEpoch == poolEpoch(t->pool))
+        return t->readData;
+    const std::uint8_t* data = nullptr;
+    // The next record of a walk, in the read-ahead window: the one clean
+    // block takes its bytes straight from the window.
+    std::uint32_t n = t->recordNumber;
+    if (n >= 1 && n <= t->recordCount) {
+        if (const unsigned char* bytes = raWindowBytes(t->io, recordOffset(t, n), t->recordLength)) {
+            if (std::uint8_t* block = takeOwnBlock(t->recordCache, n)) {
+                std::memcpy(block, bytes, t->recordLength);
+                data = block + 1;
+            }
+        }
+    }
+    if (!data) data = getBlock(t->recordCache, n) + 1;
+    t->readData = data;
+    t->readNumber = t->recordNumber;
+    t->readEpoch = poolEpoch(t->pool);
+    return data;
+}
 
 std::uint8_t* recordForWrite(TableHandle* t) {
     // Also refused on the beginning position of an empty table, whose record

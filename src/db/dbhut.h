@@ -74,6 +74,11 @@ struct TableHandle {
     // Field lookup cache: the last name pointer asked for and its answer.
     const char* lastLookup;
     const FieldDescriptor* lastField;
+    // recordForRead's last answer: the data of record readNumber, valid
+    // while the record pool's epoch is still readEpoch (nullptr: none).
+    const std::uint8_t* readData;
+    std::uint32_t readNumber;
+    std::uint32_t readEpoch;
 };
 
 // --- index hooks -----------------------------------------------------------------
@@ -85,7 +90,9 @@ struct IndexHooks {
     // Called only while changePending is set; must clear it.  Default:
     // clears changePending.
     void (*commitChange)(TableHandle* table);
-    // Index-order move; default gotoRecord.
+    // Index-order move; default gotoRecord.  Called only while the
+    // controlling slot (`order`) holds an index: without one, moveInOrder
+    // is gotoRecord.
     std::uint32_t (*moveInOrder)(TableHandle* table, std::int32_t n, Whence whence);
 };
 void setIndexHooks(const IndexHooks& hooks);

@@ -88,10 +88,17 @@ std::size_t cacheSlot(const char* name, const char* alias) {
     return static_cast<std::size_t>((key >> 3) ^ (key >> 9)) % kCachedFields;
 }
 
+// strcmp(a, b) == 0 for the short names of fields, inline.
+bool sameText(const char* a, const char* b) {
+    for (; *a == *b; ++a, ++b)
+        if (*a == '\0') return true;
+    return false;
+}
+
 bool readNamedField(const char* name, const char* alias, Term& out) {
     CachedField& c = g_fieldCache[cacheSlot(name, alias)];
     if (c.name == name && c.alias == alias && bindingCurrent(c.binding) &&
-        std::strcmp(c.binding.field->name, name) == 0 && (!alias || std::strcmp(c.aliasText, alias) == 0)) {
+        sameText(c.binding.field->name, name) && (!alias || sameText(c.aliasText, alias))) {
         readBoundField(c.binding, out);
         return true;
     }

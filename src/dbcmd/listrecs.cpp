@@ -19,6 +19,20 @@ namespace {
 
 const char* namePart(const DirEntry& e) { return e.name + fileNamePart(e.name); }
 
+// A record number as "%7ld" writes it (no NUL); the length, 7 to 10.
+std::size_t formatRecordNumber(char* out, std::uint32_t number) {
+    char digits[10];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    std::size_t used = 0;
+    for (std::size_t pad = n; pad < 7; ++pad) out[used++] = ' ';
+    while (n > 0) out[used++] = digits[--n];
+    return used;
+}
+
 // The plain file listing of the matches of a pattern already started.
 void listFiles(DirEntry& e, int& lines) {
     do {
@@ -113,9 +127,15 @@ void listRecords(bool paged, bool withoutNumbers, ArgSlots& slots, int listSlot)
                 first = false;
             }
             if (paged) pause(lines);
-            writeText("\n");
-            if (!withoutNumbers) printText("%7ld", static_cast<long>(recordNumber(t)));
-            writeText(isDeleted(t) ? "*" : " ");
+            // The line start: newline, the record number as "%7ld" (unless
+            // left out) and the deletion mark, in one write.
+            char start[16];
+            std::size_t used = 0;
+            start[used++] = '\n';
+            if (!withoutNumbers) used += formatRecordNumber(start + used, recordNumber(t));
+            start[used++] = isDeleted(t) ? '*' : ' ';
+            start[used] = '\0';
+            writeText(start);
             for (int i = 0; i < n; ++i) {
                 if (i > 0) writeText(" ");
                 printValuePadded(list.value(i), list.text(i));

@@ -9,6 +9,7 @@
 #include "expr/format.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -91,6 +92,22 @@ CountedText numericText(const Term& t, int width, int precision) {
     // is made: formatting it first would take time and memory by the size.
     if (width >= static_cast<int>(sizeof g_format.area) || precision >= static_cast<int>(sizeof g_format.area))
         raiseError(kErrStringTooLong);
+    // "%*.*f" by std::to_chars, which gives printf's digits, when they fit a
+    // small buffer; others (infinities, NaNs, long numbers) through snprintf.
+    if (std::isfinite(t.number) && width >= 0) {
+        char digits[64];
+        auto r = std::to_chars(digits, digits + sizeof digits, t.number, std::chars_format::fixed, precision);
+        if (r.ec == std::errc()) {
+            auto len = static_cast<int>(r.ptr - digits);
+            int pad = width > len ? width - len : 0;
+            if (pad + len < static_cast<int>(sizeof g_format.area)) {
+                std::memset(g_format.area, ' ', static_cast<std::size_t>(pad));
+                std::memcpy(g_format.area + pad, digits, static_cast<std::size_t>(len));
+                g_format.area[pad + len] = '\0';
+                return {pad + len, g_format.area};
+            }
+        }
+    }
     int n = std::snprintf(g_format.area, sizeof g_format.area, "%*.*f", width, precision, t.number);
     if (n < 0 || n >= static_cast<int>(sizeof g_format.area)) raiseError(kErrStringTooLong);
     return {n, g_format.area};

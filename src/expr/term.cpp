@@ -6,6 +6,7 @@
 // bit, so a stream pointer is never read as characters.
 #include "expr/term.h"
 
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -268,10 +269,21 @@ Ymd ymdFromDate(DayNumber number) {
 
 namespace {
 
+// std::frexp read off the bits for normal numbers (the same mantissa and
+// exponent, exactly); zeros, subnormals, infinities and NaNs go to
+// std::frexp itself.
+double splitExponent(double x, int& exponent) {
+    auto bits = std::bit_cast<std::uint64_t>(x);
+    auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || biased == 0x7FF) return std::frexp(x, &exponent);
+    exponent = biased - 1022;
+    return std::bit_cast<double>((bits & ~(std::uint64_t{0x7FF} << 52)) | (std::uint64_t{1022} << 52));
+}
+
 int compareNumbers(double left, double right) {
     int le = 0, re = 0;
-    double lm = std::frexp(left, &le);
-    double rm = std::frexp(right, &re);
+    double lm = splitExponent(left, le);
+    double rm = splitExponent(right, re);
     if (le != re) return left < right ? RelLess : RelGreater;
     double d = lm - rm;
     if (std::fabs(d) < kMantissaTolerance) return RelEqual;
@@ -340,7 +352,9 @@ int arraySearch(const Term* elements, std::uint16_t count, const Term& value) {
 namespace {
 
 char fieldType(const FieldDescriptor& field) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(field.type)));
+    char type = field.type;   // an opened table's descriptors are upper case already
+    if (type >= 'A' && type <= 'Z') return type;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(type)));
 }
 
 // The number at the start of `text` (after white space), read by the

@@ -22,9 +22,16 @@
 // clock (no system call), takes every key typed since into `ahead` and answers the
 // newest; at most every kFlushMs it also shows the screen, so output of a
 // running program appears while it runs.
+// Headless input on a terminal is looked at by the statement-time check at
+// most every kPollMs as well (the coarse clock again), so a loop or a walk
+// costs no system call per step there either; peeks and reads still look
+// every time.
 // Invariants: `ahead` holds real keys (code != 0) only; headless it holds at
 // most one; after end of input every read returns kKeyEndOfInput and every
-// peek code 0.
+// peek code 0.  detail::gKeysQuiet is true only while the source is headless,
+// at its end, with nothing pending or ahead: every entry point that may
+// change those ends by refreshing it, so the statement-time check can skip
+// the source with a flag test (platformKeysQuiet).
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -179,9 +186,25 @@ void collectTyped(long long now) {
     }
 }
 
+// Recomputes the quiet flag; the entry points below call it on their way out.
+void refreshQuiet() {
+    const KeySource& s = src();
+    detail::gKeysQuiet = !s.interactive && s.eof && s.pending.empty() && s.ahead.empty();
+}
+
+// Runs refreshQuiet when it goes out of scope (every return path).
+struct QuietRefresh {
+    QuietRefresh() = default;
+    QuietRefresh(const QuietRefresh&) = delete;
+    QuietRefresh& operator=(const QuietRefresh&) = delete;
+    ~QuietRefresh() { refreshQuiet(); }
+};
+
 }  // namespace
 
 namespace detail {
+
+bool gKeysQuiet = false;
 
 void keySourceUseFd(int fd, bool interactive) {
     KeySource& s = src();
@@ -189,6 +212,7 @@ void keySourceUseFd(int fd, bool interactive) {
     s.fd = fd;
     s.interactive = interactive;
     s.typedAhead = !interactive && !isatty(fd);
+    refreshQuiet();
 }
 
 void keySourceUseBytes(const char* bytes, std::size_t n) {
@@ -197,11 +221,13 @@ void keySourceUseBytes(const char* bytes, std::size_t n) {
     s.fd = -1;
     s.pending.assign(bytes, n);
     s.eof = true;
+    refreshQuiet();
 }
 
 }  // namespace detail
 
 KeyEvent platformReadKey() {
+    QuietRefresh refresh;
     platformCheckTermination();
     if (terminationPending()) return {kKeyEndOfInput, 0};
     screenFlush();
@@ -218,6 +244,7 @@ bool platformTypedCharacter(int key) {
 }
 
 KeyEvent platformPeekKey() {
+    QuietRefresh refresh;
     platformCheckTermination();
     KeySource& s = src();
     if (!s.ahead.empty()) return s.ahead.front();
@@ -232,7 +259,18 @@ KeyEvent platformPeekKey() {
 
 KeyEvent platformLatestKey() {
     KeySource& s = src();
-    if (!s.interactive) return platformPeekKey();
+    if (!s.interactive) {
+        // A terminal with nothing decoded yet is looked at once a tick.
+        if (!s.typedAhead && !s.eof && s.ahead.empty() && s.pending.empty()) {
+            long long now = nowMs();
+            if (now < s.nextPollMs) {
+                platformCheckTermination();
+                return {kKeyNone, 0};
+            }
+            s.nextPollMs = now + kPollMs;
+        }
+        return platformPeekKey();
+    }
     platformCheckTermination();
     long long now = nowMs();
     if (now >= s.nextPollMs) {
@@ -255,6 +293,7 @@ bool platformInterruptKey(const KeyEvent& key) {
 bool platformKeyWaiting() { return platformPeekKey().code != kKeyNone; }
 
 void platformFlushKeys() {
+    QuietRefresh refresh;
     KeySource& s = src();
     s.ahead.clear();
     if (!s.interactive) return;
@@ -263,6 +302,7 @@ void platformFlushKeys() {
 }
 
 bool platformInputExhausted() {
+    QuietRefresh refresh;
     KeySource& s = src();
     if (s.ahead.empty() && s.pending.empty() && !s.eof) fill(0);
     return s.ahead.empty() && s.pending.empty() && s.eof;

@@ -21,7 +21,13 @@
 
 namespace qb {
 
+// Written by the signal handlers, so kept apart from PlatformState as the
+// only kind of object a handler may write (read inline by platformKeysQuiet).
+volatile std::sig_atomic_t detail::gPendingSignal = 0;
+
 namespace {
+
+using detail::gPendingSignal;
 
 struct PlatformState {
     RunMode mode = RunMode::Headless;
@@ -40,9 +46,7 @@ PlatformState& state() {
     return s;
 }
 
-// Written by the signal handlers, so kept apart from PlatformState as the
-// only kind of object a handler may write.
-volatile std::sig_atomic_t gPendingSignal = 0;
+// Set by the resize and stop handlers (a handler writes nothing else).
 volatile std::sig_atomic_t gResized = 0;
 
 extern "C" void onTerminationSignal(int sig) {

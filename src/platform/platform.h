@@ -15,6 +15,7 @@
 //     to the normal screen at the end;
 //   - the clock (QB_CLOCK fixes it), sound, and the run mode.
 #pragma once
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -83,6 +84,15 @@ KeyEvent platformLatestKey();
 // terminal also Ctrl-C (a line editor reading it still gets key 3).
 bool platformInterruptKey(const KeyEvent& key);
 bool platformKeyWaiting();
+namespace detail {
+extern bool gKeysQuiet;                          // kept by the key source (keys.cpp)
+extern volatile std::sig_atomic_t gPendingSignal;   // set by the termination handler
+}  // namespace detail
+// The common case of the statement-time check as a flag test: true when
+// platformLatestKey would give code 0 without looking at anything -- headless
+// input has ended with nothing left undecoded or peeked at, and no
+// termination signal waits.  False says nothing: ask platformLatestKey.
+inline bool platformKeysQuiet() { return detail::gKeysQuiet && detail::gPendingSignal == 0; }
 // Key codes 128..255 are both extended keys (128 + scan code) and the code
 // page 437 characters 80h..FFh.  True when `key` is the last key
 // platformReadKey gave and that was a character typed (é typed in UTF-8,

@@ -92,13 +92,13 @@ int raFlush(RaFile* f) {
     return 0;
 }
 
-long long raRead(RaFile* f, std::uint64_t offset, void* buffer, std::size_t n) {
+namespace {
+
+// raRead outside the window (kept apart so the common case stays a small
+// function).
+[[gnu::noinline]] long long readOutside(RaFile* f, std::uint64_t offset, void* buffer, std::size_t n) {
     if (n == 0) return 0;
     std::uint64_t end = f->base + f->valid;
-    if (offset >= f->base && offset + n <= end) {
-        std::memcpy(buffer, f->window + (offset - f->base), n);
-        return static_cast<long long>(n);
-    }
     // The window reaches the end of the file and the read starts inside it:
     // what is there is all there is.
     if (offset >= f->base && offset <= end && end >= f->size) {
@@ -116,6 +116,21 @@ long long raRead(RaFile* f, std::uint64_t offset, void* buffer, std::size_t n) {
     std::size_t copy = std::min(n, f->valid);
     std::memcpy(buffer, f->window, copy);
     return static_cast<long long>(copy);
+}
+
+}  // namespace
+
+long long raRead(RaFile* f, std::uint64_t offset, void* buffer, std::size_t n) {
+    if (offset >= f->base && offset + n <= f->base + f->valid) {
+        std::memcpy(buffer, f->window + (offset - f->base), n);   // n == 0 included
+        return static_cast<long long>(n);
+    }
+    return readOutside(f, offset, buffer, n);
+}
+
+const unsigned char* raWindowBytes(const RaFile* f, std::uint64_t offset, std::size_t n) {
+    if (offset >= f->base && offset + n <= f->base + f->valid) return f->window + (offset - f->base);
+    return nullptr;
 }
 
 long long raWrite(RaFile* f, std::uint64_t offset, const void* buffer, std::size_t n) {

@@ -32,6 +32,10 @@ RaFile* raOpen(int fd, std::size_t capacity = kReadAheadDefault);
 // Reads up to n bytes at `offset`; the count read (short at the end of the
 // file), or -1.
 long long raRead(RaFile* file, std::uint64_t offset, void* buffer, std::size_t n);
+// The window's current bytes of [offset, offset + n) when the window holds
+// all of them (what raRead would copy), else nullptr; valid until the next
+// call on the file.
+const unsigned char* raWindowBytes(const RaFile* file, std::uint64_t offset, std::size_t n);
 // Writes n bytes at `offset`; n, or -1 (a failed write-back of earlier bytes
 // is reported here too, and those bytes stay dirty).
 long long raWrite(RaFile* file, std::uint64_t offset, const void* buffer, std::size_t n);

@@ -315,7 +315,18 @@ void printValuePadded(const Term& term, const char* fieldName) {
     int n = t.length < kMaxPrinted ? t.length : kMaxPrinted;
     int width = setOn(SetHeading) && fieldName ? static_cast<int>(std::strlen(fieldName)) : 0;
     if (width > kMaxPrinted) width = kMaxPrinted;
-    printText("%*.*s", width, n, t.chars);
+    // What printText("%*.*s", width, n, t.chars) writes, without the printf
+    // machinery: at most n bytes, up to a NUL, right-aligned in `width`.
+    if (n > 0) {
+        if (const void* nul = std::memchr(t.chars, 0, static_cast<std::size_t>(n)))
+            n = static_cast<int>(static_cast<const char*>(nul) - t.chars);
+    }
+    int pad = width > n ? width - n : 0;
+    char buffer[kPrintBufferSize];
+    std::memset(buffer, ' ', static_cast<std::size_t>(pad));
+    if (n > 0) std::memcpy(buffer + pad, t.chars, static_cast<std::size_t>(n));
+    buffer[pad + n] = '\0';
+    writeText(buffer);
 }
 
 void printValuesCommand(bool newLine, const Term* values, int count) {

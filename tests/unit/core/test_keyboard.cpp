@@ -134,6 +134,22 @@ TEST_F(KeyboardTest, EscInterruptsAndDiscardsPendingInput) {
     EXPECT_EQ(readKey(), KeyEsc);  // not consumed by the check
 }
 
+// The statement check skips the key source by a flag only while headless
+// input has ended with nothing left: a key scripted ahead is still seen by
+// the next check, and reading it makes the source quiet again.
+TEST_F(KeyboardTest, QuietFlagFollowsTheKeySource) {
+    script("");
+    EXPECT_TRUE(platformKeysQuiet());
+    EXPECT_EQ(raisedBy([] { pollKeyboard(); }), 0);
+    script("a\x1b");
+    EXPECT_FALSE(platformKeysQuiet());
+    EXPECT_EQ(raisedBy([] { pollKeyboard(); }), 0);   // 'a' is next: no interrupt
+    EXPECT_EQ(readKey(), 'a');
+    EXPECT_FALSE(platformKeysQuiet());
+    EXPECT_EQ(raisedBy([] { pollKeyboard(); }), 0x100B);
+    EXPECT_TRUE(platformKeysQuiet());                  // the Esc was flushed
+}
+
 TEST_F(KeyboardTest, PollRunsDefinedKeysTypedAhead) {
     setKeyDefinition('x', "LIST");
     script("x");

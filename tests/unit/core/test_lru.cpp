@@ -121,6 +121,37 @@ TEST_F(Lru, DirtyBlocksAreWrittenBackOnEvictionAndSetTheEvictedFlag) {
     destroyPool(pool);
 }
 
+// The short miss of a one-block pool (a table's record block): given only
+// when getBlock would reuse that block without a write-back, counted by the
+// pool's epoch alone when the pool is private.
+TEST_F(Lru, TakeOwnBlockIsTheCleanMissOfAOneBlockPool) {
+    Store a, b;
+    LruPool* pool = createPrivatePool(kBlock, 0, 0);
+    LruClient* ca = client(pool, a);
+    EXPECT_EQ(takeOwnBlock(ca, 1), nullptr);          // no block yet
+    std::uint8_t* data = getBlock(ca, 1);
+    drain(a);
+    EXPECT_EQ(takeOwnBlock(ca, 1), nullptr);          // already that key
+    std::uint32_t global = lruEpoch(), own = poolEpoch(pool);
+    EXPECT_EQ(takeOwnBlock(ca, 2), data);
+    EXPECT_EQ(lruEpoch(), global);
+    EXPECT_NE(poolEpoch(pool), own);
+    EXPECT_TRUE(takeEvicted(ca));
+    data[0] = 99;                                      // the caller fills it
+    EXPECT_EQ(getBlock(ca, 2)[0], 99);
+    EXPECT_EQ(drain(a), "");                           // nothing read or written
+    getBlockForWrite(ca, 2);
+    EXPECT_EQ(takeOwnBlock(ca, 3), nullptr);          // dirty: getBlock must write it back
+    LruClient* cb = client(pool, b);
+    EXPECT_EQ(takeOwnBlock(cb, 3), nullptr);          // another client's block
+    destroyPool(pool);
+    LruPool* two = createPool(kBlock, 2 * kBlock, 0);
+    LruClient* c2 = client(two, a);
+    getBlock(c2, 1);
+    EXPECT_EQ(takeOwnBlock(c2, 2), nullptr);          // room for a second block
+    destroyPool(two);
+}
+
 TEST_F(Lru, DetachWritesBackAndDisowns) {
     Store s;
     LruPool* pool = createPool(kBlock, 2 * kBlock, 0);

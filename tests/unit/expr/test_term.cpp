@@ -103,6 +103,32 @@ TEST_F(TermTest, NumbersCompareByMantissaAndExponent) {
     }
 }
 
+// The comparison splits numbers into mantissa and exponent without calling
+// frexp for normal values; it must relate every pair as the frexp form does,
+// zeros, subnormals, infinities and NaNs included.
+TEST_F(TermTest, NumberComparisonMatchesTheFrexpForm) {
+    auto reference = [](double left, double right) {
+        int le = 0, re = 0;
+        double lm = std::frexp(left, &le);
+        double rm = std::frexp(right, &re);
+        if (le != re) return left < right ? RelLess : RelGreater;
+        double d = lm - rm;
+        if (std::fabs(d) < kMantissaTolerance) return RelEqual;
+        return d <= 0 ? RelLess : RelGreater;
+    };
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 0.1 + 0.2, 0.3, 42.0, 1e-300,
+                                  -1e-300, 5e-324, -5e-324, 2.2250738585072014e-308,
+                                  2.2250738585072009e-308, 1.7976931348623157e308, -1.7976931348623157e308,
+                                  HUGE_VAL, -HUGE_VAL, std::nan(""), 1.00000000000001, 0.9999999999999999,
+                                  123456789.12, -98765.4321, 1024.0, 1023.9999999999999};
+    for (double l : values) {
+        for (double r : values) {
+            Term a = num(l), b = num(r);
+            EXPECT_EQ(compareTerms(a, b, false), reference(l, r)) << l << " vs " << r;
+        }
+    }
+}
+
 TEST_F(TermTest, BlankDatesRelateToEverythingOrNothing) {
     DayNumber d = dateFromYMD(1988, 6, 15);
     struct Case { DayNumber l, r; int rel; } cases[] = {
