@@ -560,6 +560,11 @@ void Run::command(std::uint8_t*& pc, unsigned n) {
     pc += n;
     CommandDispatcher dispatcher = services().dispatchCommand;
     if (!dispatcher) raiseError(kErrUnimplemented);
+    // Every slot names a term its statement pushed.  Damaged code may mark
+    // a slot and push nothing after it: the command would read a stale term
+    // above the top, which may point into storage freed since.
+    for (int i = 0; i < slotsSet_; ++i)
+        if (ctx_.slots->slot[i] && ctx_.slots->slot[i] > g_eval.top) raiseDamaged();
     ctx_.codeMoved = 0;
     callOut(pc, [this, &record, n, dispatcher] { dispatcher(record, static_cast<int>(n), *ctx_.slots); });
     if (s_->paged && ctx_.codeMoved) {

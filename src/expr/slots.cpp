@@ -74,11 +74,17 @@ SymbolRef nameOf(const Term& term) {
 
 SymbolRef slotName(ArgSlots& slots, int k) { return nameOf(requiredSlot(slots, k)); }
 
+// The list ends with the Empty term its code pushed.  Damaged code that
+// pushed none must not count on into the stale terms above the top of the
+// stack: earlier runs left them there, and they may point into code or
+// temporary storage freed since.
 int slotListCount(ArgSlots& slots, int k) {
     Term* t = slotTerm(slots, k);
-    int n = 0;
     if (t == nullptr) return 0;
-    while (t + n < evalStackEnd() && t[n].type != TermType::Empty) ++n;
+    const Term* top = evalTop();
+    int n = 0;
+    while (t + n <= top && t[n].type != TermType::Empty) ++n;
+    if (t + n > top) raiseError(kErrDamagedCode);
     return n;
 }
 

@@ -59,7 +59,8 @@ SymbolRef slotName(ArgSlots& slots, int k);
 // A name argument taken from a list slot (0x6003 when it is no name).
 SymbolRef nameOf(const Term& term);
 // The number of values of a list slot (they follow the first one on the
-// evaluation stack and end with an Empty term).
+// evaluation stack and end with an Empty term); 0x4021 when no Empty ends
+// the list at or below the top of the stack (damaged code).
 int slotListCount(ArgSlots& slots, int k);
 
 }  // namespace qb

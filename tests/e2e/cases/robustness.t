@@ -1,7 +1,7 @@
 # Robustness: damaged binary programs (a missing slot, a deferred line
-# without its text, a bad literal in a skipped branch under ON ERROR) raise
-# errors the program can see and never crash or loop; QUIT keeps the swap
-# file a suspended program pages through.
+# without its text, a bad literal in a skipped branch under ON ERROR, a list
+# without its end) raise errors the program can see and never crash or loop;
+# QUIT keeps the swap file a suspended program pages through.
 #
 # The damaged programs are compiled from the small sources below and then
 # patched; offsets count from the start of the .qbb file, whose code begins
@@ -171,3 +171,19 @@ DO long
 QUIT\n
 --- expect
 \n. QUIT\nok\t         2
+
+=== a list without its end reads no stale values left by an earlier program
+--- file first.prg
+?? "a", "b", "c", "d"
+--- file nolist.prg
+?? 1, 2
+--- compile first
+--- compile nolist
+--- patch nolist.qbb 20 0x15 0x0b the list's closing NULL becomes NEG: a list that runs on above the top of the stack
+--- file p.prg
+ON ERROR ?? "[" + LTRIM(STR(ERROR())) + "]"
+DO first.qbb
+DO nolist.qbb
+?? "done"
+--- expect
+a\tb\tc\td[16417]done

@@ -27,6 +27,7 @@
 #include "expr/evaluator.h"
 #include "expr/functable.h"
 #include "expr/mvars.h"
+#include "expr/slots.h"
 #include "platform/fs.h"
 #include "unit/core/catch_helper.h"
 #include "unit/support.h"
@@ -533,6 +534,42 @@ TEST_F(StatementTest, CommandsReceiveTheirSlots) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "5:42.000000:1.000000:x:0:none");
     EXPECT_EQ(evalTop(), top);
+}
+
+// Damaged code that marks a slot and pushes nothing after it, or ends a
+// list without its Empty, must not hand the command the stale terms above
+// the top of the stack: an earlier run left them there, and the text they
+// point at may have been freed since.
+TEST_F(StatementTest, SlotsNeverReachAboveTheTop) {
+    Term* top = evalTop();
+    for (int i = 0; i < 3; ++i) setSymbol(*evalPush(), "STALE");
+    setEvalTop(top);
+    static std::string seen;
+    seen.clear();
+    services().dispatchCommand = [](const std::uint8_t*, int, ArgSlots& slots) {
+        seen = "count " + std::to_string(slotListCount(slots, 0));
+        if (slots.slot[1] && slots.slot[1]->type == TermType::Symbol) seen += std::string(" slot 1 ") + slots.slot[1]->name;
+    };
+    const std::uint8_t record[5] = {2, 0, 0, 0, 0};
+    for (bool markAfter : {false, true}) {
+        seen.clear();
+        // SLOT 0, PUSH 1 and no NULL: a list without its end; then (second
+        // round) SLOT 1 with nothing pushed after it.
+        CodeStream* s = compileExpression("1", nullptr, CompileSlot | 0);
+        if (markAfter) emitSlotMark(s, 1);
+        emitCommand(s, 5, record);
+        EXPECT_EQ(catchRaised([&] { runCode(s); }).code, 0x4021) << disassemble(s);
+        EXPECT_EQ(seen, "") << disassemble(s);
+        EXPECT_EQ(evalTop(), top);
+        EXPECT_EQ(tempDepth(), 0);
+        releaseStream(s);
+    }
+    // A list that ends where it should is counted as before.
+    CodeStream* s = compileExpression("1, 2", nullptr, CompileSlot | CompileList | 0);
+    emitCommand(s, 5, record);
+    runCode(s);
+    EXPECT_EQ(seen, "count 2");
+    releaseStream(s);
 }
 
 TEST_F(StatementTest, LazyCodeAtTheEnd) {
