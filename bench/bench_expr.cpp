@@ -66,7 +66,9 @@ void evaluateMany(benchmark::State& state, const char* text) {
 
 void BM_EvalNumeric(benchmark::State& state) { evaluateMany(state, "a * 2 + b > c .AND. d # 0"); }
 void BM_EvalString(benchmark::State& state) { evaluateMany(state, "s - t + \"x\""); }
-void BM_EvalStringCalls(benchmark::State& state) { evaluateMany(state, "UPPER(SUBSTR(s, 2, 3)) + \"x\""); }
+void BM_EvalStringCalls(benchmark::State& state) {
+    evaluateMany(state, "UPPER(SUBSTR(s, 2, 3)) + \"x\"");
+}
 void BM_EvalDate(benchmark::State& state) { evaluateMany(state, "dd + 30 - de > 10"); }
 void BM_EvalLiterals(benchmark::State& state) { evaluateMany(state, "3 * 2 + 4 > 5 .AND. 1 # 0"); }
 

@@ -41,7 +41,7 @@ void evaluateRepeatedly(benchmark::State& state, const char* text) {
         benchmark::DoNotOptimize(evaluate(code));
         popTemp();
     }
-    state.SetItemsProcessed(state.iterations());   // evaluations per second
+    state.SetItemsProcessed(state.iterations());  // evaluations per second
     releaseStream(code);
     releaseAllLevels();
 }

@@ -41,7 +41,8 @@ constexpr int kSeeks = 10000;
 
 std::string scratch(const char* name) {
     const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp ? tmp : "/tmp") + "/qb_bench_index_" + std::to_string(getpid()) + "_" + name;
+    return std::string(tmp ? tmp : "/tmp") + "/qb_bench_index_" + std::to_string(getpid()) + "_" +
+           name;
 }
 
 std::string nameOf(std::uint32_t r) {
@@ -56,9 +57,15 @@ void writeTable(const std::string& path, int n, std::string (*name)(std::uint32_
     std::FILE* f = std::fopen(path.c_str(), "wb");
     unsigned char h[32 * 3 + 1] = {};
     const int rl = 1 + 20 + 3;
-    h[0] = 3; h[1] = 126; h[2] = 1; h[3] = 1;
-    for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<unsigned char>(static_cast<unsigned>(n) >> (8 * i));
-    h[8] = sizeof h & 0xFF; h[9] = sizeof h >> 8; h[10] = rl;
+    h[0] = 3;
+    h[1] = 126;
+    h[2] = 1;
+    h[3] = 1;
+    for (int i = 0; i < 4; ++i)
+        h[4 + i] = static_cast<unsigned char>(static_cast<unsigned>(n) >> (8 * i));
+    h[8] = sizeof h & 0xFF;
+    h[9] = sizeof h >> 8;
+    h[10] = rl;
     const char* names[] = {"NAME", "AGE"};
     const char types[] = {'C', 'N'};
     const int lengths[] = {20, 3};
@@ -72,7 +79,8 @@ void writeTable(const std::string& path, int n, std::string (*name)(std::uint32_
     std::fwrite(h, 1, sizeof h, f);
     char rec[64];
     for (int r = 1; r <= n; ++r) {
-        std::snprintf(rec, sizeof rec, " %-20s%3d", name(static_cast<std::uint32_t>(r)).c_str(), 18 + r % 50);
+        std::snprintf(rec, sizeof rec, " %-20s%3d", name(static_cast<std::uint32_t>(r)).c_str(),
+                      18 + r % 50);
         std::fwrite(rec, 1, rl, f);
     }
     std::fclose(f);
@@ -157,7 +165,8 @@ void BM_Seek10000(benchmark::State& state) {
     std::uint32_t found = 0;
     for (auto _ : state) {
         found = 0;
-        for (gotoRecord(keys, 1, Whence::Absolute); onRecord(keys); gotoRecord(keys, 1, Whence::Relative)) {
+        for (gotoRecord(keys, 1, Whence::Absolute); onRecord(keys);
+             gotoRecord(keys, 1, Whence::Relative)) {
             pushTemp();
             Term key{};
             getFieldValue(keys, *name, key);
@@ -182,8 +191,10 @@ sqlite3* sqlitePeople() {
         std::string p = scratch("people.sqlite");
         std::remove(p.c_str());
         sqlite3_open(p.c_str(), &d);
-        sqlite3_exec(d, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                        "CREATE TABLE people(name TEXT, age INTEGER); BEGIN;", nullptr, nullptr, nullptr);
+        sqlite3_exec(d,
+                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                     "CREATE TABLE people(name TEXT, age INTEGER); BEGIN;",
+                     nullptr, nullptr, nullptr);
         sqlite3_stmt* ins = nullptr;
         sqlite3_prepare_v2(d, "INSERT INTO people VALUES(?, ?)", -1, &ins, nullptr);
         for (int r = 1; r <= kRecords; ++r) {
@@ -215,7 +226,8 @@ BENCHMARK(BM_SqliteCreateIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SqliteLookup10000(benchmark::State& state) {
     sqlite3* db = sqlitePeople();
-    sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS byname ON people(name)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS byname ON people(name)", nullptr, nullptr,
+                 nullptr);
     std::vector<std::string> keys;
     for (std::uint32_t i = 1; i <= kSeeks; ++i) {
         std::string k = keyName(i);

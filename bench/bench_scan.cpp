@@ -30,13 +30,19 @@ constexpr int kRecords = 1000000;
 const std::string& tablePath() {
     static std::string path = [] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string p = std::string(tmp ? tmp : "/tmp") + "/qb_bench_scan_" + std::to_string(getpid()) + ".dbf";
+        std::string p =
+            std::string(tmp ? tmp : "/tmp") + "/qb_bench_scan_" + std::to_string(getpid()) + ".dbf";
         std::FILE* f = std::fopen(p.c_str(), "wb");
         unsigned char h[32 * 4 + 1] = {};
         const int rl = 1 + 20 + 3 + 10;
-        h[0] = 3; h[1] = 126; h[2] = 1; h[3] = 1;
+        h[0] = 3;
+        h[1] = 126;
+        h[2] = 1;
+        h[3] = 1;
         for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<unsigned char>(kRecords >> (8 * i));
-        h[8] = sizeof h & 0xFF; h[9] = sizeof h >> 8; h[10] = rl;
+        h[8] = sizeof h & 0xFF;
+        h[9] = sizeof h >> 8;
+        h[10] = rl;
         const char* names[] = {"NAME", "AGE", "SALARY"};
         const char types[] = {'C', 'N', 'N'};
         const int lengths[] = {20, 3, 10}, decimals[] = {0, 0, 2};
@@ -51,7 +57,8 @@ const std::string& tablePath() {
         std::fwrite(h, 1, sizeof h, f);
         char rec[64];
         for (int r = 0; r < kRecords; ++r) {
-            std::snprintf(rec, sizeof rec, " %-20s%3d%10.2f", "Somebody", 18 + r % 50, 1000.0 + r % 977);
+            std::snprintf(rec, sizeof rec, " %-20s%3d%10.2f", "Somebody", 18 + r % 50,
+                          1000.0 + r % 977);
             std::fwrite(rec, 1, rl, f);
         }
         std::fclose(f);

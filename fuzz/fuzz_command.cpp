@@ -39,7 +39,8 @@ std::string writeFiles(const std::string& text) {
             body += l;
             body += '\n';
         }
-        if (name.empty() || name.find('/') != std::string::npos || !qb::fsAllowed(name.c_str())) continue;
+        if (name.empty() || name.find('/') != std::string::npos || !qb::fsAllowed(name.c_str()))
+            continue;
         if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
             std::fwrite(body.data(), 1, body.size(), f);
             std::fclose(f);

@@ -17,9 +17,9 @@
 #include "db/dbhut.h"
 #include "db/dbstate.h"
 #include "db/workarea.h"
+#include "expr/evaluator.h"
 #include "expr/format.h"
 #include "expr/term.h"
-#include "expr/evaluator.h"
 #include "fuzz/harness.h"
 
 namespace {
@@ -38,7 +38,7 @@ void readRecord(TableHandle* t) {
         qb::Term v{};
         qb::getFieldValue(t, fields[i], v);
         if (v.type != qb::TermType::Memo) qb::displayText(v, -1, -1);
-        }
+    }
 }
 
 // LIST: from the top through at most 200 records in order.
@@ -57,9 +57,12 @@ void replaceAll(TableHandle* t) {
     for (int i = 0; i < count; ++i) {
         qb::Term v{};
         switch (fields[i].type) {
-        case 'N': case 'n': qb::setNumberExact(v, -42.5, 10, 2); break;
-        case 'D': case 'd': qb::setDate(v, qb::DayNumber{2461123}); break;
-        case 'L': case 'l': qb::setLogical(v, true); break;
+        case 'N':
+        case 'n': qb::setNumberExact(v, -42.5, 10, 2); break;
+        case 'D':
+        case 'd': qb::setDate(v, qb::DayNumber{2461123}); break;
+        case 'L':
+        case 'l': qb::setLogical(v, true); break;
         default: qb::setStringRef(v, "Quillbarrow fuzz value"); break;
         }
         qb::CatchFrame frame;
@@ -85,18 +88,35 @@ void step(Step&& s) {
 
 void session() {
     qb::useTable("t.dbf", nullptr);
-    step([](TableHandle* t) { qb::moveInOrder(t, 1, Whence::Absolute); });       // GO TOP
-    step(listAll);                                                                  // LIST
-    step([](TableHandle* t) { qb::moveInOrder(t, 0, Whence::FromLast); readRecord(t); });   // GO BOTTOM
-    step([](TableHandle* t) { qb::moveInOrder(t, -1, Whence::Relative); readRecord(t); });  // SKIP -1
-    step([](TableHandle* t) {                                                       // GO n
+    step([](TableHandle* t) { qb::moveInOrder(t, 1, Whence::Absolute); });  // GO TOP
+    step(listAll);                                                          // LIST
+    step([](TableHandle* t) {
+        qb::moveInOrder(t, 0, Whence::FromLast);
+        readRecord(t);
+    });  // GO BOTTOM
+    step([](TableHandle* t) {
+        qb::moveInOrder(t, -1, Whence::Relative);
+        readRecord(t);
+    });                        // SKIP -1
+    step([](TableHandle* t) {  // GO n
         qb::gotoRecord(t, static_cast<std::int32_t>(qb::recordCount(t) / 2 + 1), Whence::Absolute);
         readRecord(t);
     });
-    step([](TableHandle* t) { qb::moveInOrder(t, 1, Whence::Absolute); replaceAll(t); });   // REPLACE
-    step([](TableHandle* t) { qb::appendBlank(t); replaceAll(t); readRecord(t); });         // APPEND BLANK
-    step([](TableHandle* t) { qb::markDeleted(t); qb::recallRecord(t); qb::markDeleted(t); });
-    qb::closeCurrentArea();                                                         // USE
+    step([](TableHandle* t) {
+        qb::moveInOrder(t, 1, Whence::Absolute);
+        replaceAll(t);
+    });  // REPLACE
+    step([](TableHandle* t) {
+        qb::appendBlank(t);
+        replaceAll(t);
+        readRecord(t);
+    });  // APPEND BLANK
+    step([](TableHandle* t) {
+        qb::markDeleted(t);
+        qb::recallRecord(t);
+        qb::markDeleted(t);
+    });
+    qb::closeCurrentArea();  // USE
     qb::useTable("t.dbf", nullptr);
     step(listAll);
     qb::closeCurrentArea();

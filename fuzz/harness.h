@@ -55,11 +55,11 @@ struct StopInput {};
 constexpr long kStatementBudget = 20000;
 
 struct HarnessState {
-    std::string dir;                       // the scratch directory (current)
-    std::vector<std::uint32_t> baseline;   // arena picture after the last input
-    long statements = 0;                   // run by the current input
-    int ends = 0;                          // end-of-keys reached by the current input
-    bool stopped = false;                  // the current input was stopped (StopInput)
+    std::string dir;                      // the scratch directory (current)
+    std::vector<std::uint32_t> baseline;  // arena picture after the last input
+    long statements = 0;                  // run by the current input
+    int ends = 0;                         // end-of-keys reached by the current input
+    bool stopped = false;                 // the current input was stopped (StopInput)
 };
 inline HarnessState& harness() {
     static HarnessState h;
@@ -107,7 +107,8 @@ inline void emptyScratch() {
     if (!d) return;
     std::vector<std::string> names;
     while (dirent* e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
     closedir(d);
     for (const std::string& n : names) unlink(n.c_str());
 }
@@ -130,7 +131,7 @@ inline void resetAll() {
     qb::clearHotKeys();
     qb::hotKeysReset();
     qb::pasteClear();
-    qb::pushBackKey(0);   // keyboardReset would forget the paste buffer, which is kept
+    qb::pushBackKey(0);  // keyboardReset would forget the paste buffer, which is kept
     qb::Settings& s = qb::settings();
     qb::memFree(s.logFile);
     qb::memFree(s.swapFile);
@@ -192,11 +193,13 @@ std::vector<std::uint32_t> runOnce(const char* keys, std::size_t keyCount, Work&
         harness().stopped = true;
     }
     resetAll();
-    if (qb::currentProgram() != nullptr || qb::programDepth() != 0) fail("a program is still running");
+    if (qb::currentProgram() != nullptr || qb::programDepth() != 0)
+        fail("a program is still running");
     if (qb::commandDepth() != 0 || qb::commandLoopDepth() != 0) fail("a command level is left");
     if (qb::readActive()) fail("a READ is still active");
     if (qb::tempDepth() != 0 || qb::tempSpaceUsed() != 0) {
-        std::fprintf(stderr, "temporary space: %d marks, %zu bytes used\n", qb::tempDepth(), qb::tempSpaceUsed());
+        std::fprintf(stderr, "temporary space: %d marks, %zu bytes used\n", qb::tempDepth(),
+                     qb::tempSpaceUsed());
         fail("temporary space is left in use");
     }
     if (qb::currentContext() != nullptr) fail("a code run is left");
@@ -221,9 +224,11 @@ void runInput(const char* keys, std::size_t keyCount, Work&& work) {
         if (again != now) {
             for (unsigned tag = 0; tag < qb::kMemTagCount; ++tag)
                 if (again[2 * tag] != now[2 * tag] || again[2 * tag + 1] != now[2 * tag + 1])
-                    std::fprintf(stderr, "tag %s: %u blocks of %u bytes after a second run, %u of %u after the first\n",
-                                 qb::memTagName(tag), again[2 * tag], again[2 * tag + 1], now[2 * tag],
-                                 now[2 * tag + 1]);
+                    std::fprintf(stderr,
+                                 "tag %s: %u blocks of %u bytes after a second run, %u of %u after "
+                                 "the first\n",
+                                 qb::memTagName(tag), again[2 * tag], again[2 * tag + 1],
+                                 now[2 * tag], now[2 * tag + 1]);
             fail("the arena holds blocks the input left behind");
         }
     }
@@ -246,8 +251,8 @@ inline void runLines(const std::string& text, bool untilKeysEnd = false) {
         } catch (qb::Raised& r) {
             if (!frame.caught(r)) throw;
             if (echoing())
-                std::fprintf(stderr, "[%s: error %04X %s]\n", line.c_str(), static_cast<unsigned>(frame.code()),
-                             frame.text() ? frame.text() : "");
+                std::fprintf(stderr, "[%s: error %04X %s]\n", line.c_str(),
+                             static_cast<unsigned>(frame.code()), frame.text() ? frame.text() : "");
             if (r.code == qb::kErrQuit) return;
         }
     }

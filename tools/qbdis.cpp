@@ -109,7 +109,8 @@ int run(const Options& o) {
     const char* end = nullptr;
     qb::CodeStream* s = qb::compileExpression(o.expression, o.partial ? &end : nullptr, o.flags);
     print(s, o);
-    if (o.partial) std::printf("ended at %ld: \"%s\"\n", static_cast<long>(end - o.expression), end);
+    if (o.partial)
+        std::printf("ended at %ld: \"%s\"\n", static_cast<long>(end - o.expression), end);
     if (o.output) writeFile(s, o.output);
     qb::releaseStream(s);
     return 0;

@@ -25,10 +25,10 @@ namespace {
 // The module's mutable state, one record.  The history lives for the whole
 // process; resetCommandLoopDepth() is panic recovery's part.
 struct CommandLoopState {
-    char* history[kHistorySize] = {};   // the ring of entered lines (arena), nullptr empty
-    int newest = 0;                     // the ring index of the newest line
-    int depth = 0;                      // command loops running
-    bool promptRunning = false;         // the _PROMPT hook is producing the prompt
+    char* history[kHistorySize] = {};  // the ring of entered lines (arena), nullptr empty
+    int newest = 0;                    // the ring index of the newest line
+    int depth = 0;                     // command loops running
+    bool promptRunning = false;        // the _PROMPT hook is producing the prompt
 };
 CommandLoopState g_loop;
 
@@ -145,7 +145,7 @@ void commandLoop() {
                 raiseError(kErrTooManyCommandLevels);
             }
             reportError(frame);
-            continue;   // the frame is re-armed by the next round
+            continue;  // the frame is re-armed by the next round
         }
         if (loopRequest() != LoopRequest::None) break;
     }

@@ -21,7 +21,7 @@ void commandLoop();
 void highlightError(ErrorCode code, const char* text, const char* end);
 
 int commandLoopDepth();
-void resetCommandLoopDepth();      // panic recovery
+void resetCommandLoopDepth();  // panic recovery
 
 // The _PROMPT hook is services().prompt (core/services.h).
 // Empties the history ring (frees its entries): for fuzz targets, which

@@ -85,8 +85,8 @@ void closeAllTables() {
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
         const char* text = frame.text();
-        std::fprintf(stderr, "quill: a table could not be written: %s%s%s\n", messageText(frame.code()),
-                     text ? ", " : "", text ? text : "");
+        std::fprintf(stderr, "quill: a table could not be written: %s%s%s\n",
+                     messageText(frame.code()), text ? ", " : "", text ? text : "");
         noteErrorReported();
     }
 }
@@ -127,7 +127,7 @@ void storeTextVariable(const char* name, const char* text) {
 }
 
 void printResidentText(const char* text) {
-    setResidentGreeting(text);   // the host shows it on the program's screen
+    setResidentGreeting(text);  // the host shows it on the program's screen
     selectWindow(screenWindow());
     writeText(text);
 }
@@ -139,7 +139,7 @@ WindowGeometry currentWindowGeometry() {
     windowCursor(w, g.cursorColumn, g.cursorRow);
     windowPosition(w, g.column, g.row);
     windowSize(w, g.innerWidth, g.innerHeight);
-    g.innerWidth -= 2;   // inside the frame
+    g.innerWidth -= 2;  // inside the frame
     g.innerHeight -= 2;
     return g;
 }
@@ -148,8 +148,9 @@ const char* currentWindowTitle() { return windowTitle(currentWindow()); }
 
 // The dispatcher's scope clause, handed to the table engine field for field.
 void* buildScope(const ScopeRequest& rq) {
-    return buildCommandScope(CommandScopeRequest{rq.next, rq.recordNumber, rq.forCond, rq.whileCond, rq.all,
-                                                 rq.rest, rq.allByDefault, rq.worksWithoutTable});
+    return buildCommandScope(CommandScopeRequest{rq.next, rq.recordNumber, rq.forCond, rq.whileCond,
+                                                 rq.all, rq.rest, rq.allByDefault,
+                                                 rq.worksWithoutTable});
 }
 
 void runKeyCommand(const char* text) { executeCommandText(text, 0); }

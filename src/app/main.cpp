@@ -1,4 +1,6 @@
 // main: the process entry point; everything else lives in quillcore.
-namespace qb { int quillMain(int argc, char** argv); }
+namespace qb {
+int quillMain(int argc, char** argv);
+}
 
 int main(int argc, char** argv) { return qb::quillMain(argc, argv); }

@@ -41,10 +41,10 @@ constexpr std::uint32_t kMaxMemory = 65535;
 // The module's mutable state, one record; it lives for the whole process.
 struct StartupState {
     ProgramMode mode = ProgramMode::Starting;
-    LoopRequest request = LoopRequest::None;   // what the outer loop does next
-    StartupSettings startup;                   // from the command-line switches
-    bool shuttingDown = false;                 // shutdownInterpreter has begun
-    bool quitAtPrompt = false;                 // QUIT typed at a terminal's dot prompt
+    LoopRequest request = LoopRequest::None;  // what the outer loop does next
+    StartupSettings startup;                  // from the command-line switches
+    bool shuttingDown = false;                // shutdownInterpreter has begun
+    bool quitAtPrompt = false;                // QUIT typed at a terminal's dot prompt
 };
 StartupState g_app;
 
@@ -132,14 +132,16 @@ int startupWork() {
                 firstTime = false;
                 bool ran = runStartupCommand("qb.ini", true);
                 g_app.mode = ProgramMode::Foreground;
-                if (g_app.startup.programName) ran = runStartupCommand(g_app.startup.programName, false) || ran;
+                if (g_app.startup.programName)
+                    ran = runStartupCommand(g_app.startup.programName, false) || ran;
                 if (!ran) {
                     panic.pop();
                     raiseError(kErrNoStartupCommands);
                 }
             }
             if (g_app.request == LoopRequest::CommandLoop) commandLoop();
-            if (g_app.request == LoopRequest::ReturnToResident || g_app.mode != ProgramMode::Foreground)
+            if (g_app.request == LoopRequest::ReturnToResident ||
+                g_app.mode != ProgramMode::Foreground)
                 residentLoop();
             return shutdownInterpreter();
         } catch (Raised& r) {
@@ -199,12 +201,14 @@ SwitchResult parseSwitches(int argc, char** argv, bool (*isFile)(const char*)) {
         for (int i = 1; i < argc; ++i) {
             const char* arg = argv[i];
             if (std::strncmp(arg, "--", 2) == 0) {
-                if (pass == 2 && !knownLongOption(arg) && !result.badArgument) result.badArgument = arg;
+                if (pass == 2 && !knownLongOption(arg) && !result.badArgument)
+                    result.badArgument = arg;
                 continue;
             }
             if (!isSwitchGroup(arg, isFile)) {
                 if (pass == 2) {
-                    if (s.programName && !result.ignoredProgram) result.ignoredProgram = s.programName;
+                    if (s.programName && !result.ignoredProgram)
+                        result.ignoredProgram = s.programName;
                     s.programName = arg;
                 }
                 continue;
@@ -290,11 +294,14 @@ void commandCommand(bool suspend) {
 }
 
 void resumeCommand() {
-    g_app.request = g_app.mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
+    g_app.request =
+        g_app.mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
 }
 
 namespace {
-bool residentNow() { return g_app.mode == ProgramMode::Resident || g_app.mode == ProgramMode::ResidentCommand; }
+bool residentNow() {
+    return g_app.mode == ProgramMode::Resident || g_app.mode == ProgramMode::ResidentCommand;
+}
 }  // namespace
 
 void residentCommand(bool clear) {
@@ -338,10 +345,12 @@ void quitCommand(bool noClose, const char* withName) {
         // have code paged out to it.
         reopenSwapFile();
     }
-    g_app.request = g_app.mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
+    g_app.request =
+        g_app.mode == ProgramMode::Resident ? LoopRequest::ReturnToResident : LoopRequest::Leave;
     // QUIT typed at the dot prompt of a terminal session ends it normally,
     // whatever errors the session showed before.
-    if (g_app.request == LoopRequest::Leave && !isHeadless() && commandLoopDepth() > 0 && commandDepth() == 1)
+    if (g_app.request == LoopRequest::Leave && !isHeadless() && commandLoopDepth() > 0 &&
+        commandDepth() == 1)
         g_app.quitAtPrompt = true;
     raiseError(kErrQuit);
 }
@@ -360,14 +369,20 @@ int callResident(const char* text) {
     char answer[kServiceTextSize];
     switch (instanceCall(text, answer)) {
     case CallResult::Answered: std::printf("%s\n", answer); return 0;
-    case CallResult::NotResident: std::fprintf(stderr, "quill: Quillbarrow is not resident.\n"); break;
+    case CallResult::NotResident:
+        std::fprintf(stderr, "quill: Quillbarrow is not resident.\n");
+        break;
     case CallResult::Refused:
-        std::fprintf(stderr, "quill: the resident interpreter is up and cannot take a command now.\n");
+        std::fprintf(stderr,
+                     "quill: the resident interpreter is up and cannot take a command now.\n");
         break;
     case CallResult::TooLong:
-        std::fprintf(stderr, "quill: the command text is longer than %d characters.\n", kServiceTextSize - 1);
+        std::fprintf(stderr, "quill: the command text is longer than %d characters.\n",
+                     kServiceTextSize - 1);
         break;
-    case CallResult::Failed: std::fprintf(stderr, "quill: the resident interpreter did not answer.\n"); break;
+    case CallResult::Failed:
+        std::fprintf(stderr, "quill: the resident interpreter did not answer.\n");
+        break;
     }
     return 1;
 }
@@ -411,7 +426,8 @@ int quillMain(int argc, char** argv) {
     if (sw.ignoredProgram)
         std::fprintf(stderr, "quill: only one program is run: %s is ignored, %s runs\n",
                      sw.ignoredProgram, g_app.startup.programName);
-    setTempSpaceSize(static_cast<std::size_t>(g_app.startup.tempStackSize < 0 ? 0 : g_app.startup.tempStackSize));
+    setTempSpaceSize(static_cast<std::size_t>(
+        g_app.startup.tempStackSize < 0 ? 0 : g_app.startup.tempStackSize));
     if (isAlreadyResident()) {
         std::printf("Quillbarrow is already running in resident mode.\n");
         std::printf("Another copy cannot be loaded -- sorry.\n");
@@ -435,7 +451,8 @@ int quillMain(int argc, char** argv) {
                 platformShutdown();
                 char here[PATH_MAX];
                 const char* path = sysEnvironment("PATH");
-                std::fprintf(stderr, "quill: qb.ini was looked for in %s and along PATH (%s); "
+                std::fprintf(stderr,
+                             "quill: qb.ini was looked for in %s and along PATH (%s); "
                              "none was found and no program was named\n",
                              fsCurrentDirectory(here, sizeof here) ? here : ".", path ? path : "");
             }

@@ -9,8 +9,18 @@
 
 namespace qb {
 
-enum class ProgramMode : std::uint16_t { Starting = 0, Foreground = 1, Resident = 2, ResidentCommand = 3 };
-enum class LoopRequest : std::uint16_t { None = 0, CommandLoop = 1, ReturnToResident = 2, Leave = 3 };
+enum class ProgramMode : std::uint16_t {
+    Starting = 0,
+    Foreground = 1,
+    Resident = 2,
+    ResidentCommand = 3
+};
+enum class LoopRequest : std::uint16_t {
+    None = 0,
+    CommandLoop = 1,
+    ReturnToResident = 2,
+    Leave = 3
+};
 
 LoopRequest loopRequest();
 void setLoopRequest(LoopRequest request);
@@ -22,17 +32,17 @@ void setProgramMode(ProgramMode mode);
 struct StartupSettings {
     std::uint32_t memorySize = 40000;
     std::int32_t tempStackSize = 1252;
-    bool fastScreen = false;      // -f
-    bool anyVideoMode = false;    // -g
-    bool keyboardGuard = false;   // -r
+    bool fastScreen = false;     // -f
+    bool anyVideoMode = false;   // -g
+    bool keyboardGuard = false;  // -r
     const char* programName = nullptr;
 };
 
 // Outcome of reading the switches (exposed for tests).
 struct SwitchResult {
     StartupSettings settings;
-    const char* badArgument = nullptr;   // the whole argument of an unknown letter
-    const char* ignoredProgram = nullptr;   // an earlier program name (the last one runs)
+    const char* badArgument = nullptr;     // the whole argument of an unknown letter
+    const char* ignoredProgram = nullptr;  // an earlier program name (the last one runs)
 };
 // Pass 1 acts only on m; pass 2 on everything else.  `isFile` tells whether
 // a "/" argument names an existing file (then it is a program, not switches).
@@ -46,9 +56,9 @@ bool startupCommandText(const char* name, bool searchPath, char* out, int size);
 void runReported(const char* text);
 
 // Handlers called by the command table.
-void commandCommand(bool suspend);        // COMMAND, SUSPEND
-void resumeCommand();                     // RESUME
-void residentCommand(bool clear);         // RESIDENT [CLEAR]
+void commandCommand(bool suspend);  // COMMAND, SUSPEND
+void resumeCommand();               // RESUME
+void residentCommand(bool clear);   // RESIDENT [CLEAR]
 // QUIT [NOCLOSE]: raises 0x6027.  QUIT WITH name: `withName` non-null.
 void quitCommand(bool noClose, const char* withName);
 

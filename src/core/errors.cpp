@@ -17,15 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/services.h"
 #include "core/errcodes.h"
+#include "core/services.h"
 
 namespace qb {
 
 namespace {
 
 struct FrameRecord {
-    int filter;                       // 0 all, -1 caught, else one code
+    int filter;  // 0 all, -1 caught, else one code
     ErrorCode code;
     bool hasText;
     char text[kErrorTextMax + 1];
@@ -35,13 +35,13 @@ struct FrameRecord {
 // popped by CatchFrame's constructor and destructor, so nothing resets them
 // from outside; errorReported lives for the whole process (the exit status).
 struct ErrorState {
-    FrameRecord frames[kMaxCatchFrames + 1];   // index 0 unused
-    int depth = 0;                             // catch frames pushed
-    char errorText[kErrorTextMax + 1];         // the shared error-text buffer
-    char checkText[kErrorTextMax + 1];         // internalCheck's text
-    int osError = 0;                           // the last operating-system error number
-    bool osErrorPending = false;               // set explicitly since the last raise
-    bool errorReported = false;                // an error was shown to the user
+    FrameRecord frames[kMaxCatchFrames + 1];  // index 0 unused
+    int depth = 0;                            // catch frames pushed
+    char errorText[kErrorTextMax + 1];        // the shared error-text buffer
+    char checkText[kErrorTextMax + 1];        // internalCheck's text
+    int osError = 0;                          // the last operating-system error number
+    bool osErrorPending = false;              // set explicitly since the last raise
+    bool errorReported = false;               // an error was shown to the user
 };
 ErrorState g_errors;
 
@@ -69,17 +69,17 @@ int findTarget(ErrorCode code) {
 //   EFBIG, EDQUOT                                        -> 28 (disk full)
 //   EOVERFLOW                                            -> 34 (too large)
 //   ESPIPE and anything else unknown                     -> 22 (invalid)
-struct ErrnoMap { int err; int number; };
+struct ErrnoMap {
+    int err;
+    int number;
+};
 constexpr ErrnoMap kErrnoMap[] = {
-    {0, 0},           {ENOENT, 2},     {E2BIG, 7},      {ENOEXEC, 8},
-    {EBADF, 9},       {ENOMEM, 12},    {EACCES, 13},    {EPERM, 13},
-    {EEXIST, 17},     {EXDEV, 18},     {EINVAL, 22},    {EMFILE, 24},
-    {ENFILE, 24},     {ENOSPC, 28},    {EDOM, 33},      {ERANGE, 34},
-    {EDEADLK, 36},
-    {EISDIR, 13},     {EROFS, 13},     {ETXTBSY, 13},   {EBUSY, 13},
-    {ENOTEMPTY, 13},  {EAGAIN, 13},    {EIO, 13},       {ENOTDIR, 2},
-    {ENAMETOOLONG, 2}, {ELOOP, 2},     {ENXIO, 2},      {ENODEV, 2},
-    {EFBIG, 28},      {EDQUOT, 28},    {EOVERFLOW, 34}, {ESPIPE, 22},
+    {0, 0},       {ENOENT, 2},       {E2BIG, 7},   {ENOEXEC, 8},    {EBADF, 9},    {ENOMEM, 12},
+    {EACCES, 13}, {EPERM, 13},       {EEXIST, 17}, {EXDEV, 18},     {EINVAL, 22},  {EMFILE, 24},
+    {ENFILE, 24}, {ENOSPC, 28},      {EDOM, 33},   {ERANGE, 34},    {EDEADLK, 36}, {EISDIR, 13},
+    {EROFS, 13},  {ETXTBSY, 13},     {EBUSY, 13},  {ENOTEMPTY, 13}, {EAGAIN, 13},  {EIO, 13},
+    {ENOTDIR, 2}, {ENAMETOOLONG, 2}, {ELOOP, 2},   {ENXIO, 2},      {ENODEV, 2},   {EFBIG, 28},
+    {EDQUOT, 28}, {EOVERFLOW, 34},   {ESPIPE, 22},
 };
 
 }  // namespace
@@ -139,12 +139,11 @@ void raiseErrorText(const char* text, ErrorCode code) {
 
 void raiseError(ErrorCode code) { raiseErrorText(nullptr, code); }
 
-void reraise(const CatchFrame& frame) {
-    raiseErrorText(frame.text(), frame.code());
-}
+void reraise(const CatchFrame& frame) { raiseErrorText(frame.text(), frame.code()); }
 
 void internalCheck(ErrorCode code, const char* module, int line) {
-    std::snprintf(g_errors.checkText, sizeof g_errors.checkText, "Source file %s, Line %d", module, line);
+    std::snprintf(g_errors.checkText, sizeof g_errors.checkText, "Source file %s, Line %d", module,
+                  line);
     raiseErrorText(g_errors.checkText, code);
 }
 
@@ -184,7 +183,7 @@ void raiseOsError() { raiseError(takeOsError()); }
 
 void lastResortReport(ErrorCode code, const char* text) {
     if (auto hook = services().lastResort) {
-        services().lastResort = nullptr;   // a hook that raises must not loop
+        services().lastResort = nullptr;  // a hook that raises must not loop
         hook();
     }
     std::printf("Error: %s\n", messageText(code));

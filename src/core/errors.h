@@ -38,7 +38,7 @@ using ErrorCode = std::uint16_t;
 // errors before it re-raises.
 struct Raised {
     ErrorCode code;
-    const char* text;   // the catching frame's copy of the text, or nullptr
+    const char* text;  // the catching frame's copy of the text, or nullptr
     int target;
 };
 
@@ -47,18 +47,18 @@ constexpr int kErrorTextMax = 79;
 
 class CatchFrame {
 public:
-    CatchFrame();                 // pushFrame: raises kErrFrameOverflow on the 58th
-    ~CatchFrame();                // popFrame (if still pushed)
+    CatchFrame();   // pushFrame: raises kErrFrameOverflow on the 58th
+    ~CatchFrame();  // popFrame (if still pushed)
     CatchFrame(const CatchFrame&) = delete;
     CatchFrame& operator=(const CatchFrame&) = delete;
 
     // True when this frame is the one `r` was raised to.
     bool caught(const Raised& r) const { return r.target == depth_; }
-    void setFilter(int filter);   // 0 catches all, a code catches that one
+    void setFilter(int filter);  // 0 catches all, a code catches that one
     void rearm() { setFilter(0); }
-    void pop();                   // popFrame before the destructor runs
+    void pop();  // popFrame before the destructor runs
     ErrorCode code() const;
-    const char* text() const;     // nullptr when the error had none
+    const char* text() const;  // nullptr when the error had none
     int depth() const { return depth_; }
 
 private:

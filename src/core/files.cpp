@@ -21,7 +21,7 @@ namespace qb {
 
 namespace {
 
-constexpr std::size_t kWorkMax = 4096;   // longest path worked on
+constexpr std::size_t kWorkMax = 4096;  // longest path worked on
 constexpr int kNoSpace = 28;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -55,7 +55,7 @@ bool absolutePath(const char* name, char* out) {
     if (!isSeparator(*p)) {
         if (!fsCurrentDirectory(out, kWorkMax)) return false;
         len = std::strlen(out);
-        if (len == 1) len = 0;   // the root: components add their own "/"
+        if (len == 1) len = 0;  // the root: components add their own "/"
         out[len] = 0;
     }
     while (*p) {
@@ -91,7 +91,7 @@ const char* nextListElement(const char* p, const char*& start, std::size_t& n) {
 
 // --- listing state ---------------------------------------------------------------
 struct Listing {
-    char* dir = nullptr;      // the resolved directory, ending with "/" (arena)
+    char* dir = nullptr;  // the resolved directory, ending with "/" (arena)
     FsDirSearch* search = nullptr;
 };
 Listing g_listing;
@@ -109,7 +109,7 @@ bool nextEntry(DirEntry* entry) {
     std::size_t dirLen = std::strlen(g_listing.dir);
     while (fsDirNext(g_listing.search, name, a)) {
         std::size_t n = std::strlen(name);
-        if (dirLen + n + 1 > sizeof entry->name) continue;   // cannot be named
+        if (dirLen + n + 1 > sizeof entry->name) continue;  // cannot be named
         std::memcpy(entry->name, g_listing.dir, dirLen);
         std::memcpy(entry->name + dirLen, name, n + 1);
         entry->flags = static_cast<std::uint16_t>((a.directory ? kDirFlagDirectory : 0) |
@@ -140,7 +140,8 @@ namespace {
 
 // The search-list element starting at `start` (n bytes) joined with
 // `name` into `candidate`; false when it does not fit.
-bool joinCandidate(const char* start, std::size_t n, const char* name, char (&candidate)[kWorkMax]) {
+bool joinCandidate(const char* start, std::size_t n, const char* name,
+                   char (&candidate)[kWorkMax]) {
     std::size_t nameLen = std::strlen(name);
     if (n == 0 || n + 1 + nameLen + 1 > sizeof candidate) return false;
     std::memcpy(candidate, start, n);

@@ -68,9 +68,9 @@ void readZeroFilledAt(int file, long long offset, void* buffer, std::size_t n);
 struct DirEntry {
     char name[128];
     std::uint16_t flags;
-    std::uint16_t time;   // hours * 2048 + minutes * 32 + seconds / 2
-    std::uint16_t date;   // (year - 1980) * 512 + month * 32 + day
-    std::uint16_t sizeHalves[2];   // low, high
+    std::uint16_t time;           // hours * 2048 + minutes * 32 + seconds / 2
+    std::uint16_t date;           // (year - 1980) * 512 + month * 32 + day
+    std::uint16_t sizeHalves[2];  // low, high
     std::uint32_t size() const { return sizeHalves[0] | (std::uint32_t{sizeHalves[1]} << 16); }
     void setSize(std::uint32_t n) {
         sizeHalves[0] = static_cast<std::uint16_t>(n);
@@ -81,8 +81,8 @@ static_assert(sizeof(DirEntry) == 138, "directory entry layout");
 
 constexpr std::uint16_t kDirFlagDirectory = 1;
 constexpr std::uint16_t kDirFlagHidden = 2;
-constexpr int kFindNoFile = 2;       // find first: nothing matches
-constexpr int kFindNoMoreFiles = 18; // find next: the search has ended
+constexpr int kFindNoFile = 2;        // find first: nothing matches
+constexpr int kFindNoMoreFiles = 18;  // find next: the search has ended
 
 // Starts a listing of the files matching `pattern` (a path whose last
 // component may hold "*" and "?", matched without regard to case; "*.*"

@@ -33,8 +33,8 @@ constexpr std::size_t kStackReserve = 3072;
 // The module's mutable state, one record; keyboardReset() forgets all of it
 // but the stack base (set by setStackBase or the first nesting check).
 struct KeyboardState {
-    int pushback = 0;                      // the pushed-back key, 0 none
-    const char* stackBase = nullptr;       // stack address the nesting check measures from
+    int pushback = 0;                 // the pushed-back key, 0 none
+    const char* stackBase = nullptr;  // stack address the nesting check measures from
 
     // Key definitions: INKEY codes and their texts (arena), `keyCount` in use.
     int keyCount = 0;
@@ -46,24 +46,26 @@ struct KeyboardState {
     std::size_t pasteCap = 0;
     std::size_t pastePos = 0;
     std::size_t pasteLeft = 0;
-    int pollCountdown = 0;                 // polls before a paste key is reported waiting
+    int pollCountdown = 0;  // polls before a paste key is reported waiting
 };
 KeyboardState g_keyboard;
 
 // --- INKEY codes and editing classes (tables as given) -----------------------
 
-struct InkeyMap { int key, code; };
+struct InkeyMap {
+    int key, code;
+};
 constexpr InkeyMap kInkeyMap[] = {
     {187, 28}, {188, -1}, {189, -2}, {190, -3}, {191, -4}, {192, -5}, {193, -6},
-    {194, -7}, {195, -8}, {196, -9}, {199, 1}, {200, 5}, {201, 18}, {203, 19},
-    {205, 4}, {207, 6}, {208, 24}, {209, 3}, {210, 22}, {211, 7}, {243, 26},
-    {244, 2}, {245, 23}, {246, 30}, {247, 29}, {260, 31},
+    {194, -7}, {195, -8}, {196, -9}, {199, 1},  {200, 5},  {201, 18}, {203, 19},
+    {205, 4},  {207, 6},  {208, 24}, {209, 3},  {210, 22}, {211, 7},  {243, 26},
+    {244, 2},  {245, 23}, {246, 30}, {247, 29}, {260, 31},
 };
 
 // Class of INKEY codes 1..31 (index 0 unused).
 constexpr unsigned char kKeyClass[32] = {
-    255, 2, 9, 7, 1, 4, 3, 255, 0, 255, 5, 4, 1, 15, 11, 255,
-    255, 12, 6, 0, 255, 10, 255, 14, 5, 255, 8, 12, 36, 33, 35, 34,
+    255, 2,  9, 7, 1,   4,  3,   255, 0, 255, 5, 4,  1,  15, 11, 255,
+    255, 12, 6, 0, 255, 10, 255, 14,  5, 255, 8, 12, 36, 33, 35, 34,
 };
 
 // --- key definitions ----------------------------------------------------------
@@ -146,9 +148,10 @@ void pollKeyboard() {
     // under instrumentation.
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
     if (!g_keyboard.stackBase) g_keyboard.stackBase = here;
-    std::size_t used = g_keyboard.stackBase > here ? static_cast<std::size_t>(g_keyboard.stackBase - here) : 0;
+    std::size_t used =
+        g_keyboard.stackBase > here ? static_cast<std::size_t>(g_keyboard.stackBase - here) : 0;
     if (used + kStackReserve > kStackBudget) raiseError(kErrTooDeep);
-    if (platformKeysQuiet()) return;   // headless input at its end: nothing can come
+    if (platformKeysQuiet()) return;  // headless input at its end: nothing can come
     for (;;) {
         KeyEvent latest = platformLatestKey();
         int key = latest.code;
@@ -201,7 +204,8 @@ void pasteAppend(const char* text, std::size_t length) {
     // Unread text is moved to the front first; growth leaves the old buffer
     // intact when the allocation fails.
     if (g_keyboard.pastePos > 0) {
-        std::memmove(g_keyboard.paste, g_keyboard.paste + g_keyboard.pastePos, g_keyboard.pasteLeft);
+        std::memmove(g_keyboard.paste, g_keyboard.paste + g_keyboard.pastePos,
+                     g_keyboard.pasteLeft);
         g_keyboard.pastePos = 0;
     }
     std::size_t need = g_keyboard.pasteLeft + length;
@@ -277,7 +281,8 @@ const char* keyDefinitionTextAt(int index) {
 }
 
 void clearKeyDefinitions() {
-    while (g_keyboard.keyCount > 0) setKeyDefinition(g_keyboard.keyCodes[g_keyboard.keyCount - 1], nullptr);
+    while (g_keyboard.keyCount > 0)
+        setKeyDefinition(g_keyboard.keyCodes[g_keyboard.keyCount - 1], nullptr);
 }
 
 void keyboardReset() {

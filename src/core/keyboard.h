@@ -18,12 +18,30 @@ namespace qb {
 
 // --- key codes: the character, or 128 + scan code for an extended key -------
 enum KeyCode : int {
-    KeyBackspace = 8, KeyTab = 9, KeyLineFeed = 10, KeyEnter = 13, KeyEsc = 27,
-    KeyF1 = 187, KeyF2 = 188, KeyF10 = 196,
-    KeyHome = 199, KeyUp = 200, KeyPgUp = 201, KeyLeft = 203, KeyRight = 205,
-    KeyEnd = 207, KeyDown = 208, KeyPgDn = 209, KeyIns = 210, KeyDel = 211,
-    KeyCtrlLeft = 243, KeyCtrlRight = 244, KeyCtrlEnd = 245, KeyCtrlPgDn = 246,
-    KeyCtrlHome = 247, KeyCtrlPgUp = 260,
+    KeyBackspace = 8,
+    KeyTab = 9,
+    KeyLineFeed = 10,
+    KeyEnter = 13,
+    KeyEsc = 27,
+    KeyF1 = 187,
+    KeyF2 = 188,
+    KeyF10 = 196,
+    KeyHome = 199,
+    KeyUp = 200,
+    KeyPgUp = 201,
+    KeyLeft = 203,
+    KeyRight = 205,
+    KeyEnd = 207,
+    KeyDown = 208,
+    KeyPgDn = 209,
+    KeyIns = 210,
+    KeyDel = 211,
+    KeyCtrlLeft = 243,
+    KeyCtrlRight = 244,
+    KeyCtrlEnd = 245,
+    KeyCtrlPgDn = 246,
+    KeyCtrlHome = 247,
+    KeyCtrlPgUp = 260,
 };
 constexpr int kKeyClassNone = 255;
 
@@ -33,7 +51,7 @@ constexpr int kKeyClassNone = 255;
 // the end of headless input services().endOfInput runs (0x1001 "End of
 // file" when none is set).
 int readKey();
-void pushBackKey(int key);            // 0 clears the pushback
+void pushBackKey(int key);  // 0 clears the pushback
 int pushedBackKey();
 // True when a key that is not a defined key waits (defined keys that are
 // found run their command first).
@@ -72,7 +90,7 @@ constexpr int kMaxKeyDefinitions = 29;
 // text nullptr removes the definition; a 30th definition raises 0x6036.
 void setKeyDefinition(int inkeyCode, const char* text);
 int keyDefinitionCount();
-const char* keyDefinitionText(int inkeyCode);   // nullptr when undefined
+const char* keyDefinitionText(int inkeyCode);  // nullptr when undefined
 // Definition i (0 .. count-1) in the order defined: its INKEY code and text.
 int keyDefinitionCodeAt(int index);
 const char* keyDefinitionTextAt(int index);

@@ -28,7 +28,7 @@ namespace qb {
 
 struct LruBlock {
     LruBlock* next;
-    LruClient* client;    // nullptr once detached
+    LruClient* client;  // nullptr once detached
     std::uint32_t key;
     std::uint8_t dirty;
     // the data follows (8-byte aligned: sizeof(LruBlock) is a multiple of 8)
@@ -40,7 +40,7 @@ struct LruPool {
     std::uint16_t minBlocks;
     LruBlock* blocks;
     std::uint16_t blockSize;
-    bool privateEpoch;    // changes leave g_epoch alone
+    bool privateEpoch;  // changes leave g_epoch alone
     std::uint32_t epoch;
     LruClient* clients;
 };
@@ -171,8 +171,8 @@ namespace {
             return dataOf(b);
         }
     }
-    LruBlock* b = pool->count > 0 && pool->count >= pool->maxBlocks ? reuseLast(pool)
-                                                                      : newBlock(pool);
+    LruBlock* b =
+        pool->count > 0 && pool->count >= pool->maxBlocks ? reuseLast(pool) : newBlock(pool);
     b->client = client;
     b->key = key;
     b->dirty = 0;
@@ -199,7 +199,8 @@ std::uint8_t* getBlock(LruClient* client, std::uint32_t key) {
 std::uint8_t* takeOwnBlock(LruClient* client, std::uint32_t key) {
     LruPool* pool = client->pool;
     LruBlock* b = pool->blocks;
-    if (!b || b->next || pool->count < pool->maxBlocks || b->client != client || b->key == key || b->dirty)
+    if (!b || b->next || pool->count < pool->maxBlocks || b->client != client || b->key == key ||
+        b->dirty)
         return nullptr;
     // reuseLast and the rest of the miss, for the one clean block.
     bumpEpoch(pool);

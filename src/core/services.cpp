@@ -7,7 +7,9 @@
 namespace qb {
 
 namespace commandDefaults {
-void commandLoop(bool suspend) { raiseErrorText(suspend ? "SUSPEND" : "COMMAND", kErrNotSupported); }
+void commandLoop(bool suspend) {
+    raiseErrorText(suspend ? "SUSPEND" : "COMMAND", kErrNotSupported);
+}
 void resume() { raiseErrorText("RESUME", kErrNotSupported); }
 void goResident(bool) { raiseErrorText("RESIDENT", kErrNotSupported); }
 void quit(bool, const char*) { raiseErrorText("QUIT", kErrNotSupported); }

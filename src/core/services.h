@@ -29,34 +29,34 @@ struct Window;
 // Table state for the functions that report it (expr/tablestate): BOF(),
 // EOF(), ... answer the value after the colon while a member is nullptr.
 struct TableStateHooks {
-    bool (*beforeFirst)();                // BOF():      .F.
-    bool (*afterLast)();                  // EOF():      .F.
-    bool (*deleted)();                    // DELETED():  .F.
-    bool (*found)();                      // FOUND():    .F.
-    const char* (*fileName)();            // DBF():      ""   (nullptr = none)
+    bool (*beforeFirst)();      // BOF():      .F.
+    bool (*afterLast)();        // EOF():      .F.
+    bool (*deleted)();          // DELETED():  .F.
+    bool (*found)();            // FOUND():    .F.
+    const char* (*fileName)();  // DBF():      ""   (nullptr = none)
     // Name of field n, 1-based; nullptr outside 1 .. field count.
-    const char* (*fieldName)(int n);      // FIELD(n):   ""
+    const char* (*fieldName)(int n);  // FIELD(n):   ""
     // Key expression text / file name of index slot n, or of the
     // controlling index for kControllingIndex; nullptr when none.
-    const char* (*indexKey)(int slot);    // KEYEXP():   ""
-    const char* (*indexFile)(int slot);   // NDX():      ""
-    std::int32_t (*lastUpdate)();         // LUPDATE():  blank date (a day number)
-    std::uint32_t (*recordCount)();       // RECCOUNT(): 0
-    std::uint32_t (*recordNumber)();      // RECNO():    0
-    std::uint32_t (*recordSize)();        // RECSIZE():  0
+    const char* (*indexKey)(int slot);   // KEYEXP():   ""
+    const char* (*indexFile)(int slot);  // NDX():      ""
+    std::int32_t (*lastUpdate)();        // LUPDATE():  blank date (a day number)
+    std::uint32_t (*recordCount)();      // RECCOUNT(): 0
+    std::uint32_t (*recordNumber)();     // RECNO():    0
+    std::uint32_t (*recordSize)();       // RECSIZE():  0
     // The command being executed was given a record scope (the flag the
     // dispatcher saves and restores around each command).
-    bool (*scopeInUse)();                 // SCOPE():    .F.
+    bool (*scopeInUse)();  // SCOPE():    .F.
 };
 
 // How the table engine answers field questions (expr/mvars).  The defaults
 // report no current table and treat the letters A
 // to J as areas with nothing open (any other alias raises 0x7002).
 struct FieldHooks {
-    TableHandle* (*currentTable)();                  // nullptr: none open
-    TableHandle* (*aliasTable)(const char* alias);   // nullptr: none open; 0x7002
+    TableHandle* (*currentTable)();                 // nullptr: none open
+    TableHandle* (*aliasTable)(const char* alias);  // nullptr: none open; 0x7002
     const FieldDescriptor* (*findFieldIn)(TableHandle* table, const char* name);
-    const std::uint8_t* (*recordData)(TableHandle* table);   // after the delete flag
+    const std::uint8_t* (*recordData)(TableHandle* table);  // after the delete flag
     // The short path of a name read in an expression: when `name` (with
     // `alias`, nullptr for none) is a field, its value into `out` and true;
     // false sends the name down the full resolution (memory variables,
@@ -156,7 +156,6 @@ struct Services {
     std::uint16_t (*errorCode)() = [] { return std::uint16_t{0}; };
     const char* (*errorMessage)() = [] { return ""; };
 
-
     // --- commands and programs ---------------------------------------------------
     // CMD raises 0x4005 while nullptr.
     CommandDispatcher dispatchCommand = nullptr;
@@ -168,9 +167,9 @@ struct Services {
     PromptHook prompt{};
     // The commands of the application layer; their rows in lang/cmdtable
     // decode the slots and call these.
-    void (*commandLoop)(bool suspend) = commandDefaults::commandLoop;    // COMMAND, SUSPEND
-    void (*resume)() = commandDefaults::resume;                          // RESUME
-    void (*goResident)(bool clear) = commandDefaults::goResident;        // RESIDENT [CLEAR]
+    void (*commandLoop)(bool suspend) = commandDefaults::commandLoop;  // COMMAND, SUSPEND
+    void (*resume)() = commandDefaults::resume;                        // RESUME
+    void (*goResident)(bool clear) = commandDefaults::goResident;      // RESIDENT [CLEAR]
     // QUIT [NOCLOSE | WITH name]: withName nullptr when not given.
     void (*quit)(bool noClose, const char* withName) = commandDefaults::quit;
 

@@ -79,20 +79,20 @@ constexpr std::uint32_t kHeader = 4;
 constexpr std::uint32_t kMaxRegion = 65535;
 constexpr std::uint32_t kRegionStep = 2048;
 constexpr std::uint32_t kBlockMax = 0xFFFF;
-constexpr int kReserveBlocks = 2;      // emergency reserve blocks of the tagged layer
+constexpr int kReserveBlocks = 2;  // emergency reserve blocks of the tagged layer
 
 // The module's mutable state, one record: the region and its free list
 // (reset by arenaCreate / arenaDestroy), the tagged layer's counters, the
 // emergency reserve and the fault injection (reset by resetTaggedLayer).
 struct ArenaState {
-    std::uint8_t* raw = nullptr;       // what the platform handed out
-    std::uint8_t* base = nullptr;      // region start, 2 modulo 8
-    std::uint32_t size = 0;            // region bytes
-    std::uint16_t freeHead = kNil;     // first free block
-    MemUsage usage[kMemTagCount] = {}; // live blocks and bytes per tag
+    std::uint8_t* raw = nullptr;        // what the platform handed out
+    std::uint8_t* base = nullptr;       // region start, 2 modulo 8
+    std::uint32_t size = 0;             // region bytes
+    std::uint16_t freeHead = kNil;      // first free block
+    MemUsage usage[kMemTagCount] = {};  // live blocks and bytes per tag
     void* reserve[kReserveBlocks] = {};
-    int failCountdown = 0;             // > 0: the allocation that brings it to 0 fails
-    bool failFired = false;            // the injected failure has happened
+    int failCountdown = 0;   // > 0: the allocation that brings it to 0 fails
+    bool failFired = false;  // the injected failure has happened
 };
 ArenaState g_arena;
 
@@ -123,7 +123,8 @@ void setSize(std::uint32_t o, std::uint32_t size) {
 
 std::uint8_t* dataOf(std::uint32_t o) { return g_arena.base + o + kHeader; }
 std::uint32_t headerOf(const void* block) {
-    return static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(block) - g_arena.base - kHeader);
+    return static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(block) - g_arena.base -
+                                      kHeader);
 }
 
 // Points the list entry before `o` (or the head) at `to`.
@@ -219,7 +220,7 @@ void arenaFree(void* block) {
     if (!block) return;
     std::uint32_t o = headerOf(block);
     Neighbours nb = neighboursOf(o);
-    if (nb.next == o) return;   // already free
+    if (nb.next == o) return;  // already free
     poison(g_arena.base + o, kHeader + sizeOf(o));
     if (nb.next != kNil && o + kHeader + sizeOf(o) == nb.next) {
         setSize(o, sizeOf(o) + kHeader + sizeOf(nb.next));
@@ -245,12 +246,12 @@ bool resizeInPlace(std::uint32_t o, std::uint32_t n) {
         std::uint32_t f = sizeOf(nb.next);
         std::uint32_t after = linkOf(nb.next);
         if (n > a + kHeader + f) return false;
-        if (n > a + f) {   // too little left for a header: take it whole
+        if (n > a + f) {  // too little left for a header: take it whole
             relink(nb.prev, after);
             setSize(o, a + kHeader + f);
             return true;
         }
-        std::uint32_t rest = o + kHeader + n;   // the free header moves
+        std::uint32_t rest = o + kHeader + n;  // the free header moves
         setLink(rest, after);
         setSize(rest, a + f - n);
         relink(nb.prev, rest);
@@ -276,13 +277,13 @@ void* arenaResize(void* block, std::uint16_t n) {
     std::uint16_t old = sizeOf(o);
     if (resizeInPlace(o, n)) {
         std::uint16_t now = sizeOf(o);
-        if (now < old) poison(dataOf(o) + now, old - now);   // now free space
+        if (now < old) poison(dataOf(o) + now, old - now);  // now free space
         unpoison(block, now);
         return block;
     }
     void* moved = arenaAlloc(n);
     if (!moved) return nullptr;
-    unpoison(block, old);   // the tagged layer keeps parts of it poisoned
+    unpoison(block, old);  // the tagged layer keeps parts of it poisoned
     std::memcpy(moved, block, old < n ? old : n);
     arenaFree(block);
     return moved;
@@ -302,10 +303,7 @@ std::uint32_t arenaFitCount(std::uint16_t n) {
     return count;
 }
 
-std::uint16_t arenaBlockSize(const void* block) {
-    return sizeOf(headerOf(block));
-}
-
+std::uint16_t arenaBlockSize(const void* block) { return sizeOf(headerOf(block)); }
 
 bool arenaContains(const void* p) {
     auto* b = static_cast<const std::uint8_t*>(p);
@@ -324,12 +322,10 @@ constexpr std::uint16_t kReserveBlock = 2052;
 constexpr int kDoubleFreeLine = 52;
 
 constexpr const char* kTagNames[kMemTagCount] = {
-    "Misc",    "Temp",    "DBH dat", "DBH tmp", "WN tmp",  "WN back", "WN data",
-    "WN aux",  "PAR tmp", "DCODE",   "DC int",  "MV vars", "MV data", "SY tab",
-    "SY int",  "DB tbuf", "Keybind", "Arrays",  "Prog",    "PG tmp",  "AtGet",
-    "LRUbuf",  "Dbenv",   "Scope",   "Syn",
+    "Misc",  "Temp",   "DBH dat", "DBH tmp", "WN tmp", "WN back", "WN data", "WN aux",  "PAR tmp",
+    "DCODE", "DC int", "MV vars", "MV data", "SY tab", "SY int",  "DB tbuf", "Keybind", "Arrays",
+    "Prog",  "PG tmp", "AtGet",   "LRUbuf",  "Dbenv",  "Scope",   "Syn",
 };
-
 
 void resetTaggedLayer() {
     for (MemUsage& u : g_arena.usage) u = MemUsage{0, 0};
@@ -374,7 +370,7 @@ void acquireReserve() {
     if (g_arena.reserve[0] && g_arena.reserve[1]) return;
     if (arenaFitCount(kReserveBlock) <= kReserveBlocks) return;
     for (void*& r : g_arena.reserve) {
-        if (!r) r = allocBlock(kReserveBlock);   // stays poisoned: nobody uses it
+        if (!r) r = allocBlock(kReserveBlock);  // stays poisoned: nobody uses it
     }
 }
 
@@ -390,9 +386,7 @@ std::uint8_t* liveBlock(void* p, unsigned& tag) {
 
 }  // namespace
 
-const char* memTagName(unsigned tag) {
-    return tag < kMemTagCount ? kTagNames[tag] : "";
-}
+const char* memTagName(unsigned tag) { return tag < kMemTagCount ? kTagNames[tag] : ""; }
 
 void* memAlloc(std::size_t n, MemTag tag) {
     if (tag >= kMemTagCount) raiseError(kErrBadInternalArgument);

@@ -20,10 +20,31 @@
 namespace qb {
 
 enum MemTag : std::uint16_t {
-    TagMisc = 0, TagTemp, TagDbhDat, TagDbhTmp, TagWnTmp, TagWnBack, TagWnData,
-    TagWnAux, TagParTmp, TagDcode, TagDcInt, TagMvVars, TagMvData, TagSyTab,
-    TagSyInt, TagDbTbuf, TagKeybind, TagArrays, TagProg, TagPgTmp, TagAtGet,
-    TagLruBuf, TagDbenv, TagScope, TagSyn,
+    TagMisc = 0,
+    TagTemp,
+    TagDbhDat,
+    TagDbhTmp,
+    TagWnTmp,
+    TagWnBack,
+    TagWnData,
+    TagWnAux,
+    TagParTmp,
+    TagDcode,
+    TagDcInt,
+    TagMvVars,
+    TagMvData,
+    TagSyTab,
+    TagSyInt,
+    TagDbTbuf,
+    TagKeybind,
+    TagArrays,
+    TagProg,
+    TagPgTmp,
+    TagAtGet,
+    TagLruBuf,
+    TagDbenv,
+    TagScope,
+    TagSyn,
     kMemTagCount
 };
 const char* memTagName(unsigned tag);
@@ -43,7 +64,7 @@ void arenaFree(void* block);
 void* arenaResize(void* block, std::uint16_t n);
 std::uint32_t arenaFreeBytes();
 std::uint32_t arenaFitCount(std::uint16_t n);
-std::uint16_t arenaBlockSize(const void* block);   // the header's size field
+std::uint16_t arenaBlockSize(const void* block);  // the header's size field
 bool arenaContains(const void* p);
 
 // --- tagged layer ------------------------------------------------------------
@@ -51,7 +72,7 @@ bool arenaContains(const void* p);
 // n + 2 bytes rounded up to 4 modulo 8 (storage counts that size).  The
 // emergency reserve is two untagged blocks of 2052 bytes (2048 rounded the
 // same way).  Sizes the 16-bit arena cannot hold raise 0x1008.
-void* memAlloc(std::size_t n, MemTag tag);                 // raises 0x1008
+void* memAlloc(std::size_t n, MemTag tag);  // raises 0x1008
 void* memAllocZero(std::size_t count, std::size_t size, MemTag tag);
 char* memDup(const char* text, MemTag tag);
 // Keeps the tag; may move.  0x1009 when no block can be had (p stays valid);
@@ -60,8 +81,11 @@ void* memResize(void* p, std::size_t n);
 // nullptr is ignored; a pointer that is not a live tagged block (freed twice,
 // not from the arena) raises 0x1000 "Source file xfree, Line 52".
 void memFree(void* p);
-struct MemUsage { std::uint16_t count; std::int32_t storage; };
-MemUsage memUsage(unsigned tag);                           // 0x100A outside 0..24
+struct MemUsage {
+    std::uint16_t count;
+    std::int32_t storage;
+};
+MemUsage memUsage(unsigned tag);  // 0x100A outside 0..24
 
 // Fault injection for tests: the n-th memAlloc (memAllocZero, memDup) from
 // now on fails exactly as when the arena is full -- the reserve is released

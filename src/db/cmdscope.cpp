@@ -20,9 +20,9 @@ namespace {
 // The module's mutable state, one record (setScopeGiven(false) resets
 // the flag; the serial only ever counts on, so that no two scopes share one).
 struct CommandScopeState {
-    bool scopeGiven = false;      // the running command was given a scope
-    std::uint32_t serial = 0;     // the last scope serial handed out
-    Scope* justBuilt = nullptr;   // the scope the dispatcher built for the running command
+    bool scopeGiven = false;     // the running command was given a scope
+    std::uint32_t serial = 0;    // the last scope serial handed out
+    Scope* justBuilt = nullptr;  // the scope the dispatcher built for the running command
 };
 CommandScopeState g_cmdScope;
 
@@ -107,7 +107,8 @@ void* buildCommandScope(const CommandScopeRequest& rq) {
     pushed->user = nextSerial();
     setAreaScope(area, pushed);
     g_cmdScope.justBuilt = pushed;
-    std::uintptr_t token = (std::uintptr_t{pushed->user} << kAreaBits) | static_cast<std::uintptr_t>(area);
+    std::uintptr_t token =
+        (std::uintptr_t{pushed->user} << kAreaBits) | static_cast<std::uintptr_t>(area);
     return reinterpret_cast<void*>(token);
 }
 

@@ -98,10 +98,12 @@ void loadHeader(TableHandle* t) {
         raiseError(kErrBadTableHeader);
     t->headerLength = headerLength;
     t->fieldCount = static_cast<std::int16_t>(fieldCount);
-    t->header = static_cast<std::uint8_t*>(memAlloc(static_cast<std::size_t>(headerLength), TagDbhDat));
+    t->header =
+        static_cast<std::uint8_t*>(memAlloc(static_cast<std::size_t>(headerLength), TagDbhDat));
     readAt(t, 0, t->header, static_cast<std::size_t>(headerLength));
     t->fields = static_cast<FieldDescriptor*>(
-        memAllocZero(static_cast<std::size_t>(fieldCount > 0 ? fieldCount : 1), sizeof(FieldDescriptor), TagDbhDat));
+        memAllocZero(static_cast<std::size_t>(fieldCount > 0 ? fieldCount : 1),
+                     sizeof(FieldDescriptor), TagDbhDat));
 
     std::uint32_t running = 0;
     for (int i = 0; i < fieldCount; ++i) {
@@ -111,7 +113,8 @@ void loadHeader(TableHandle* t) {
         running += d[16];
         if (running > 0xFFFF) raiseError(kErrBadTableHeader);
     }
-    if (t->header[kDescriptorSize * (fieldCount + 1)] != kTerminator) raiseError(kErrBadTableHeader);
+    if (t->header[kDescriptorSize * (fieldCount + 1)] != kTerminator)
+        raiseError(kErrBadTableHeader);
 
     t->recordCount = getLe32(t->header + 4);
     t->recordLength = getLe16(t->header + 10);
@@ -179,7 +182,8 @@ void releaseHandle(TableHandle* t, bool writeBack, FirstError& first) {
     }
     if (writeBack && t->header && t->modified && t->io) {
         stampToday(t->header);
-        attempt(first, [&] { writeAt(t, 0, t->header, static_cast<std::size_t>(t->headerLength)); });
+        attempt(first,
+                [&] { writeAt(t, 0, t->header, static_cast<std::size_t>(t->headerLength)); });
     }
     if (t->io && raClose(t->io) != 0 && !first.any()) {
         attempt(first, [] { raiseFromErrno(); });
@@ -194,7 +198,8 @@ void releaseHandle(TableHandle* t, bool writeBack, FirstError& first) {
 }  // namespace
 
 void setIndexHooks(const IndexHooks& hooks) {
-    g_index.closeIndexSlot = hooks.closeIndexSlot ? hooks.closeIndexSlot : kNoIndexes.closeIndexSlot;
+    g_index.closeIndexSlot =
+        hooks.closeIndexSlot ? hooks.closeIndexSlot : kNoIndexes.closeIndexSlot;
     g_index.beginChange = hooks.beginChange ? hooks.beginChange : kNoIndexes.beginChange;
     g_index.commitChange = hooks.commitChange ? hooks.commitChange : kNoIndexes.commitChange;
     g_index.moveInOrder = hooks.moveInOrder ? hooks.moveInOrder : kNoIndexes.moveInOrder;
@@ -285,7 +290,8 @@ std::uint32_t gotoRecord(TableHandle* t, std::int32_t n, Whence whence) {
 
 std::uint32_t moveInOrder(TableHandle* table, std::int32_t n, Whence whence) {
     // Without a controlling index the order is the record order.
-    if (table->order >= kIndexSlots || !table->indexSlots[table->order]) return gotoRecord(table, n, whence);
+    if (table->order >= kIndexSlots || !table->indexSlots[table->order])
+        return gotoRecord(table, n, whence);
     return g_index.moveInOrder(table, n, whence);
 }
 
@@ -301,7 +307,8 @@ const std::uint8_t* recordForRead(TableHandle* t) {
     // block takes its bytes straight from the window.
     std::uint32_t n = t->recordNumber;
     if (n >= 1 && n <= t->recordCount) {
-        if (const unsigned char* bytes = raWindowBytes(t->io, recordOffset(t, n), t->recordLength)) {
+        if (const unsigned char* bytes =
+                raWindowBytes(t->io, recordOffset(t, n), t->recordLength)) {
             if (std::uint8_t* block = takeOwnBlock(t->recordCache, n)) {
                 std::memcpy(block, bytes, t->recordLength);
                 data = block + 1;
@@ -318,7 +325,8 @@ const std::uint8_t* recordForRead(TableHandle* t) {
 std::uint8_t* recordForWrite(TableHandle* t) {
     // Also refused on the beginning position of an empty table, whose record
     // number 1 names no record: writing it would leave an uncounted record.
-    if (t->state == PositionState::AtEnd || t->recordNumber > t->recordCount) raiseError(kErrEndOfFile);
+    if (t->state == PositionState::AtEnd || t->recordNumber > t->recordCount)
+        raiseError(kErrEndOfFile);
     beginChange(t);
     t->modified = true;
     return getBlockForWrite(t->recordCache, t->recordNumber) + 1;
@@ -331,7 +339,7 @@ bool isDeleted(TableHandle* t) { return recordForRead(t)[-1] == '*'; }
 void appendBlank(TableHandle* t) {
     commitChange(t);
     t->pathValid = false;
-    getBlockForWrite(t->recordCache, t->recordCount + 1);   // read as blanks
+    getBlockForWrite(t->recordCache, t->recordCount + 1);  // read as blanks
     ++t->recordCount;
     putLe32(t->header + 4, t->recordCount);
     t->recordNumber = t->recordCount;
@@ -343,8 +351,8 @@ void appendBlank(TableHandle* t) {
 // --- information -------------------------------------------------------------------------------
 
 TableInfo tableInfo(const TableHandle* t) {
-    return TableInfo{t->name, t->header[1] + 1900, t->header[2], t->header[3],
-                     kIndexSlots, t->recordCount, t->recordLength};
+    return TableInfo{t->name,     t->header[1] + 1900, t->header[2],   t->header[3],
+                     kIndexSlots, t->recordCount,      t->recordLength};
 }
 
 DayNumber lastUpdate(const TableHandle* t) {

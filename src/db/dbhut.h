@@ -51,26 +51,26 @@ enum class PositionState : std::uint8_t { None = 0, OnRecord = 1, AtEnd = 2, AtB
 enum class Whence : int { Absolute = 0, Relative = 1, FromLast = 2 };
 
 struct TableHandle {
-    int file;                        // -1 until open
-    RaFile* io;                      // read-ahead window over `file`
-    char name[kTableNameSize];       // full path (fullPath)
+    int file;                   // -1 until open
+    RaFile* io;                 // read-ahead window over `file`
+    char name[kTableNameSize];  // full path (fullPath)
     bool modified;
-    bool found;                      // last index search (FIND / SEEK)
-    bool pathValid;                  // controlling index path is on the record
+    bool found;      // last index search (FIND / SEEK)
+    bool pathValid;  // controlling index path is on the record
     bool changePending;
-    bool discardWrites;              // closing after a failed write-back
+    bool discardWrites;  // closing after a failed write-back
     LruPool* pool;
     LruClient* recordCache;
     std::int16_t fieldCount;
-    std::uint32_t recordCount;       // == header bytes 4-7 of the copy
+    std::uint32_t recordCount;  // == header bytes 4-7 of the copy
     std::uint16_t recordLength;
     std::int16_t headerLength;
-    std::uint8_t* header;            // headerLength bytes ("DBH dat")
-    FieldDescriptor* fields;         // fieldCount decoded descriptors ("DBH dat")
-    std::uint16_t order;             // controlling index slot; 1 when opened
-    void* indexSlots[kIndexSlots];   // index handles (the index engine's)
+    std::uint8_t* header;           // headerLength bytes ("DBH dat")
+    FieldDescriptor* fields;        // fieldCount decoded descriptors ("DBH dat")
+    std::uint16_t order;            // controlling index slot; 1 when opened
+    void* indexSlots[kIndexSlots];  // index handles (the index engine's)
     PositionState state;
-    std::uint32_t recordNumber;      // count + 1 at the end; 1 at the beginning
+    std::uint32_t recordNumber;  // count + 1 at the end; 1 at the beginning
     // Field lookup cache: the last name pointer asked for and its answer.
     const char* lastLookup;
     const FieldDescriptor* lastField;
@@ -85,8 +85,8 @@ struct TableHandle {
 // How indexes take part in moves and changes; a nullptr member keeps the
 // no-index default.
 struct IndexHooks {
-    void (*closeIndexSlot)(TableHandle* table, int slot);   // default: empty the slot
-    void (*beginChange)(TableHandle* table);                // default: nothing
+    void (*closeIndexSlot)(TableHandle* table, int slot);  // default: empty the slot
+    void (*beginChange)(TableHandle* table);               // default: nothing
     // Called only while changePending is set; must clear it.  Default:
     // clears changePending.
     void (*commitChange)(TableHandle* table);
@@ -137,13 +137,13 @@ void commitChange(TableHandle* table);
 // --- information -----------------------------------------------------------------------------
 struct TableInfo {
     const char* name;
-    int year, month, day;            // year = header byte 1 + 1900
-    int slotCount;                   // always 10
+    int year, month, day;  // year = header byte 1 + 1900
+    int slotCount;         // always 10
     std::uint32_t recordCount;
     std::uint16_t recordLength;
 };
 TableInfo tableInfo(const TableHandle* table);
-DayNumber lastUpdate(const TableHandle* table);        // blank when the bytes make no date
+DayNumber lastUpdate(const TableHandle* table);  // blank when the bytes make no date
 // The decoded descriptors, in record order; `count` receives the number.
 const FieldDescriptor* fieldList(const TableHandle* table, int* count);
 // 1-based; nullptr outside 1 .. field count.
@@ -165,6 +165,7 @@ void putFieldValue(TableHandle* table, const FieldDescriptor& field, Term& value
 // (true): field names in order joined by commas, at most 30 names and 511
 // characters; later fields are left out.  Returns the length written into
 // `out` (NUL-terminated; `size` should be 512).
-std::size_t defaultFieldList(const TableHandle* table, bool numericOnly, char* out, std::size_t size);
+std::size_t defaultFieldList(const TableHandle* table, bool numericOnly, char* out,
+                             std::size_t size);
 
 }  // namespace qb

@@ -40,7 +40,9 @@ bool g_exact = false;
 IndexHandle* g_freshPageOf = nullptr;
 std::uint8_t g_key[kMaxKeyLength];
 
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t get16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t get32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
            (std::uint32_t{p[3]} << 24);
@@ -69,7 +71,7 @@ void readIndexPage(void* owner, std::uint8_t* data, std::uint32_t page) {
     if (fsSeek(ix->file, pageOffset(page), SEEK_SET) < 0) raiseFileError(ix->name);
     long long got = fsRead(ix->file, data, kIndexPageSize);
     if (got < 0) raiseFileError(ix->name);
-    if (got < kIndexPageSize) inconsistent();      // a page the file does not hold
+    if (got < kIndexPageSize) inconsistent();  // a page the file does not hold
 }
 
 void writeIndexPage(void* owner, std::uint8_t* data, std::uint32_t page) {
@@ -160,12 +162,13 @@ void storeKey(const IndexHandle* ix, Term& value, std::uint8_t* out) {
     if (value.type == TermType::Character) {
         int n = value.length < kl ? value.length : kl;
         std::memcpy(out, value.chars, static_cast<std::size_t>(n));
-        std::memset(out + n, ' ', static_cast<std::size_t>(kl - n));   // blank padding
+        std::memset(out + n, ' ', static_cast<std::size_t>(kl - n));  // blank padding
         return;
     }
     double d = value.type == TermType::Date ? value.date + kJulianOffset : value.number;
     std::memset(out, 0, static_cast<std::size_t>(kl));
-    std::memcpy(out, &d, sizeof d < static_cast<std::size_t>(kl) ? sizeof d : static_cast<std::size_t>(kl));
+    std::memcpy(out, &d,
+                sizeof d < static_cast<std::size_t>(kl) ? sizeof d : static_cast<std::size_t>(kl));
 }
 
 // The closing of one handle; the first failure is raised after everything
@@ -242,11 +245,13 @@ void setEntry(std::uint8_t* entry, std::uint32_t child, std::uint32_t record) {
 }
 
 const std::uint8_t* readPage(IndexHandle* ix, std::uint32_t page, int level) {
-    if (level < 0 || level >= kMaxIndexDepth || page == 0 || page >= ix->header.nextFree) inconsistent();
+    if (level < 0 || level >= kMaxIndexDepth || page == 0 || page >= ix->header.nextFree)
+        inconsistent();
     int height = treeHeight(ix);
     const std::uint8_t* p = getBlock(ix->pages, page);
     bool leaf = isLeaf(p);
-    if (p[0] > ix->header.keysPerPage || leaf != (level == height - 1) || (leaf && p[0] == 0 && level > 0))
+    if (p[0] > ix->header.keysPerPage || leaf != (level == height - 1) ||
+        (leaf && p[0] == 0 && level > 0))
         inconsistent();
     return p;
 }
@@ -630,7 +635,7 @@ namespace {
 // The keys of one index gathered for the sorted build.
 struct KeyRun {
     IndexHandle* index;
-    std::vector<std::uint8_t> keys;    // keyLength bytes per record, record order
+    std::vector<std::uint8_t> keys;  // keyLength bytes per record, record order
 };
 
 // Writes the entries of `order` (record numbers, walk order) into the empty
@@ -640,7 +645,9 @@ void writeSorted(IndexHandle* ix, const KeyRun& run, const std::vector<std::uint
     const int kpp = ix->header.keysPerPage;
     const std::size_t n = order.size();
     if (n == 0) return;
-    auto keyOf = [&](std::uint32_t record) { return &run.keys[static_cast<std::size_t>(record - 1) * kl]; };
+    auto keyOf = [&](std::uint32_t record) {
+        return &run.keys[static_cast<std::size_t>(record - 1) * kl];
+    };
     // A level: its pages and the largest record (key) under each.
     struct Node {
         std::uint32_t page;
@@ -650,7 +657,7 @@ void writeSorted(IndexHandle* ix, const KeyRun& run, const std::vector<std::uint
     // Page 1 (the empty root leaf) is reused through the cache; the pages
     // after it are new, so they go straight to the file in runs of pages.
     std::uint32_t nextPage = 1;
-    std::vector<std::uint8_t> pending;             // pages from `pendingFirst` on
+    std::vector<std::uint8_t> pending;  // pages from `pendingFirst` on
     pending.reserve(128 * kIndexPageSize);
     std::uint32_t pendingFirst = 2;
     constexpr std::size_t kRunPages = 128;
@@ -706,7 +713,7 @@ void writeSorted(IndexHandle* ix, const KeyRun& run, const std::vector<std::uint
                     setEntry(e, c.page, 0);
                     std::memcpy(e + 8, keyOf(c.lastRecord), static_cast<std::size_t>(kl));
                 } else {
-                    put32(e, c.page);   // the rightmost child: only its number
+                    put32(e, c.page);  // the rightmost child: only its number
                 }
             }
             above.push_back(Node{page, level[from + count - 1].lastRecord});
@@ -728,7 +735,8 @@ void writeSorted(IndexHandle* ix, const KeyRun& run, const std::vector<std::uint
 // (records before the first record with a greater key) stand as 2nd, 3rd,
 // ..., last, 1st of them, each new one going just before the last entry;
 // the later ones follow in record order.
-std::vector<std::uint32_t> insertionOrder(const IndexHandle* ix, const KeyRun& run, std::uint32_t n) {
+std::vector<std::uint32_t> insertionOrder(const IndexHandle* ix, const KeyRun& run,
+                                          std::uint32_t n) {
     const int kl = ix->header.keyLength;
     const bool numeric = ix->header.keyType == 1;
     const std::uint8_t* keys = run.keys.data();
@@ -752,7 +760,7 @@ std::vector<std::uint32_t> insertionOrder(const IndexHandle* ix, const KeyRun& r
         it.record = i + 1;
         if (numeric) {
             double d = keyDouble(k);
-            if (d == 0) d = 0;                       // -0 and +0 are equal keys
+            if (d == 0) d = 0;  // -0 and +0 are equal keys
             std::uint64_t bits;
             std::memcpy(&bits, &d, sizeof bits);
             it.high = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
@@ -769,7 +777,8 @@ std::vector<std::uint32_t> insertionOrder(const IndexHandle* ix, const KeyRun& r
         if (a.mid != b.mid) return a.mid < b.mid;
         if (a.low != b.low) return a.low < b.low;
         if (longKeys) {
-            int c = std::memcmp(keyAt(a.record) + 24, keyAt(b.record) + 24, static_cast<std::size_t>(kl - 24));
+            int c = std::memcmp(keyAt(a.record) + 24, keyAt(b.record) + 24,
+                                static_cast<std::size_t>(kl - 24));
             if (c != 0) return c < 0;
         }
         return a.record < b.record;
@@ -777,7 +786,8 @@ std::vector<std::uint32_t> insertionOrder(const IndexHandle* ix, const KeyRun& r
     // Groups of equal keys, and the smallest record of any later group.
     auto sameKey = [&](const Item& a, const Item& b) {
         if (a.high != b.high || a.mid != b.mid || a.low != b.low) return false;
-        return !longKeys || std::memcmp(keyAt(a.record) + 24, keyAt(b.record) + 24, static_cast<std::size_t>(kl - 24)) == 0;
+        return !longKeys || std::memcmp(keyAt(a.record) + 24, keyAt(b.record) + 24,
+                                        static_cast<std::size_t>(kl - 24)) == 0;
     };
     std::vector<std::uint32_t> starts;
     for (std::uint32_t i = 0; i < n; ++i)
@@ -790,13 +800,14 @@ std::vector<std::uint32_t> insertionOrder(const IndexHandle* ix, const KeyRun& r
     std::uint32_t laterMin = UINT32_MAX;
     for (std::size_t g = starts.size() - 1; g-- > 0;) {
         std::size_t b = starts[g], e = starts[g + 1];
-        std::uint32_t groupMin = order[b];      // records within a group ascend
+        std::uint32_t groupMin = order[b];  // records within a group ascend
         // Members inserted before the first greater key: order[b .. split).
         std::size_t split = b;
         while (split < e && order[split] < laterMin) ++split;
-        if (split - b >= 2) std::rotate(order.begin() + static_cast<std::ptrdiff_t>(b),
-                                        order.begin() + static_cast<std::ptrdiff_t>(b) + 1,
-                                        order.begin() + static_cast<std::ptrdiff_t>(split));
+        if (split - b >= 2)
+            std::rotate(order.begin() + static_cast<std::ptrdiff_t>(b),
+                        order.begin() + static_cast<std::ptrdiff_t>(b) + 1,
+                        order.begin() + static_cast<std::ptrdiff_t>(split));
         if (groupMin < laterMin) laterMin = groupMin;
     }
     return order;
@@ -880,7 +891,8 @@ void fileBuffersHook(std::uint16_t bytes) { setIndexBudget(bytes); }
 }  // namespace
 
 void installIndexEngine() {
-    setIndexHooks(IndexHooks{closeSlotHook, beginIndexChange, commitIndexChange, moveInOrderIndexed});
+    setIndexHooks(
+        IndexHooks{closeSlotHook, beginIndexChange, commitIndexChange, moveInOrderIndexed});
     services().tableState.indexKey = indexKeyHook;
     services().tableState.indexFile = indexFileHook;
     services().fileBuffersChanged = fileBuffersHook;

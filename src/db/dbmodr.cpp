@@ -161,7 +161,7 @@ void insertEntry(IndexHandle* ix, const std::uint8_t* entry, int level) {
             std::memcpy(newPage(ix, r), root.b, kIndexPageSize);
             ix->header.nextFree = r + 1;
             ix->header.root = r;
-            ix->height = 0;                     // one level more; found again on the next read
+            ix->height = 0;  // one level more; found again on the next read
         }
         if (pos >= half) {
             pos -= half;
@@ -169,7 +169,7 @@ void insertEntry(IndexHandle* ix, const std::uint8_t* entry, int level) {
             target = n;
             buffer = &left;
         }
-        ix->path[level].page = target;          // `pe` may have moved with the path above
+        ix->path[level].page = target;  // `pe` may have moved with the path above
         ix->path[level].position = pos;
     }
     Page& p = *buffer;
@@ -199,13 +199,14 @@ void deleteEntry(IndexHandle* ix, int level) {
             page.b[0] = 0;
             store(ix, pe.page, page);
         } else {
-            deleteEntry(ix, level - 1);         // the page is abandoned
+            deleteEntry(ix, level - 1);  // the page is abandoned
         }
         return;
     }
     if (pos == entries - 1 && level > 0) {
         std::uint8_t key[kMaxKeyLength];
-        std::memcpy(key, page.b + 4 + static_cast<std::size_t>(es) * (pos - 1) + 8, static_cast<std::size_t>(kl));
+        std::memcpy(key, page.b + 4 + static_cast<std::size_t>(es) * (pos - 1) + 8,
+                    static_cast<std::size_t>(kl));
         propagateKey(key, ix, level - 1);
     }
     if (pos != entries - 1) {
@@ -222,8 +223,8 @@ void propagateKey(const std::uint8_t* key, IndexHandle* ix, int level) {
     Page page;
     load(ix, pe.page, level, page);
     if (pe.position != pageEntries(page.b) - 1) {
-        std::memcpy(page.b + 4 + static_cast<std::size_t>(ix->header.entrySize) * pe.position + 8, key,
-                    ix->header.keyLength);
+        std::memcpy(page.b + 4 + static_cast<std::size_t>(ix->header.entrySize) * pe.position + 8,
+                    key, ix->header.keyLength);
         store(ix, pe.page, page);
         return;
     }

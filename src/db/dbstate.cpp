@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "db/scope.h"
 #include "core/services.h"
 #include "db/index.h"
 #include "db/scope.h"
@@ -84,7 +83,8 @@ struct CachedField {
 CachedField g_fieldCache[kCachedFields];
 
 std::size_t cacheSlot(const char* name, const char* alias) {
-    auto key = reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(alias) >> 4);
+    auto key =
+        reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(alias) >> 4);
     return static_cast<std::size_t>((key >> 3) ^ (key >> 9)) % kCachedFields;
 }
 
@@ -129,8 +129,8 @@ void installTableState() {
     hooks.recordSize = size;
     hooks.scopeInUse = scopeGiven;
     services().tableState = hooks;
-    services().fields = FieldHooks{fieldTable, aliasTable, findIn, recordData, readNamedField,
-                                   fieldBindingEpoch};
+    services().fields =
+        FieldHooks{fieldTable, aliasTable, findIn, recordData, readNamedField, fieldBindingEpoch};
     installIndexEngine();
 }
 

@@ -30,12 +30,14 @@ TableHandle* swapKeyTable(TableHandle* table);
 struct FieldBinding {
     TableHandle* table;
     const FieldDescriptor* field;
-    std::uint32_t epoch;           // fieldBindingEpoch() when bound
+    std::uint32_t epoch;  // fieldBindingEpoch() when bound
 };
 // Binds `name` (upper case) in the table the alias names (nullptr: the
 // current area).  False when it names no field there.
 bool bindField(const char* name, const char* alias, FieldBinding& out);
 bool bindingCurrent(const FieldBinding& binding);
-inline void readBoundField(const FieldBinding& b, Term& out) { getFieldValue(b.table, *b.field, out); }
+inline void readBoundField(const FieldBinding& b, Term& out) {
+    getFieldValue(b.table, *b.field, out);
+}
 
 }  // namespace qb

@@ -58,30 +58,30 @@ struct IndexHeader {
     std::uint32_t nextFree;
     std::uint16_t keyLength;
     std::uint16_t keysPerPage;
-    std::uint16_t keyType;         // 1 numeric, 0 character
+    std::uint16_t keyType;  // 1 numeric, 0 character
     std::uint16_t entrySize;
 };
 
 struct PathEntry {
     std::uint32_t page;
     int position;
-    int entries;                   // inner pages count the rightmost entry
+    int entries;  // inner pages count the rightmost entry
 };
 
 struct IndexHandle {
-    int file;                      // -1 until open
-    char name[kTableNameSize];     // full path
-    bool modified;                 // root or next free page changed
-    bool discardWrites;            // closing after a failed write-back
-    IndexHeader header;            // working copy of page 0's numbers
-    std::uint8_t raw[24];          // page 0's first 24 bytes as read (kept bytes)
-    char* expression;              // key expression text ("DBH dat")
-    CodeStream* keyCode;           // its compiled code, made once
+    int file;                   // -1 until open
+    char name[kTableNameSize];  // full path
+    bool modified;              // root or next free page changed
+    bool discardWrites;         // closing after a failed write-back
+    IndexHeader header;         // working copy of page 0's numbers
+    std::uint8_t raw[24];       // page 0's first 24 bytes as read (kept bytes)
+    char* expression;           // key expression text ("DBH dat")
+    CodeStream* keyCode;        // its compiled code, made once
     LruClient* pages;
-    std::uint8_t* oldKey;          // saved key of a pending change, or nullptr
+    std::uint8_t* oldKey;  // saved key of a pending change, or nullptr
     PathEntry path[kMaxIndexDepth];
-    int depth;                     // deepest valid level; -1: invalid
-    int height;                    // levels of the tree; 0: not yet known
+    int depth;   // deepest valid level; -1: invalid
+    int height;  // levels of the tree; 0: not yet known
     std::uint32_t pathRecord;
 };
 
@@ -110,13 +110,13 @@ void closeAllIndexes(TableHandle* table);
 // 0x300A outside 0..9; clears pathValid.
 void setOrder(TableHandle* table, int slot);
 inline int order(const TableHandle* table) { return table->order; }
-IndexHandle* indexInSlot(const TableHandle* table, int slot);   // nullptr: none or outside 0..9
+IndexHandle* indexInSlot(const TableHandle* table, int slot);  // nullptr: none or outside 0..9
 IndexHandle* controllingIndex(const TableHandle* table);
 // 0x300A outside 0..9; "" for an empty slot.
 const char* keyExpression(const TableHandle* table, int slot);
 struct IndexInfo {
     const char* name;
-    std::uint32_t size;            // next free page * 512
+    std::uint32_t size;  // next free page * 512
     bool numeric;
     int keyLength;
 };

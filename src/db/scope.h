@@ -30,15 +30,15 @@ struct ScopeChain {
 
 struct Scope {
     PositionState state;
-    std::uint16_t count;           // records the range covers; 0 = no limit
-    std::uint16_t remaining;       // records allowed after the current one
-    std::uint32_t start;           // first record; 0 = top of the lower scope
+    std::uint16_t count;      // records the range covers; 0 = no limit
+    std::uint16_t remaining;  // records allowed after the current one
+    std::uint32_t start;      // first record; 0 = top of the lower scope
     bool forOwned, whileOwned;
     CodeStream* forCode;
     CodeStream* whileCode;
-    Scope* lower;                  // nullptr for the base scope
+    Scope* lower;  // nullptr for the base scope
     ScopeChain* chain;
-    std::uint32_t user;            // the command that pushed it (0: none)
+    std::uint32_t user;  // the command that pushed it (0: none)
 };
 
 enum class ScopeRange : int { All = 0, Record = 1, Next = 2, Rest = 3 };
@@ -46,10 +46,10 @@ enum class ScopeCondition : int { For = 0, While = 1 };
 enum class TestResult : int { Stop = 1, Skip = 2, Take = 3 };
 
 // --- stack (scpush) ---------------------------------------------------------------------
-Scope* newScopeChain(TableHandle* table);      // the new (empty, ALL) base scope
-Scope* pushScope(Scope* anyOfChain);           // the new top
-Scope* popScope(Scope* top);                   // the new top; internal error unless top with a lower
-Scope* detachScope(Scope* top);                // the new top; borrowed conditions become owned
+Scope* newScopeChain(TableHandle* table);  // the new (empty, ALL) base scope
+Scope* pushScope(Scope* anyOfChain);       // the new top
+Scope* popScope(Scope* top);               // the new top; internal error unless top with a lower
+Scope* detachScope(Scope* top);            // the new top; borrowed conditions become owned
 void reattachScope(Scope* detached, Scope* anyOfChain);
 void freeScopeChain(Scope* anyOfChain);
 Scope* bottomScope(Scope* scope);
@@ -57,10 +57,10 @@ inline TableHandle* scopeTable(const Scope* scope) { return scope->chain->table;
 
 // --- setting (scset) ------------------------------------------------------------------------
 void setScopeRange(Scope* scope, ScopeRange kind, std::int32_t n);
-void setScopeRange(Scope* scope, int kind, std::int32_t n);        // 0x100A for another kind
+void setScopeRange(Scope* scope, int kind, std::int32_t n);  // 0x100A for another kind
 // A null code clears the condition; `own` stores a private copy.
 void setScopeCondition(Scope* scope, ScopeCondition which, CodeStream* code, bool own);
-void setScopeCondition(Scope* scope, int which, CodeStream* code, bool own);   // 0x100A
+void setScopeCondition(Scope* scope, int which, CodeStream* code, bool own);  // 0x100A
 // The same from a Code term (as a command slot holds it); always a private copy.
 void setScopeConditionTerm(Scope* scope, ScopeCondition which, const Term* codeTerm);
 
@@ -68,11 +68,11 @@ void setScopeConditionTerm(Scope* scope, ScopeCondition which, const Term* codeT
 // Each returns true when it ends on a record the scope accepts.
 TestResult scopeTest(Scope* scope);
 bool scopeFirst(Scope* scope);
-bool scopeNext(Scope* scope, bool force);      // 0x1001 when already at the end
+bool scopeNext(Scope* scope, bool force);  // 0x1001 when already at the end
 bool scopeLast(Scope* scope);
-bool scopePrev(Scope* scope);                  // 0x3005 when already at the beginning
+bool scopePrev(Scope* scope);  // 0x3005 when already at the beginning
 bool scopeSkip(Scope* scope, std::int32_t n);
-void syncScopeStates(Scope* scope);            // table state into it and all below
+void syncScopeStates(Scope* scope);  // table state into it and all below
 inline bool scopeAtBegin(const Scope* s) { return s->state == PositionState::AtBegin; }
 inline bool scopeAtEnd(const Scope* s) { return s->state == PositionState::AtEnd; }
 
@@ -98,8 +98,8 @@ struct CommandScopeRequest {
     const Term* forCond;
     const Term* whileCond;
     bool all, rest;
-    bool allByDefault;             // LIST, COUNT, SUM, AVERAGE, LOCATE, DO, synonym calls
-    bool worksWithoutTable;        // PASTE, DO, synonym calls
+    bool allByDefault;       // LIST, COUNT, SUM, AVERAGE, LOCATE, DO, synonym calls
+    bool worksWithoutTable;  // PASTE, DO, synonym calls
 };
 // Builds the command's scope on the current area (0x6009 without a table
 // unless the command works without one) and sets the SCOPE() flag.  Returns

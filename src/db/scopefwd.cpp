@@ -11,10 +11,10 @@
 // already there (a lower scope ran off the end), the table is left as it is
 // rather than moved again: a second move past the end would raise 0x1001
 // for a walk that merely found nothing.
+#include "core/keyboard.h"
 #include "core/settings.h"
 #include "db/scope.h"
 #include "expr/evaluator.h"
-#include "core/keyboard.h"
 
 namespace qb {
 
@@ -85,7 +85,8 @@ bool scopeNext(Scope* s, bool force) {
     for (;;) {
         bool moved = false;
         if (force || s->count == 0 || s->remaining > 0) {
-            moved = s->lower ? scopeNext(s->lower, force) : tableOnRecordAfter(t, 1, Whence::Relative);
+            moved =
+                s->lower ? scopeNext(s->lower, force) : tableOnRecordAfter(t, 1, Whence::Relative);
             if (moved && s->count != 0) {
                 std::uint16_t left = s->remaining--;
                 if (left == 0) moved = false;

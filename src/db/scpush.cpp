@@ -33,7 +33,8 @@ void requirePoppable(Scope* top, int line) {
 }  // namespace
 
 Scope* newScopeChain(TableHandle* table) {
-    ArenaPtr<ScopeChain> chain(static_cast<ScopeChain*>(memAllocZero(1, sizeof(ScopeChain), TagScope)));
+    ArenaPtr<ScopeChain> chain(
+        static_cast<ScopeChain*>(memAllocZero(1, sizeof(ScopeChain), TagScope)));
     chain->table = table;
     chain->top = newScope(chain.get());
     return chain.release()->top;

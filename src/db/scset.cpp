@@ -45,8 +45,14 @@ void setScopeCondition(Scope* s, ScopeCondition which, CodeStream* code, bool ow
     CodeStream** slot;
     bool* owned;
     switch (which) {
-    case ScopeCondition::For: slot = &s->forCode; owned = &s->forOwned; break;
-    case ScopeCondition::While: slot = &s->whileCode; owned = &s->whileOwned; break;
+    case ScopeCondition::For:
+        slot = &s->forCode;
+        owned = &s->forOwned;
+        break;
+    case ScopeCondition::While:
+        slot = &s->whileCode;
+        owned = &s->whileOwned;
+        break;
     default: internalCheck(kErrBadInternalArgument, "scset", __LINE__);
     }
     // Copy first, so a failed copy leaves the old condition in place.

@@ -16,11 +16,11 @@ namespace {
 // The module's mutable state, one record; forgetWorkAreas() resets it
 // without releasing (after arenaCreate), closeAllAreas() closes every table.
 struct WorkAreaState {
-    WorkArea* areas[kAreaCount + 1] = {};   // index 0 unused; nullptr: never used
-    int current = 1;                        // the selected area
-    TableHandle* table = nullptr;           // working copies of the current area
+    WorkArea* areas[kAreaCount + 1] = {};  // index 0 unused; nullptr: never used
+    int current = 1;                       // the selected area
+    TableHandle* table = nullptr;          // working copies of the current area
     Scope* scope = nullptr;
-    std::uint32_t epoch = 1;                // counts every change of the areas
+    std::uint32_t epoch = 1;  // counts every change of the areas
 };
 WorkAreaState g_work;
 
@@ -28,7 +28,8 @@ void bump() { ++g_work.epoch; }
 
 bool sameNameIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
             return false;
     }
     return *a == *b;
@@ -81,7 +82,8 @@ int areaSlot(int n) {
 void selectArea(int n) {
     areaSlot(n);
     if (g_work.areas[n] && n == g_work.current) return;
-    if (!g_work.areas[n]) g_work.areas[n] = static_cast<WorkArea*>(memAllocZero(1, sizeof(WorkArea), TagDbenv));
+    if (!g_work.areas[n])
+        g_work.areas[n] = static_cast<WorkArea*>(memAllocZero(1, sizeof(WorkArea), TagDbenv));
     if (WorkArea* cur = g_work.areas[g_work.current]) {
         cur->table = g_work.table;
         cur->scopeTop = g_work.scope;
@@ -133,7 +135,9 @@ int areaByName(const char* name) {
         if (c >= 'A' && c <= 'J') return c - 'A' + 1;
     }
     for (int n = 1; n <= kAreaCount; ++n) {
-        if (g_work.areas[n] && g_work.areas[n]->alias && sameNameIgnoringCase(g_work.areas[n]->alias, name)) return n;
+        if (g_work.areas[n] && g_work.areas[n]->alias &&
+            sameNameIgnoringCase(g_work.areas[n]->alias, name))
+            return n;
     }
     raiseErrorText(name, kErrNoArea);
 }
@@ -142,7 +146,8 @@ void setAlias(const char* name) {
     selectArea(g_work.current);
     WorkArea* a = g_work.areas[g_work.current];
     char* copy = memDup(name, TagDbenv);
-    for (char* p = copy; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (char* p = copy; *p; ++p)
+        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     memFree(a->alias);
     a->alias = copy;
     bump();
@@ -221,7 +226,8 @@ bool tableOpenAnywhere(const char* name) {
     for (int n = 1; n <= kAreaCount; ++n) {
         TableHandle* t = areaTable(n);
         char open[kPathBufferSize];
-        if (t && realFilePath(t->name, open, sizeof open) && std::strcmp(open, wanted) == 0) return true;
+        if (t && realFilePath(t->name, open, sizeof open) && std::strcmp(open, wanted) == 0)
+            return true;
     }
     return false;
 }

@@ -30,7 +30,7 @@ struct WorkArea {
     TableHandle* table;
     char* alias;
     Scope* scopeTop;
-    Scope* locate;                 // LOCATE's detached scope, for CONTINUE
+    Scope* locate;  // LOCATE's detached scope, for CONTINUE
 };
 
 // Area 1..20 or 0x7000.
@@ -38,16 +38,16 @@ int areaSlot(int n);
 void selectArea(int n);
 int currentArea();
 inline int areaCount() { return kAreaCount; }
-TableHandle* areaTable(int n);                 // nullptr: no record or no table
+TableHandle* areaTable(int n);  // nullptr: no record or no table
 Scope* areaScope(int n);
 void setAreaScope(int n, Scope* scope);
 Scope* locateScope(int n);
 void setLocateScope(int n, Scope* scope);
-const char* areaAlias(int n);                  // nullptr: none
+const char* areaAlias(int n);  // nullptr: none
 // A letter A-J (either case) gives 1-10; otherwise the first area whose
 // alias matches without regard to case; otherwise 0x7002 with the name.
 int areaByName(const char* name);
-void setAlias(const char* name);               // on the current area
+void setAlias(const char* name);  // on the current area
 void freeArea(int n);
 // CLOSE DATABASES: closes every table (all of them, even after a failing
 // write-back, whose error is raised at the end), frees chains and records,

@@ -163,8 +163,8 @@ void auxClose(int number) {
 
 void auxWrite(int number, Term& value, AuxSize size) {
     AuxFile& f = openSlot(number);
-    Term& v = resolveTerm(value, TermType::Character | TermType::Numeric | TermType::Date |
-                                     TermType::Logical);
+    Term& v = resolveTerm(
+        value, TermType::Character | TermType::Numeric | TermType::Date | TermType::Logical);
     if (v.type == TermType::Numeric && size != AuxSize::None) {
         std::uint32_t bits = lowBits(v.number);
         std::uint8_t bytes[4];
@@ -239,7 +239,9 @@ void fileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
         auxOpen(fileNumber(slots), requiredText(slots, FileArgument), flags & kFileNew,
                 flags & kFileBinary);
         break;
-    case FileWrite: auxWrite(fileNumber(slots), slotValue(slots, FileArgument), sizeOf(flags)); break;
+    case FileWrite:
+        auxWrite(fileNumber(slots), slotValue(slots, FileArgument), sizeOf(flags));
+        break;
     case FileRead: readCommand(fileNumber(slots), flags, slots); break;
     case FileClose: auxClose(fileNumber(slots)); break;
     case FileDelete: {
@@ -248,7 +250,8 @@ void fileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots) {
         break;
     }
     case FileRename:
-        if (!fsRename(requiredText(slots, FileArgument), requiredText(slots, FileNewName))) raiseOsError();
+        if (!fsRename(requiredText(slots, FileArgument), requiredText(slots, FileNewName)))
+            raiseOsError();
         break;
     default: internalCheck(kErrNull, "auxfile", __LINE__);
     }

@@ -33,27 +33,31 @@ constexpr int kAuxFileCount = 10;
 
 // --- FILE (grammar 37) and its names --------------------------------------------
 // Sub-grammar 0x82: the data sizes of READ and WRITE.
-inline constexpr char kFileSizesGrammar[] =
-    R"([ "BYTE " +12 ] [ "WORD " +13 ] [ "LONG " +14 ])";
+inline constexpr char kFileSizesGrammar[] = R"([ "BYTE " +12 ] [ "WORD " +13 ] [ "LONG " +14 ])";
 inline constexpr char kFileGrammar[] =
     R"("FILE " [ "#" 6:1 ] { "OPEN " [ "NEW " +13 ] [ "BINARY " +12 ] 2:0 #1 !)"
     R"( | "WRITE " <82> 7:0 #2 ! | "READ " [ "LINE " +15 ] <82> 8:0 [ "LENGTH " 6:2 ] #3 !)"
     R"( | "CLOSE " #4 ! | "DELETE " 7:0 #5 ! | "RENAME " 7:0 "TO " 7:1 #6 ! })";
 enum FileOption : std::uint16_t {
-    FileOpen = 1, FileWrite = 2, FileRead = 3, FileClose = 4, FileDelete = 5, FileRename = 6,
+    FileOpen = 1,
+    FileWrite = 2,
+    FileRead = 3,
+    FileClose = 4,
+    FileDelete = 5,
+    FileRename = 6,
 };
 enum FileSlot : int {
-    FileArgument = 0,    // OPEN/DELETE/RENAME name, WRITE value, READ variable
-    FileNumber = 1,      // #number (default 1)
-    FileNewName = 1,     // RENAME ... TO name
-    FileLength = 2,      // READ ... LENGTH n
+    FileArgument = 0,  // OPEN/DELETE/RENAME name, WRITE value, READ variable
+    FileNumber = 1,    // #number (default 1)
+    FileNewName = 1,   // RENAME ... TO name
+    FileLength = 2,    // READ ... LENGTH n
 };
-constexpr std::uint16_t kFileBinary = flagBit(12);   // OPEN
-constexpr std::uint16_t kFileNew = flagBit(13);      // OPEN
-constexpr std::uint16_t kFileByte = flagBit(12);     // READ, WRITE sizes
+constexpr std::uint16_t kFileBinary = flagBit(12);  // OPEN
+constexpr std::uint16_t kFileNew = flagBit(13);     // OPEN
+constexpr std::uint16_t kFileByte = flagBit(12);    // READ, WRITE sizes
 constexpr std::uint16_t kFileWord = flagBit(13);
 constexpr std::uint16_t kFileLong = flagBit(14);
-constexpr std::uint16_t kFileLine = flagBit(15);     // READ LINE
+constexpr std::uint16_t kFileLine = flagBit(15);  // READ LINE
 
 void fileCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 

@@ -132,7 +132,8 @@ void indexOnCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
         CatchFrame frame;
         try {
             Term* items = evaluateCode(*key);
-            if (items[1].type != TermType::Symbol || items[2].type != TermType::Empty) raiseError(kErrSyntax);
+            if (items[1].type != TermType::Symbol || items[2].type != TermType::Empty)
+                raiseError(kErrSyntax);
             std::snprintf(expression, sizeof expression, "%s", items[1].name);
             // The text runs up to TO; the blanks before it are not the key's.
             std::size_t end = std::strlen(expression);

@@ -22,8 +22,8 @@ namespace qb {
 // --- INDEX ON ----------------------------------------------------------
 inline constexpr char kIndexOnGrammar[] = R"("INDEX ON " 7:6P "TO " 9:0)";
 enum IndexOnSlot : int {
-    IndexOnFile = 0,       // the index file name (a word)
-    IndexOnKey = 6,        // the key expression: its code, then its source text
+    IndexOnFile = 0,  // the index file name (a word)
+    IndexOnKey = 6,   // the key expression: its code, then its source text
 };
 void indexOnCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
@@ -35,8 +35,8 @@ void reindexCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 inline constexpr char kFindGrammar[] = R"("FIND " 10:0)";
 inline constexpr char kSeekGrammar[] = R"("SEEK " 7:0)";
 enum SearchSlot : int {
-    FindText = 0,          // the rest of the line, literally
-    SeekValue = 0,         // a Character, Numeric or Date expression
+    FindText = 0,   // the rest of the line, literally
+    SeekValue = 0,  // a Character, Numeric or Date expression
 };
 void findCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void seekCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
@@ -45,8 +45,8 @@ void seekCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 inline constexpr char kSetIndexForm[] = R"("INDEX TO " [ 9:0* ] #67)";
 inline constexpr char kSetOrderForm[] = R"("ORDER TO " 6:0 #75)";
 enum SetIndexSlot : int {
-    SetIndexNames = 0,     // the list of index file names (may be empty)
-    SetOrderSlot = 0,      // the slot number
+    SetIndexNames = 0,  // the list of index file names (may be empty)
+    SetOrderSlot = 0,   // the slot number
 };
 void setIndexHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void setOrderHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);

@@ -48,7 +48,7 @@ void fnLower(Term* args, int argc);
 void fnLtrim(Term* args, int argc);
 void fnReplicate(Term* args, int argc);
 void fnRight(Term* args, int argc);
-void fnRtrim(Term* args, int argc);   // also TRIM
+void fnRtrim(Term* args, int argc);  // also TRIM
 void fnSpace(Term* args, int argc);
 void fnSpan(Term* args, int argc);
 void fnStuff(Term* args, int argc);

@@ -102,7 +102,7 @@ double roundAt(double x, int places) {
     if (places < -308) return 0;
     double p = std::pow(10.0, std::abs(places));
     if (places < 0) return roundHalfUp(x / p) * p + 0.0;
-    if (std::fabs(x) >= kWholeFrom / p) return x;   // no digit left at that place
+    if (std::fabs(x) >= kWholeFrom / p) return x;  // no digit left at that place
     return roundHalfUp(x * p) / p + 0.0;
 }
 

@@ -27,8 +27,8 @@ constexpr int kAuxFileSlots = 10;
 // The module's mutable state, one record: what the last READ left for
 // LASTKEY() and READKEY(); setReadResults(0, 0) resets it.
 struct ReadResults {
-    int lastKey = 0;     // the key that ended the last READ
-    int exitValue = 0;   // READKEY()'s code for how it ended
+    int lastKey = 0;    // the key that ended the last READ
+    int exitValue = 0;  // READKEY()'s code for how it ended
 };
 ReadResults g_read;
 

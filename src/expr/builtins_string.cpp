@@ -24,9 +24,7 @@ bool asciiLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
 bool asciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The argument's characters referenced from `first` for `count` bytes.
-void substring(Term& t, int first, int count) {
-    setStringCounted(t, count, t.chars + first);
-}
+void substring(Term& t, int first, int count) { setStringCounted(t, count, t.chars + first); }
 
 // 1-based position of `needle` in `hay`, 0 when absent; an empty needle is
 // found just after the end.
@@ -130,7 +128,7 @@ void fnReplicate(Term* a, int) {
 
 void fnSpace(Term* a, int) {
     int n = truncToInt(a[0].number);
-    char* out = setString(a[0], n);   // 0x401D when negative or too long
+    char* out = setString(a[0], n);  // 0x401D when negative or too long
     std::memset(out, ' ', n);
 }
 

@@ -14,7 +14,9 @@ namespace qb {
 namespace {
 
 // KEYEXP([n]) and NDX([n]): slot n, or the controlling index without n.
-int indexSlot(const Term* a, int argc) { return argc > 0 ? truncToInt(a[0].number) : kControllingIndex; }
+int indexSlot(const Term* a, int argc) {
+    return argc > 0 ? truncToInt(a[0].number) : kControllingIndex;
+}
 
 }  // namespace
 

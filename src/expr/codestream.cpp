@@ -35,10 +35,10 @@
 namespace qb {
 
 struct SwapBlockTable {
-    std::uint16_t count;        // entries, a multiple of 10
-    std::int32_t* slots;        // swap-file offset per block, -1 = not written,
-                                // -2 = written to a swap file since closed
-    std::uint32_t generation;   // the swap-file opening the slots belong to
+    std::uint16_t count;       // entries, a multiple of 10
+    std::int32_t* slots;       // swap-file offset per block, -1 = not written,
+                               // -2 = written to a swap file since closed
+    std::uint32_t generation;  // the swap-file opening the slots belong to
 };
 
 namespace {
@@ -51,12 +51,12 @@ constexpr std::uint16_t kCacheMinBlocks = 2;
 // The module's mutable state, one record: the program-code cache.
 // destroyCodeCache() releases the pool; the size stays until setCacheSize.
 struct CodeCacheState {
-    LruPool* pool = nullptr;              // made on first use
+    LruPool* pool = nullptr;  // made on first use
     // A stream being released after a failed write-back: its blocks are
     // dropped instead of written, so that its client can leave the cache.
     const CodeStream* discarding = nullptr;
-    std::uint32_t cacheBytes = 0;         // 0: not set, use SET PROGBUFFERS
-    std::uint32_t codeEpoch = 1;          // codeChangeEpoch()
+    std::uint32_t cacheBytes = 0;  // 0: not set, use SET PROGBUFFERS
+    std::uint32_t codeEpoch = 1;   // codeChangeEpoch()
 };
 CodeCacheState g_cache;
 
@@ -86,7 +86,8 @@ void putHeader(std::uint8_t* header, std::uint16_t length) {
 
 void readFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     auto* s = static_cast<CodeStream*>(owner);
-    readZeroFilledAt(s->handle, static_cast<long long>(s->base) + 512LL * key, data, kCodeBlockSize);
+    readZeroFilledAt(s->handle, static_cast<long long>(s->base) + 512LL * key, data,
+                     kCodeBlockSize);
 }
 
 void writeFileBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
@@ -99,7 +100,8 @@ void growTable(SwapBlockTable* table, std::uint32_t block) {
     if (block < table->count) return;
     std::uint32_t wanted = (block / kTableGrowth + 1) * kTableGrowth;
     if (wanted > 0xFFFF) raiseError(kErrNoMemory);
-    auto* slots = static_cast<std::int32_t*>(memResize(table->slots, wanted * sizeof(std::int32_t)));
+    auto* slots =
+        static_cast<std::int32_t*>(memResize(table->slots, wanted * sizeof(std::int32_t)));
     for (std::uint32_t i = table->count; i < wanted; ++i) slots[i] = -1;
     table->slots = slots;
     table->count = static_cast<std::uint16_t>(wanted);
@@ -140,7 +142,7 @@ void writeSwapBlock(void* owner, std::uint8_t* data, std::uint32_t key) {
     growTable(s->blocks, key);
     std::int32_t slot = s->blocks->slots[key];
     if (slot < 0 || !slotsCurrent(s->blocks)) {
-        slot = allocSwapSlot();   // may open the file: a new generation
+        slot = allocSwapSlot();  // may open the file: a new generation
         markStaleSlots(s->blocks);
         s->blocks->generation = swapFileGeneration();
         s->blocks->slots[key] = slot;
@@ -178,7 +180,8 @@ void openFileStream(CodeStream* s, int fd, bool create) {
 void openSwapStream(CodeStream* s) {
     auto* table = static_cast<SwapBlockTable*>(memAllocZero(1, sizeof(SwapBlockTable), TagDcInt));
     s->blocks = table;
-    table->slots = static_cast<std::int32_t*>(memAlloc(kTableGrowth * sizeof(std::int32_t), TagDcInt));
+    table->slots =
+        static_cast<std::int32_t*>(memAlloc(kTableGrowth * sizeof(std::int32_t), TagDcInt));
     table->count = kTableGrowth;
     for (std::uint16_t i = 0; i < kTableGrowth; ++i) table->slots[i] = -1;
     s->client = addClient(codeCache(), s, readSwapBlock, writeSwapBlock);
@@ -280,8 +283,8 @@ CodeStream* createStream(int handle, bool create) {
         if (s->length == 0) emitOp(s, opByte(OpEnd));
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        if (s->handle >= 0) s->handle = kMemoryStreamHandle;   // the caller's file stays open
-        freeStorage(s, false);   // nothing dirty yet: cannot fail
+        if (s->handle >= 0) s->handle = kMemoryStreamHandle;  // the caller's file stays open
+        freeStorage(s, false);                                // nothing dirty yet: cannot fail
         memFree(s);
         reraise(frame);
     }
@@ -295,7 +298,7 @@ void releaseStream(CodeStream* stream) {
         memFree(stream);
         return;
     }
-    ArenaPtr<CodeStream> record(stream);   // freed also when a write-back fails
+    ArenaPtr<CodeStream> record(stream);  // freed also when a write-back fails
     freeStorage(stream, true);
 }
 
@@ -314,7 +317,7 @@ std::uint8_t* reserve(CodeStream* s, std::uint16_t n) {
         s->length = static_cast<std::uint16_t>(end);
         return p;
     }
-    if (n >= kCodeBlockSize) raiseError(kErrTooComplex);   // can never fit in one block
+    if (n >= kCodeBlockSize) raiseError(kErrTooComplex);  // can never fit in one block
     std::uint32_t at = s->length;
     if (end >= s->limit) {
         if (s->limit + n > kMaxStreamLength) raiseError(kErrNoMemory);
@@ -420,13 +423,13 @@ void appendCode(CodeStream* dest, CodeStream* source) {
     std::uint8_t bytes[kCodeBlockSize];
     int depth = 0;
     for (;;) {
-        if (at >= end) {   // the code ran out before its END
+        if (at >= end) {  // the code ran out before its END
             emitOp(dest, opByte(OpEnd));
             return;
         }
-        const std::uint8_t* p = source->paged
-            ? getBlock(clientOf(source), blockNumber(at)) + (at - blockStart(at))
-            : bufferOf(source) + at;
+        const std::uint8_t* p =
+            source->paged ? getBlock(clientOf(source), blockNumber(at)) + (at - blockStart(at))
+                          : bufferOf(source) + at;
         std::uint8_t op = opOf(p[0]);
         if (op == OpEob && source->paged) {
             at = blockStart(at) + std::uint32_t(kCodeBlockSize);
@@ -434,7 +437,7 @@ void appendCode(CodeStream* dest, CodeStream* source) {
         }
         std::uint32_t room = source->paged ? kCodeBlockSize - (at - blockStart(at)) : end - at;
         auto n = static_cast<std::uint16_t>(boundedInstructionLength(p, room));
-        if (n == 0) raiseError(kErrDamagedCode);   // an instruction cut off: damaged code
+        if (n == 0) raiseError(kErrDamagedCode);  // an instruction cut off: damaged code
         if (source->paged) {
             // Reserving may fetch blocks and evict the one p points into.
             std::memcpy(bytes, p, n);
@@ -452,7 +455,7 @@ void appendCode(CodeStream* dest, CodeStream* source) {
 
 CodeStream* copyStream(CodeStream* source) {
     StreamRef dest(createStream(kMemoryStreamHandle, false));
-    unreserve(dest, 1);   // the END of the new stream
+    unreserve(dest, 1);  // the END of the new stream
     appendCode(dest, source);
     return dest.take();
 }
@@ -480,7 +483,6 @@ void setCacheSize(std::uint32_t bytes) {
     g_cache.cacheBytes = bytes;
     if (g_cache.pool) resizePool(g_cache.pool, bytes);
 }
-
 
 std::uint32_t cacheSize() { return budget(); }
 

@@ -31,26 +31,26 @@ using CodePos = std::uint8_t*;
 
 constexpr std::uint16_t kCodeBlockSize = 512;
 constexpr std::uint16_t kDcodeSignature = 0xDCDE;
-constexpr int kMemoryStreamHandle = -1;   // createStream: a memory stream
-constexpr int kSwapStreamHandle = -2;     // createStream: a swap-kind stream
+constexpr int kMemoryStreamHandle = -1;  // createStream: a memory stream
+constexpr int kSwapStreamHandle = -2;    // createStream: a swap-kind stream
 constexpr std::uint32_t kMaxStreamLength = 0xFFFF;
 
 struct CodeStream {
-    std::uint8_t paged;         // 0 memory, 1 file or swap kind
-    std::uint8_t shared;        // a view on another stream's storage
-    std::uint8_t* buffer;       // memory: the code bytes
-    LruClient* client;          // paged: the stream's client in the cache
-    int handle;                 // -1 memory, -2 swap, else the open file
-    std::uint32_t base;         // file kind: file offset of the first code byte
-    SwapBlockTable* blocks;     // swap kind: block table
-    std::uint16_t blockBase;    // paged: offset of the block addressed
-    std::uint8_t dirty;         // file kind: header to rewrite on release
-    std::uint16_t start;        // where execution begins
-    std::uint16_t length;       // write position = number of code bytes
-    std::uint32_t limit;        // memory: capacity; paged: end of last block
-    std::uint8_t* blockPtr;     // paged: cache buffer of the block at blockBase
-    CodeStream* origin;         // shared view: the stream it was made from
-    std::uint32_t blockEpoch;   // paged: lruEpoch() when blockPtr was fetched
+    std::uint8_t paged;        // 0 memory, 1 file or swap kind
+    std::uint8_t shared;       // a view on another stream's storage
+    std::uint8_t* buffer;      // memory: the code bytes
+    LruClient* client;         // paged: the stream's client in the cache
+    int handle;                // -1 memory, -2 swap, else the open file
+    std::uint32_t base;        // file kind: file offset of the first code byte
+    SwapBlockTable* blocks;    // swap kind: block table
+    std::uint16_t blockBase;   // paged: offset of the block addressed
+    std::uint8_t dirty;        // file kind: header to rewrite on release
+    std::uint16_t start;       // where execution begins
+    std::uint16_t length;      // write position = number of code bytes
+    std::uint32_t limit;       // memory: capacity; paged: end of last block
+    std::uint8_t* blockPtr;    // paged: cache buffer of the block at blockBase
+    CodeStream* origin;        // shared view: the stream it was made from
+    std::uint32_t blockEpoch;  // paged: lruEpoch() when blockPtr was fetched
 };
 
 // handle -1: memory stream; -2: swap kind; otherwise an open file positioned
@@ -79,9 +79,9 @@ void truncateStream(CodeStream* stream, std::uint16_t length);
 std::uint32_t codeChangeEpoch();
 
 // Reading.
-std::uint32_t streamLength(const CodeStream* stream);   // a shared view: its origin's
+std::uint32_t streamLength(const CodeStream* stream);  // a shared view: its origin's
 CodePos beginRead(CodeStream* stream);
-CodePos nextBlock(CodeStream* stream);          // after an EOB; 0x4023 on memory
+CodePos nextBlock(CodeStream* stream);  // after an EOB; 0x4023 on memory
 std::uint16_t offsetOf(const CodeStream* stream, const std::uint8_t* position);
 // Makes the block holding `offset` the current one (paged) and points at it.
 CodePos positionAt(CodeStream* stream, std::uint16_t offset);
@@ -89,7 +89,7 @@ CodePos positionAt(CodeStream* stream, std::uint16_t offset);
 // leaves the reader's current block alone and is valid until the next
 // block fetch.
 CodePos positionForPatch(CodeStream* stream, std::uint16_t offset);
-void revalidate(CodeStream* stream, CodePos& position);   // 0x4025 on memory
+void revalidate(CodeStream* stream, CodePos& position);  // 0x4025 on memory
 // The byte at `offset` (fetching its block); for walkers and tests.
 std::uint8_t byteAt(CodeStream* stream, std::uint16_t offset);
 

@@ -33,17 +33,17 @@ namespace qb {
 namespace {
 
 constexpr std::uint8_t N = 1, S = 2, D = 4, L = 8, C = 16;
-constexpr std::uint8_t kUnknownType = 0x7F;   // a name: any type, a symbol too
+constexpr std::uint8_t kUnknownType = 0x7F;  // a name: any type, a symbol too
 constexpr std::uint8_t kEmitted = 0x80;
 
 // --- operator stack entries ------------------------------------------------------------
 struct OpEntry {
-    std::uint8_t code;    // operator code, or one of the entry kinds below
-    std::uint8_t prec;    // precedence (low 6 bits) | kEnteredUnary | kEnteredBinary
-    std::uint8_t count;   // operands belonging to the entry
-    std::uint8_t extra;   // function number, kExtraSubscript, or copied from below
+    std::uint8_t code;   // operator code, or one of the entry kinds below
+    std::uint8_t prec;   // precedence (low 6 bits) | kEnteredUnary | kEnteredBinary
+    std::uint8_t count;  // operands belonging to the entry
+    std::uint8_t extra;  // function number, kExtraSubscript, or copied from below
 };
-constexpr std::uint8_t kEntryCall = 23;        // call or "(" subscript (precedence 5)
+constexpr std::uint8_t kEntryCall = 23;  // call or "(" subscript (precedence 5)
 constexpr std::uint8_t kEntryBracket = OprOpenBracket;
 constexpr std::uint8_t kEntryGroup = OprOpenParen;
 constexpr std::uint8_t kEntryBottom = 0xFF;
@@ -53,12 +53,16 @@ constexpr std::uint8_t kExtraSubscript = 0xFD, kExtraList = 0xFE, kExtraSingle =
 // The bottom marker and 31 more entries: the 32nd nested parenthesis is the
 // first one refused.
 constexpr int kOpStackCapacity = 32;
-constexpr int kMaxSubscriptCount = 8;          // the name and 7 subscripts
+constexpr int kMaxSubscriptCount = 8;  // the name and 7 subscripts
 
 int precOf(const OpEntry& e) { return e.prec & kPrecBits; }
 bool isCallEntry(const OpEntry& e) { return e.code == kEntryCall && precOf(e) == kGroupPrecedence; }
-bool isBracketEntry(const OpEntry& e) { return e.code == kEntryBracket && precOf(e) == kGroupPrecedence; }
-bool isGroupEntry(const OpEntry& e) { return e.code == kEntryGroup && precOf(e) == kGroupPrecedence; }
+bool isBracketEntry(const OpEntry& e) {
+    return e.code == kEntryBracket && precOf(e) == kGroupPrecedence;
+}
+bool isGroupEntry(const OpEntry& e) {
+    return e.code == kEntryGroup && precOf(e) == kGroupPrecedence;
+}
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -91,8 +95,12 @@ void dropEnd(CodeStream* s) {
 class Compiler {
 public:
     Compiler(CodeStream* out, const char* text, bool partial, unsigned flags)
-        : out_(out), p_(text), partial_(partial), flags_(flags),
-          operands_(evalTop() + 1), operandEnd_(evalStackEnd()) {}
+        : out_(out),
+          p_(text),
+          partial_(partial),
+          flags_(flags),
+          operands_(evalTop() + 1),
+          operandEnd_(evalStackEnd()) {}
 
     const char* run();
 
@@ -110,7 +118,9 @@ private:
     const char* itemStart_ = nullptr;
 
     bool listMode() const { return (flags_ & CompileList) != 0; }
-    bool capture() const { return (flags_ & (CompileList | CompileSourceText)) == (CompileList | CompileSourceText); }
+    bool capture() const {
+        return (flags_ & (CompileList | CompileSourceText)) == (CompileList | CompileSourceText);
+    }
     OpEntry& top() { return ops_[nOps_ - 1]; }
     Term& operand(int fromTop) { return operands_[nOperands_ - 1 - fromTop]; }
 
@@ -153,7 +163,7 @@ std::uint8_t compileType(const Term& t) {
     case TermType::Numeric: return N;
     case TermType::Logical: return L;
     case TermType::Character: return C;
-    default: return kUnknownType;   // a name
+    default: return kUnknownType;  // a name
     }
 }
 bool isUnknown(std::uint8_t type) { return (type & S) != 0; }
@@ -170,8 +180,10 @@ bool Compiler::scanOperand() {
     if (operands_ + nOperands_ >= operandEnd_) raiseError(kErrTooComplex);
     Term& t = operands_[nOperands_];
     const char* s = p_;
-    if (s[0] == '.' && (std::toupper(static_cast<unsigned char>(s[1])) == 'T' ||
-                        std::toupper(static_cast<unsigned char>(s[1])) == 'F') && s[2] == '.') {
+    if (s[0] == '.' &&
+        (std::toupper(static_cast<unsigned char>(s[1])) == 'T' ||
+         std::toupper(static_cast<unsigned char>(s[1])) == 'F') &&
+        s[2] == '.') {
         setLogical(t, std::toupper(static_cast<unsigned char>(s[1])) == 'T');
         p_ += 3;
     } else if (std::strchr("+-.0123456789", *s) && *s && scanNumber(t)) {
@@ -229,7 +241,9 @@ void Compiler::emitOperand(Term& t) {
     std::uint8_t type = compileType(t);
     switch (t.type) {
     case TermType::Numeric: emitPushNumber(out_, t.number, t.width, t.decimals); break;
-    case TermType::Symbol: emitPushSymbol(out_, t.name, static_cast<int>(std::strlen(t.name))); break;
+    case TermType::Symbol:
+        emitPushSymbol(out_, t.name, static_cast<int>(std::strlen(t.name)));
+        break;
     case TermType::Logical: emitPushLogical(out_, t.logical != 0); break;
     case TermType::Character: emitPushCharacter(out_, t.chars, t.length); break;
     default: raiseError(kErrMissingOperand);
@@ -259,9 +273,11 @@ void Compiler::pushResult(std::uint8_t type) {
 // or a name becomes INC/DEC k-1.  Performs the reduction when it applies.
 bool Compiler::tryFold() {
     const OpEntry& e = top();
-    if (!(e.prec & kEnteredBinary) || (e.code != OprPlus && e.code != OprMinus) || e.count != 2) return false;
+    if (!(e.prec & kEnteredBinary) || (e.code != OprPlus && e.code != OprMinus) || e.count != 2)
+        return false;
     const Term& right = operand(0);
-    if (!pending_ || right.type != TermType::Numeric || right.width != 1 || right.decimals != 0) return false;
+    if (!pending_ || right.type != TermType::Numeric || right.width != 1 || right.decimals != 0)
+        return false;
     double k = right.number;
     if (k < 1 || k > 8 || k != static_cast<int>(k)) return false;
     std::uint8_t leftType = compileType(operand(1));
@@ -304,9 +320,9 @@ std::uint8_t Compiler::reduceCall(const OpEntry& e, Term* args) {
 }
 
 std::uint8_t Compiler::reduceSubscript(const OpEntry& e, Term* args) {
-    int n = e.count;   // the name and its subscripts
+    int n = e.count;  // the name and its subscripts
     if (n > kMaxSubscriptCount) raiseError(kErrTooManyDims);
-    if (n < 2) raiseError(kErrArrayReference);   // a() with no subscript
+    if (n < 2) raiseError(kErrArrayReference);  // a() with no subscript
     for (int i = 1; i < n; ++i)
         if (!(compileType(args[i]) & (N | S))) raiseError(kErrIncompatible);
     emitOp(out_, opByte(OpIndex, static_cast<unsigned>(n - 2)));
@@ -361,8 +377,10 @@ void Compiler::closeGroup(int code) {
     }
     while (precOf(top()) > kGroupPrecedence) reduce();
     const OpEntry& t = top();
-    if (t.code == kEntryBottom) raiseError(code == OprCloseParen ? kErrExtraParen : kErrExtraBracket);
-    if ((isCallEntry(t) && code == OprCloseParen) || (isBracketEntry(t) && code == OprCloseBracket)) {
+    if (t.code == kEntryBottom)
+        raiseError(code == OprCloseParen ? kErrExtraParen : kErrExtraBracket);
+    if ((isCallEntry(t) && code == OprCloseParen) ||
+        (isBracketEntry(t) && code == OprCloseBracket)) {
         reduce();
     } else if (isGroupEntry(t) && code == OprCloseParen) {
         std::uint8_t count = t.count;
@@ -384,7 +402,8 @@ void Compiler::openCallOrSubscript(int code) {
         if (f >= 0) {
             --top().count;
             --nOperands_;
-            pushEntry(kEntryCall, kGroupPrecedence | kEnteredBinary, 0, static_cast<std::uint8_t>(f));
+            pushEntry(kEntryCall, kGroupPrecedence | kEnteredBinary, 0,
+                      static_cast<std::uint8_t>(f));
             return;
         }
     } else if (!isPendingName(name)) {
@@ -392,8 +411,8 @@ void Compiler::openCallOrSubscript(int code) {
     }
     emitOperand(name);
     --top().count;
-    pushEntry(code == OprOpenParen ? kEntryCall : kEntryBracket, kGroupPrecedence | kEnteredBinary, 1,
-              kExtraSubscript);
+    pushEntry(code == OprOpenParen ? kEntryCall : kEntryBracket, kGroupPrecedence | kEnteredBinary,
+              1, kExtraSubscript);
 }
 
 void Compiler::handleOperator(int code) {
@@ -413,14 +432,16 @@ void Compiler::handleOperator(int code) {
         if (!reduced) emitPending();
         if (code != OprComma) {
             --top().count;
-            pushEntry(static_cast<std::uint8_t>(code), op.precedence | kEnteredBinary, 1, top().extra);
+            pushEntry(static_cast<std::uint8_t>(code), op.precedence | kEnteredBinary, 1,
+                      top().extra);
         } else if (top().code == kEntryBottom && listMode()) {
             if (capture()) emitItemText(p_ - 1);
             itemStart_ = p_;
         }
     } else {
         if (!(op.use & UseUnary)) raiseError(kErrNotUnary);
-        std::uint8_t prec = (code == OprPlus || code == OprMinus) ? kUnaryPlusMinusPrecedence : op.precedence;
+        std::uint8_t prec =
+            (code == OprPlus || code == OprMinus) ? kUnaryPlusMinusPrecedence : op.precedence;
         pushEntry(static_cast<std::uint8_t>(code), prec | kEnteredUnary, 0, top().extra);
     }
     pending_ = false;
@@ -534,7 +555,7 @@ bool scanNumericLiteral(const char* text, std::size_t length, NumericLiteral& ou
 
 CodeStream* compileExpression(const char* text, const char** endOut, unsigned flags) {
     StreamRef stream(createStream(kMemoryStreamHandle, false));
-    unreserve(stream, 1);   // the new stream's END; run() writes the final one
+    unreserve(stream, 1);  // the new stream's END; run() writes the final one
     const char* end;
     {
         TempMarkGuard mark;
@@ -579,7 +600,8 @@ void emitPushNumber(CodeStream* stream, double value, int width, int decimals) {
     bytes[0] = opByte(OpPush);
     bytes[1] = LitNumeric;
     int n = packNumber(value, width, decimals, bytes + 2);
-    std::memcpy(reserve(stream, static_cast<std::uint16_t>(2 + n)), bytes, static_cast<std::size_t>(2 + n));
+    std::memcpy(reserve(stream, static_cast<std::uint16_t>(2 + n)), bytes,
+                static_cast<std::size_t>(2 + n));
 }
 
 void emitPushSymbol(CodeStream* stream, const char* name, int length) {
@@ -607,7 +629,8 @@ void emitPushDate(CodeStream* stream, DayNumber day) {
 void emitCommand(CodeStream* stream, int n, const std::uint8_t* record) {
     if (n < 0 || n > kMaxCommandRecord) raiseError(kErrCommandRecordTooLong);
     dropEnd(stream);
-    emitOpBytes(stream, opByte(OpCmd, static_cast<unsigned>(n)), record, static_cast<std::uint16_t>(n));
+    emitOpBytes(stream, opByte(OpCmd, static_cast<unsigned>(n)), record,
+                static_cast<std::uint16_t>(n));
     emitOp(stream, opByte(OpEnd));
 }
 
@@ -617,7 +640,8 @@ void emitStatement(CodeStream* stream, unsigned classMask) {
     emitOp(stream, opByte(OpEnd));
 }
 
-void emitXsegStatement(CodeStream* stream, unsigned classMask, std::uint32_t value32, std::uint16_t value16) {
+void emitXsegStatement(CodeStream* stream, unsigned classMask, std::uint32_t value32,
+                       std::uint16_t value16) {
     std::uint8_t operands[kXsegOperandBytes];
     writeXseg(operands, XsegOperands{value32, value16, 0});
     dropEnd(stream);

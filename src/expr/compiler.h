@@ -25,11 +25,11 @@ struct CodeStream;
 
 // --- compile flags ----------------------------------------------------------------
 enum CompileFlags : unsigned {
-    CompileList = 0x8000,          // commas at top level separate list items; NULL after the last
-    CompileSourceText = 0x4000,    // (list mode) PUSH each item's source text after its code
-    CompileAssignment = 0x2000,    // "=" and "==" are not operators
-    CompileSlot = 0x1000,          // begin with SLOT/SLOTHI for slot (flags & 0x0F)
-    CompileDeferred = 0x0400,      // wrap the code as BLOCK ... END
+    CompileList = 0x8000,        // commas at top level separate list items; NULL after the last
+    CompileSourceText = 0x4000,  // (list mode) PUSH each item's source text after its code
+    CompileAssignment = 0x2000,  // "=" and "==" are not operators
+    CompileSlot = 0x1000,        // begin with SLOT/SLOTHI for slot (flags & 0x0F)
+    CompileDeferred = 0x0400,    // wrap the code as BLOCK ... END
     CompileSlotMask = 0x000F,
 };
 
@@ -53,9 +53,9 @@ CodeStream* compileNameList(const char** cursor, const char* delimiters, unsigne
 // The one reader of numbers in text, for the compiler's literals and VAL().
 struct NumericLiteral {
     double value;
-    int width;            // the digits, plus the places a positive exponent adds (<= 127)
-    int decimals;         // digits after the point less the exponent, at least 0 (<= 127)
-    std::size_t length;   // characters read, the blanks before the number included
+    int width;           // the digits, plus the places a positive exponent adds (<= 127)
+    int decimals;        // digits after the point less the exponent, at least 0 (<= 127)
+    std::size_t length;  // characters read, the blanks before the number included
 };
 constexpr std::size_t kUpToNul = static_cast<std::size_t>(-1);
 // Reads the number at `text`, looking at no more than `length` characters
@@ -76,11 +76,11 @@ void emitPushDate(CodeStream* stream, DayNumber day);
 
 // --- statement-level emitters ------------------------------------------------------
 // Each removes the stream's trailing END, appends, and appends a new END.
-void emitCommand(CodeStream* stream, int n, const std::uint8_t* record);   // n > 7: 0x4026
+void emitCommand(CodeStream* stream, int n, const std::uint8_t* record);  // n > 7: 0x4026
 void emitStatement(CodeStream* stream, unsigned classMask);
 void emitXsegStatement(CodeStream* stream, unsigned classMask, std::uint32_t value32,
                        std::uint16_t value16);
-void emitSlotMark(CodeStream* stream, int slot);                           // 0..11
+void emitSlotMark(CodeStream* stream, int slot);  // 0..11
 // Copies source's code from its start up to and including the END that
 // closes it at nesting level 0 (BLOCKs counted, EOBs followed and not
 // copied) onto the end of dest, replacing dest's trailing END.
@@ -90,25 +90,48 @@ void appendStream(CodeStream* dest, CodeStream* source);
 // Matched in this order (the first whose whole text matches wins, letters
 // case-insensitive); the index is the operator code.
 enum OperatorCode : std::uint8_t {
-    OprHash = 0, OprDollar, OprOpenParen, OprCloseParen, OprPower, OprTimes, OprPlus,
-    OprComma, OprArrow, OprMinus, OprAnd, OprNot, OprOr, OprOpenBracket, OprCloseBracket,
-    OprSlash, OprLessEqual, OprNotEqual, OprLess, OprExactEqual, OprEqual, OprGreaterEqual,
-    OprGreater, OprCaret, OprNotExactEqual, OprBangEqual, OprBang,
-    kOperatorCount   // 27
+    OprHash = 0,
+    OprDollar,
+    OprOpenParen,
+    OprCloseParen,
+    OprPower,
+    OprTimes,
+    OprPlus,
+    OprComma,
+    OprArrow,
+    OprMinus,
+    OprAnd,
+    OprNot,
+    OprOr,
+    OprOpenBracket,
+    OprCloseBracket,
+    OprSlash,
+    OprLessEqual,
+    OprNotEqual,
+    OprLess,
+    OprExactEqual,
+    OprEqual,
+    OprGreaterEqual,
+    OprGreater,
+    OprCaret,
+    OprNotExactEqual,
+    OprBangEqual,
+    OprBang,
+    kOperatorCount  // 27
 };
 enum OperatorUse : std::uint8_t { UseUnary = 1, UseBinary = 2 };
-constexpr std::uint8_t kNoOpcode = 0xFF;    // no instruction for this use
-constexpr std::uint8_t kEmitNothing = 0xFE; // unary "+": nothing is emitted
+constexpr std::uint8_t kNoOpcode = 0xFF;     // no instruction for this use
+constexpr std::uint8_t kEmitNothing = 0xFE;  // unary "+": nothing is emitted
 
 struct OperatorInfo {
     const char* text;
     std::uint8_t length;
-    std::uint8_t use;            // OperatorUse bits
+    std::uint8_t use;  // OperatorUse bits
     std::uint8_t precedence;
-    std::uint8_t binaryOp;       // opcode byte emitted in binary use, or kNoOpcode
-    std::uint8_t unaryOp;        // opcode byte in unary use, kNoOpcode or kEmitNothing
-    std::uint8_t operandTypes;   // TypeMask the operands must share a bit with (0: none)
-    std::uint8_t resultTypes;    // TypeMask of the result
+    std::uint8_t binaryOp;      // opcode byte emitted in binary use, or kNoOpcode
+    std::uint8_t unaryOp;       // opcode byte in unary use, kNoOpcode or kEmitNothing
+    std::uint8_t operandTypes;  // TypeMask the operands must share a bit with (0: none)
+    std::uint8_t resultTypes;   // TypeMask of the result
 };
 const OperatorInfo& operatorInfo(int code);
 // The operator at `text`, or -1.  In assignment mode "==" and "=" are absent.

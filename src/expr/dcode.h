@@ -65,7 +65,7 @@ enum Opcode : std::uint8_t {
     OpInc = 22,
     OpDec = 23,
     OpCmpx = 24,
-    kOpcodeCount = 25 // 25..31 never appear in a stream
+    kOpcodeCount = 25  // 25..31 never appear in a stream
 };
 
 constexpr std::uint8_t kOpMask = 0x1F;
@@ -77,10 +77,16 @@ constexpr unsigned argOf(std::uint8_t byte) { return byte >> 5; }
 
 // Arguments with names.
 enum : unsigned {
-    ArgDivide = 0, ArgMultiply = 1, ArgPower = 2,
-    ArgAdd = 3, ArgSubtract = 4,
-    ArgAnd = 0, ArgOr = 1,
-    RelMaskLess = 1, RelMaskEqual = 2, RelMaskGreater = 4,
+    ArgDivide = 0,
+    ArgMultiply = 1,
+    ArgPower = 2,
+    ArgAdd = 3,
+    ArgSubtract = 4,
+    ArgAnd = 0,
+    ArgOr = 1,
+    RelMaskLess = 1,
+    RelMaskEqual = 2,
+    RelMaskGreater = 4,
 };
 
 constexpr int kArgSlotCount = 12;     // SLOT 0..7, SLOTHI 8..11
@@ -92,13 +98,13 @@ constexpr int kMaxCallArgs = 4;
 // What follows an opcode byte.  The instruction-length functions below, the
 // evaluator's run loop and the disassembler read only this.
 enum class Operands : std::uint8_t {
-    None,       // no argument, no operand bytes
-    Arg,        // the 3-bit argument, no operand bytes
-    Literal,    // PUSH: a literal type byte and the literal
-    Function,   // CALL: argument = argument count; one byte, the function number
-    Record,     // CMD: argument = n; n record bytes (the command record)
-    Header,     // XSEG: argument = class mask; kXsegOperandBytes operand bytes
-    Reserved,   // never written; running it raises 0x4005 (listed with its argument)
+    None,      // no argument, no operand bytes
+    Arg,       // the 3-bit argument, no operand bytes
+    Literal,   // PUSH: a literal type byte and the literal
+    Function,  // CALL: argument = argument count; one byte, the function number
+    Record,    // CMD: argument = n; n record bytes (the command record)
+    Header,    // XSEG: argument = class mask; kXsegOperandBytes operand bytes
+    Reserved,  // never written; running it raises 0x4005 (listed with its argument)
 };
 
 constexpr bool hasOperandBytes(Operands o) {
@@ -108,37 +114,37 @@ constexpr bool hasOperandBytes(Operands o) {
 
 struct OpcodeRow {
     Opcode op;
-    const char* name;    // listing name; nullptr for a reserved opcode ("OP<n>")
+    const char* name;  // listing name; nullptr for a reserved opcode ("OP<n>")
     Operands operands;
 };
 
 // One row per opcode, in opcode order; the comment says what the argument is.
 inline constexpr OpcodeRow kOpcodes[kOpcodeCount] = {
     {OpReserved0, nullptr, Operands::Reserved},
-    {OpCmp, "CMP", Operands::Arg},              // relation mask 1 less, 2 equal, 4 greater
-    {OpContains, "CONTAINS", Operands::None},   // $
-    {OpMulDiv, "MULDIV", Operands::Arg},        // 0 divide, 1 multiply, 2 power
-    {OpAddSub, "ADDSUB", Operands::Arg},        // 3 add, 4 subtract
-    {OpAlias, "ALIAS", Operands::None},         // ->
-    {OpAndOr, "ANDOR", Operands::Arg},          // 0 and, 1 or
+    {OpCmp, "CMP", Operands::Arg},             // relation mask 1 less, 2 equal, 4 greater
+    {OpContains, "CONTAINS", Operands::None},  // $
+    {OpMulDiv, "MULDIV", Operands::Arg},       // 0 divide, 1 multiply, 2 power
+    {OpAddSub, "ADDSUB", Operands::Arg},       // 3 add, 4 subtract
+    {OpAlias, "ALIAS", Operands::None},        // ->
+    {OpAndOr, "ANDOR", Operands::Arg},         // 0 and, 1 or
     {OpNot, "NOT", Operands::None},
-    {OpIndex, "INDEX", Operands::Arg},          // subscripts - 1
-    {OpCall, "CALL", Operands::Function},       // argument count
+    {OpIndex, "INDEX", Operands::Arg},     // subscripts - 1
+    {OpCall, "CALL", Operands::Function},  // argument count
     {OpPush, "PUSH", Operands::Literal},
     {OpNeg, "NEG", Operands::None},
     {OpEnd, "END", Operands::None},
-    {OpCmd, "CMD", Operands::Record},           // record length 0..7
-    {OpEob, "EOB", Operands::None},             // paged: go on at the next block
-    {OpStmt, "STMT", Operands::Arg},            // statement class mask
-    {OpXseg, "XSEG", Operands::Header},         // statement class mask
-    {OpBlock, "BLOCK", Operands::None},         // deferred code up to its END
+    {OpCmd, "CMD", Operands::Record},    // record length 0..7
+    {OpEob, "EOB", Operands::None},      // paged: go on at the next block
+    {OpStmt, "STMT", Operands::Arg},     // statement class mask
+    {OpXseg, "XSEG", Operands::Header},  // statement class mask
+    {OpBlock, "BLOCK", Operands::None},  // deferred code up to its END
     {OpReserved18, nullptr, Operands::Reserved},
-    {OpSlot, "SLOT", Operands::Arg},            // slot 0..7
-    {OpSlotHi, "SLOTHI", Operands::Arg},        // slot - 8 (slots 8..11)
+    {OpSlot, "SLOT", Operands::Arg},      // slot 0..7
+    {OpSlotHi, "SLOTHI", Operands::Arg},  // slot - 8 (slots 8..11)
     {OpNull, "NULL", Operands::None},
-    {OpInc, "INC", Operands::Arg},              // k - 1
-    {OpDec, "DEC", Operands::Arg},              // k - 1
-    {OpCmpx, "CMPX", Operands::Arg},            // relation mask; strings compared exactly
+    {OpInc, "INC", Operands::Arg},    // k - 1
+    {OpDec, "DEC", Operands::Arg},    // k - 1
+    {OpCmpx, "CMPX", Operands::Arg},  // relation mask; strings compared exactly
 };
 
 constexpr bool opcodeRowsInOrder() {
@@ -149,14 +155,20 @@ constexpr bool opcodeRowsInOrder() {
 static_assert(opcodeRowsInOrder(), "kOpcodes is indexed by opcode");
 
 // The row of the opcode in `byte` (its low 5 bits); 25..31 share a reserved row.
-inline constexpr OpcodeRow kUnusedOpcode{static_cast<Opcode>(kOpcodeCount), nullptr, Operands::Reserved};
+inline constexpr OpcodeRow kUnusedOpcode{static_cast<Opcode>(kOpcodeCount), nullptr,
+                                         Operands::Reserved};
 constexpr const OpcodeRow& opcodeRow(std::uint8_t byte) {
     return opOf(byte) < kOpcodeCount ? kOpcodes[opOf(byte)] : kUnusedOpcode;
 }
 
 // --- literal type codes of PUSH (TermType codes) -------------------------------
 enum LiteralType : std::uint8_t {
-    LitEmpty = 0, LitNumeric = 1, LitSymbol = 2, LitDate = 4, LitLogical = 8, LitCharacter = 16,
+    LitEmpty = 0,
+    LitNumeric = 1,
+    LitSymbol = 2,
+    LitDate = 4,
+    LitLogical = 8,
+    LitCharacter = 16,
 };
 
 // --- packed numbers ----------------------------------------------------------------
@@ -167,7 +179,7 @@ constexpr int kMaxPackedNumber = 10;
 // decimals to 0..255 (callers pass what a Term can hold).
 inline int packNumber(double value, int width, int decimals, std::uint8_t* out) {
     std::uint8_t b[8];
-    putLeDouble(b, value);   // IEEE double, little-endian
+    putLeDouble(b, value);  // IEEE double, little-endian
     if (width < 0) width = 0;
     if (decimals < 0) decimals = 0;
     bool lowZero = (b[0] | b[1] | b[2] | b[3]) == 0;
@@ -255,7 +267,9 @@ inline std::size_t boundedInstructionLength(const std::uint8_t* p, std::size_t a
     if (available == 0) return 0;
     if (opcodeRow(p[0]).operands == Operands::Literal) {
         if (available < 2) return 0;
-        std::size_t head = p[1] == LitNumeric ? 3 : (p[1] == LitSymbol || p[1] == LitCharacter) ? 4 : 2;
+        std::size_t head = p[1] == LitNumeric                            ? 3
+                           : (p[1] == LitSymbol || p[1] == LitCharacter) ? 4
+                                                                         : 2;
         if (available < head) return 0;
     }
     auto n = static_cast<std::size_t>(instructionLength(p));
@@ -269,9 +283,9 @@ constexpr bool isStatementHeader(std::uint8_t byte) {
 
 // --- XSEG operands -----------------------------------------------------------------------
 struct XsegOperands {
-    std::uint32_t value32;   // the program runner's (file position)
-    std::uint16_t value16;   // the program runner's (line number)
-    std::uint16_t segment;   // 0, or the replacement code's reference
+    std::uint32_t value32;  // the program runner's (file position)
+    std::uint16_t value16;  // the program runner's (line number)
+    std::uint16_t segment;  // 0, or the replacement code's reference
 };
 inline XsegOperands readXseg(const std::uint8_t* operands) {
     return XsegOperands{getLe32(operands), getLe16(operands + 4), getLe16(operands + 6)};

@@ -39,8 +39,7 @@ bool isPlainName(const char* s, std::size_t n) {
 void appendNumber(std::string& out, const PackedNumber& n, bool details) {
     if (std::isfinite(n.value) && std::fabs(n.value) < 1e15 && n.decimals <= 15)
         appendf(out, "%.*f", n.decimals, n.value);
-    else
-        appendf(out, "%g", n.value);
+    else appendf(out, "%g", n.value);
     if (details) appendf(out, " (w%d d%d)", n.width, n.decimals);
 }
 
@@ -63,9 +62,7 @@ void appendText(std::string& out, std::uint8_t type, const char* s, std::size_t 
 // The literal of a PUSH whose type byte is at p (with `left` bytes from p).
 bool appendLiteral(std::string& out, const std::uint8_t* p, std::size_t left, bool details) {
     switch (p[0]) {
-    case LitNumeric:
-        appendNumber(out, unpackNumber(p + 1), details);
-        return true;
+    case LitNumeric: appendNumber(out, unpackNumber(p + 1), details); return true;
     case LitSymbol:
     case LitCharacter: {
         std::size_t count = getLe16(p + 1);
@@ -76,15 +73,9 @@ bool appendLiteral(std::string& out, const std::uint8_t* p, std::size_t left, bo
     case LitDate:
         appendf(out, "DATE %ld", static_cast<long>(static_cast<std::int32_t>(getLe32(p + 1))));
         return true;
-    case LitLogical:
-        out += p[1] ? ".T." : ".F.";
-        return true;
-    case LitEmpty:
-        out += "EMPTY";
-        return true;
-    default:
-        appendf(out, "?%u", p[0]);
-        return true;
+    case LitLogical: out += p[1] ? ".T." : ".F."; return true;
+    case LitEmpty: out += "EMPTY"; return true;
+    default: appendf(out, "?%u", p[0]); return true;
     }
 }
 
@@ -121,7 +112,8 @@ std::string instructionText(const std::uint8_t* code, std::size_t available, std
         break;
     case Operands::Header: {
         XsegOperands x = readXseg(code + 1);
-        appendf(out, " %u %lu %u %u", arg, static_cast<unsigned long>(x.value32), x.value16, x.segment);
+        appendf(out, " %u %lu %u %u", arg, static_cast<unsigned long>(x.value32), x.value16,
+                x.segment);
         break;
     }
     case Operands::Arg:
@@ -145,11 +137,12 @@ std::string disassemble(CodeStream* stream, const DisasmOptions& options) {
         if (stream->paged) {
             blockEnd = (at / kCodeBlockSize + 1) * kCodeBlockSize;
             room = (blockEnd < end ? blockEnd : end) - at;
-            for (std::uint32_t i = 0; i < room; ++i) bytes[i] = byteAt(stream, static_cast<std::uint16_t>(at + i));
+            for (std::uint32_t i = 0; i < room; ++i)
+                bytes[i] = byteAt(stream, static_cast<std::uint16_t>(at + i));
             code = bytes;
         } else {
             room = end - at;
-            code = positionAt(stream, static_cast<std::uint16_t>(at));   // no side effects in memory
+            code = positionAt(stream, static_cast<std::uint16_t>(at));  // no side effects in memory
         }
         std::size_t size = 0;
         std::string text = instructionText(code, room, &size, options.details);

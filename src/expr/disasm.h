@@ -30,8 +30,8 @@ namespace qb {
 struct CodeStream;
 
 struct DisasmOptions {
-    bool offsets = false;        // prefix each instruction with its offset "0012: "
-    bool details = false;        // widths and decimals of numeric literals
+    bool offsets = false;  // prefix each instruction with its offset "0012: "
+    bool details = false;  // widths and decimals of numeric literals
     const char* separator = ", ";
 };
 

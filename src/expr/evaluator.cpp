@@ -51,15 +51,15 @@ struct TempMark {
 // setTempSpaceSize makes the space.
 struct EvaluatorState {
     Term stack[kEvalStackSlots];
-    Term* top = stack;                       // the topmost value
-    Term* base = stack;                      // the bottom of the current mark's values
-    char* temp = nullptr;                    // the temporary space (arena, TagParTmp)
+    Term* top = stack;     // the topmost value
+    Term* base = stack;    // the bottom of the current mark's values
+    char* temp = nullptr;  // the temporary space (arena, TagParTmp)
     std::size_t tempSize = 0;
     std::size_t tempUsed = 0;
-    std::size_t lastStart = kNoAllocation;   // the last piece handed out (tempGiveBack)
+    std::size_t lastStart = kNoAllocation;  // the last piece handed out (tempGiveBack)
     TempMark marks[kTempStackDepth - 1];
     int markCount = 0;
-    ExecContext* ctx = nullptr;              // the innermost running stream
+    ExecContext* ctx = nullptr;  // the innermost running stream
 };
 EvaluatorState g_eval;
 
@@ -75,10 +75,9 @@ CodeStream* ownerOf(CodeStream* s) { return s->origin ? s->origin : s; }
 // Copies n bytes into TempSpace with a closing NUL.
 const char* tempCopy(const char* chars, std::size_t n) {
     char* copy = tempAlloc(n + 1);
-    if (n <= 16)   // names and short literals: no library call
+    if (n <= 16)  // names and short literals: no library call
         for (std::size_t i = 0; i < n; ++i) copy[i] = chars[i];
-    else
-        std::memcpy(copy, chars, n);
+    else std::memcpy(copy, chars, n);
     copy[n] = 0;
     return copy;
 }
@@ -181,8 +180,8 @@ std::uint8_t* skipStatement(CodeStream* s, std::uint8_t* pc) {
 struct BlockEnd {
     const CodeStream* owner;
     std::uint32_t epoch;
-    std::uint16_t body;    // offset just after the BLOCK
-    std::uint16_t after;   // offset after its END
+    std::uint16_t body;   // offset just after the BLOCK
+    std::uint16_t after;  // offset after its END
 };
 constexpr int kBlockEndSlots = 64;
 BlockEnd g_blockEnds[kBlockEndSlots];
@@ -191,12 +190,14 @@ BlockEnd g_blockEnds[kBlockEndSlots];
 std::uint8_t* skipBlock(CodeStream* s, std::uint8_t* pc) {
     const CodeStream* owner = ownerOf(s);
     std::uint16_t body = offsetOf(s, pc);
-    BlockEnd& e = g_blockEnds[(body ^ (reinterpret_cast<std::uintptr_t>(owner) >> 4)) % kBlockEndSlots];
+    BlockEnd& e =
+        g_blockEnds[(body ^ (reinterpret_cast<std::uintptr_t>(owner) >> 4)) % kBlockEndSlots];
     std::uint32_t epoch = codeChangeEpoch();
     if (e.owner == owner && e.body == body && e.epoch == epoch) return positionAt(s, e.after);
-    std::uint8_t* after = walk(s, pc, [](std::uint8_t op, std::uint8_t* at, int depth) -> std::uint8_t* {
-        return op == OpEnd && depth == 0 ? at + 1 : nullptr;
-    });
+    std::uint8_t* after =
+        walk(s, pc, [](std::uint8_t op, std::uint8_t* at, int depth) -> std::uint8_t* {
+            return op == OpEnd && depth == 0 ? at + 1 : nullptr;
+        });
     e = BlockEnd{owner, epoch, body, offsetOf(s, after)};
     return after;
 }
@@ -237,14 +238,9 @@ void opPush(CodeStream* s, std::uint8_t*& pc) {
         setDate(t, static_cast<DayNumber>(getLe32(pc)));
         pc += 4;
         break;
-    case LitLogical:
-        setLogical(t, *pc++ != 0);
-        break;
-    case LitEmpty:
-        setEmpty(t);
-        break;
-    default:
-        raiseError(kErrUnimplemented);
+    case LitLogical: setLogical(t, *pc++ != 0); break;
+    case LitEmpty: setEmpty(t); break;
+    default: raiseError(kErrUnimplemented);
     }
 }
 
@@ -301,8 +297,7 @@ void opMulDiv(unsigned kind) {
         applyDecimalsSetting(l);
         break;
     }
-    default:
-        raiseError(kErrUnimplemented);
+    default: raiseError(kErrUnimplemented);
     }
     --g_eval.top;
 }
@@ -378,7 +373,8 @@ void opIncDec(unsigned k, bool dec) {
     need(1);
     Term& t = resolveTerm(right(), N | D);
     if (t.type == TermType::Date) {
-        setDate(t, checkedDay(dec ? static_cast<long long>(t.date) - k : static_cast<long long>(t.date) + k));
+        setDate(t, checkedDay(dec ? static_cast<long long>(t.date) - k
+                                  : static_cast<long long>(t.date) + k));
         return;
     }
     t.number = arith(dec ? Arith::Sub : Arith::Add, t.number, k);
@@ -418,7 +414,7 @@ std::int16_t subscriptOf(double x) {
 
 void opIndex(unsigned n) {
     need(static_cast<int>(n) + 1);
-    if (g_eval.tempUsed & 1) tempAlloc(1);   // keep the subscripts 2-byte aligned
+    if (g_eval.tempUsed & 1) tempAlloc(1);  // keep the subscripts 2-byte aligned
     auto* subs = reinterpret_cast<std::int16_t*>(tempAlloc(2 * n));
     for (unsigned i = n; i-- > 0;) {
         subs[i] = subscriptOf(termNumber(right()));
@@ -433,7 +429,7 @@ void opIndex(unsigned n) {
 // The compiler checks argument counts; code from a damaged program file is
 // checked here too, so that a body never reads arguments it was not given.
 void checkArgumentCount(const FunctionSignature* sig, unsigned argc) {
-    if (!sig) return;   // no such function: the call raises 0x4010
+    if (!sig) return;  // no such function: the call raises 0x4010
     for (unsigned i = 0; i < argc; ++i)
         if (arityOf(*sig, static_cast<int>(i)) == ArityNone) raiseError(kErrTooManyArguments);
     if (arityOf(*sig, static_cast<int>(argc)) == ArityRequired) raiseError(kErrArgumentMissing);
@@ -474,7 +470,7 @@ private:
     CodeStream* s_;
     SegFaultHandler h_;
     ExecContext& ctx_;
-    std::uint8_t* end_ = nullptr;   // readLimit() for the current position
+    std::uint8_t* end_ = nullptr;  // readLimit() for the current position
     // Slots [0, slotsSet_) may have been set since they were last cleared
     // (all of them when the run starts: an earlier run of the same context
     // may have set any).
@@ -554,9 +550,9 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
 
 void Run::command(std::uint8_t*& pc, unsigned n) {
     std::uint8_t record[kMaxCommandRecord];
-    if (n == 5) std::memcpy(record, pc, 5);   // the common record: an inline copy
+    if (n == 5) std::memcpy(record, pc, 5);  // the common record: an inline copy
     else
-        for (unsigned i = 0; i < n; ++i) record[i] = pc[i];   // n <= 7
+        for (unsigned i = 0; i < n; ++i) record[i] = pc[i];  // n <= 7
     pc += n;
     CommandDispatcher dispatcher = services().dispatchCommand;
     if (!dispatcher) raiseError(kErrUnimplemented);
@@ -566,7 +562,9 @@ void Run::command(std::uint8_t*& pc, unsigned n) {
     for (int i = 0; i < slotsSet_; ++i)
         if (ctx_.slots->slot[i] && ctx_.slots->slot[i] > g_eval.top) raiseDamaged();
     ctx_.codeMoved = 0;
-    callOut(pc, [this, &record, n, dispatcher] { dispatcher(record, static_cast<int>(n), *ctx_.slots); });
+    callOut(pc, [this, &record, n, dispatcher] {
+        dispatcher(record, static_cast<int>(n), *ctx_.slots);
+    });
     if (s_->paged && ctx_.codeMoved) {
         ctx_.codeMoved = 0;
         if (ctx_.outer) ctx_.outer->codeMoved = 1;
@@ -578,23 +576,23 @@ void Run::command(std::uint8_t*& pc, unsigned n) {
 // full run and that of the lean expression loop (one list, no second
 // dispatch): everything that needs neither a run context nor the code
 // position.  `arg` is the instruction's 3-bit argument.
-#define QB_OPERATOR_CASES                                \
-    case OpCmp: opCompare(arg, setOn(SetExact)); break;  \
-    case OpCmpx: opCompare(arg, true); break;            \
-    case OpContains: opContains(); break;                \
-    case OpMulDiv: opMulDiv(arg); break;                 \
-    case OpAddSub: opAddSub(arg); break;                 \
-    case OpInc: opIncDec(arg + 1, false); break;         \
-    case OpDec: opIncDec(arg + 1, true); break;          \
-    case OpNeg: opNeg(); break;                          \
-    case OpAndOr: opAndOr(arg); break;                   \
-    case OpNot: {                                        \
-        need(1);                                         \
-        Term& t = right();                               \
-        setLogical(t, !termLogical(t));                  \
-        break;                                           \
-    }                                                    \
-    case OpAlias: opAlias(); break;                      \
+#define QB_OPERATOR_CASES                               \
+    case OpCmp: opCompare(arg, setOn(SetExact)); break; \
+    case OpCmpx: opCompare(arg, true); break;           \
+    case OpContains: opContains(); break;               \
+    case OpMulDiv: opMulDiv(arg); break;                \
+    case OpAddSub: opAddSub(arg); break;                \
+    case OpInc: opIncDec(arg + 1, false); break;        \
+    case OpDec: opIncDec(arg + 1, true); break;         \
+    case OpNeg: opNeg(); break;                         \
+    case OpAndOr: opAndOr(arg); break;                  \
+    case OpNot: {                                       \
+        need(1);                                        \
+        Term& t = right();                              \
+        setLogical(t, !termLogical(t));                 \
+        break;                                          \
+    }                                                   \
+    case OpAlias: opAlias(); break;                     \
     case OpIndex: opIndex(arg + 1); break;
 
 void Run::execute() {
@@ -610,10 +608,12 @@ void Run::execute() {
         if (operands == Operands::Reserved) raiseError(kErrUnimplemented);
         if (hasOperandBytes(operands) && !boundedLength(pc - 1, end_)) raiseDamaged();
         switch (opOf(byte)) {
-        case OpPush: opPush(s_, pc); break;
-        QB_OPERATOR_CASES
+        case OpPush:
+            opPush(s_, pc);
+            break;
+            QB_OPERATOR_CASES
         case OpCall: {
-                    std::uint8_t function = *pc++;
+            std::uint8_t function = *pc++;
             ctx_.position = pc;
             opCall(arg, function);
             break;
@@ -629,21 +629,21 @@ void Run::execute() {
             if (static_cast<int>(arg) + 8 >= slotsSet_) slotsSet_ = static_cast<int>(arg) + 9;
             break;
         case OpBlock: {
-                    Term& t = *evalPush();
+            Term& t = *evalPush();
             setCode(t, ownerOf(s_), offsetOf(s_, pc));
             pc = skipBlock(s_, pc);
             relimit();
             break;
         }
         case OpEob:
-                    pc = nextBlock(s_);
+            pc = nextBlock(s_);
             relimit();
             break;
         case OpStmt:
         case OpXseg: statementHeader(pc, byte); break;
         case OpCmd: command(pc, arg); break;
         case OpEnd: {
-                    if (!h_) {
+            if (!h_) {
                 ctx_.position = pc;
                 setEmpty(*evalPush());
                 return;
@@ -658,7 +658,7 @@ void Run::execute() {
             relimit();
             break;
         }
-        default: raiseError(kErrUnimplemented);   // an opcode with a row but no case
+        default: raiseError(kErrUnimplemented);  // an opcode with a row but no case
         }
     }
 }
@@ -672,7 +672,9 @@ struct SavedState {
     ExecContext* ctx;
 };
 
-SavedState saveState() { return SavedState{g_eval.top, g_eval.base, g_eval.tempUsed, g_eval.markCount, g_eval.ctx}; }
+SavedState saveState() {
+    return SavedState{g_eval.top, g_eval.base, g_eval.tempUsed, g_eval.markCount, g_eval.ctx};
+}
 
 void restoreState(const SavedState& s) {
     g_eval.top = s.top;
@@ -773,8 +775,11 @@ Term* evaluateExpression(CodeStream* s) {
         if (operands == Operands::Reserved) raiseError(kErrUnimplemented);
         if (hasOperandBytes(operands) && !boundedLength(pc, end)) raiseDamaged();
         switch (opOf(byte)) {
-        case OpPush: ++pc; opPush(s, pc); continue;
-        QB_OPERATOR_CASES
+        case OpPush:
+            ++pc;
+            opPush(s, pc);
+            continue;
+            QB_OPERATOR_CASES
         case OpNull: setEmpty(*evalPush()); break;
         case OpEob:
             pc = nextBlock(s);
@@ -887,7 +892,8 @@ void detachFromStream(Term& t, const CodeStream* stream) {
         t.chars = tempCopy(t.chars, t.length);
     } else if (t.type == TermType::Symbol) {
         if (inBuffer(stream, t.name)) t.name = tempCopy(t.name, std::strlen(t.name));
-        if (!t.subCount && inBuffer(stream, t.alias)) t.alias = tempCopy(t.alias, std::strlen(t.alias));
+        if (!t.subCount && inBuffer(stream, t.alias))
+            t.alias = tempCopy(t.alias, std::strlen(t.alias));
     }
 }
 
@@ -978,7 +984,9 @@ void resetEvaluator() {
 
 // --- running --------------------------------------------------------------------------------------
 
-void runStatementCode(CodeStream* stream, SegFaultHandler handler) { runStream(stream, handler, true); }
+void runStatementCode(CodeStream* stream, SegFaultHandler handler) {
+    runStream(stream, handler, true);
+}
 void runCode(CodeStream* stream) { runStream(stream, nullptr, true); }
 Term* evaluate(CodeStream* stream) { return runStream(stream, nullptr, false); }
 
@@ -1005,7 +1013,8 @@ Term* evaluateText(const char* text) {
 
 void gotoOffset(CodeStream* stream, std::uint16_t offset) {
     ExecContext* run = currentRun();
-    if (stream != run->stream && ownerOf(stream) != ownerOf(run->stream)) raiseError(kErrGotoStream);
+    if (stream != run->stream && ownerOf(stream) != ownerOf(run->stream))
+        raiseError(kErrGotoStream);
     run->position = positionAt(run->stream, offset);
     run->frame->statementStart = offset;
 }

@@ -28,10 +28,10 @@ struct CodeStream;
 
 // --- EvalStack ------------------------------------------------------------------------
 constexpr int kEvalStackSlots = 69;
-Term* evalTop();                   // the current top slot
-Term* evalStackEnd();              // one past the last slot
-void setEvalTop(Term* top);        // moves the top (within the stack)
-Term* evalPush();                  // advances the top; 0x404C when full
+Term* evalTop();             // the current top slot
+Term* evalStackEnd();        // one past the last slot
+void setEvalTop(Term* top);  // moves the top (within the stack)
+Term* evalPush();            // advances the top; 0x404C when full
 void evalPop(int n = 1);
 
 // --- TempSpace -----------------------------------------------------------------------------
@@ -42,17 +42,17 @@ constexpr std::size_t kDefaultTempSpace = 1252;
 // belonged to an earlier arena.
 void setTempSpaceSize(std::size_t bytes);
 std::size_t tempSpaceUsed();
-char* tempAlloc(std::size_t n);    // 0x401D when fewer than n bytes remain
+char* tempAlloc(std::size_t n);  // 0x401D when fewer than n bytes remain
 // Drops the most recent allocation when `p` is its start.
 void tempGiveBack(const void* p);
 bool inTempSpace(const void* p);
 
 // --- TempStack ------------------------------------------------------------------------------
-constexpr int kTempStackDepth = 30;     // the 30th push fails
+constexpr int kTempStackDepth = 30;  // the 30th push fails
 void pushTemp();
 void popTemp();
 void resetToMark();
-int tempDepth();                        // marks pushed
+int tempDepth();  // marks pushed
 // Panic recovery and tests: empties the stacks and drops every run.
 void resetEvaluator();
 
@@ -78,29 +78,29 @@ private:
 
 // --- argument slots, statement frame, handler --------------------------------------------
 struct ArgSlots {
-    Term* slot[12];                     // nullptr: the statement's code set none
+    Term* slot[12];  // nullptr: the statement's code set none
 };
 
 struct StatementFrame {
     CodeStream* stream;
-    std::uint16_t statementStart;       // offset of the current statement's header
-    std::uint32_t value32;              // of the last XSEG header executed
-    std::uint16_t value16;              // (PROCLINE reads this one)
+    std::uint16_t statementStart;  // offset of the current statement's header
+    std::uint32_t value32;         // of the last XSEG header executed
+    std::uint16_t value16;         // (PROCLINE reads this one)
     std::uint16_t segment;
-    std::uint8_t skipMode;              // skip mode when the statement started; on a
-                                        // retry with replacement code: the class written
-                                        // into the header
+    std::uint8_t skipMode;  // skip mode when the statement started; on a
+                            // retry with replacement code: the class written
+                            // into the header
 };
 
 // The statement-handler protocol: the one definition of what the run asks
 // a SegFaultHandler (the code it is called with) and what the handler
 // answers.  Program runners use these names, never the numbers.
 enum SegFaultCode : int {
-    SegError = 0,        // an error was thrown: args = code, text; result below
-    SegReplaced = 1,     // XSEG with a segment reference: run the replacement
-    SegEndOfCode = 4,    // END reached: SegContinue = code appended at the END, go on
-    SegEcho = 5,         // XSEG while SET ECHO is ON
-    SegStep = 6,         // XSEG while SET STEP is ON
+    SegError = 0,      // an error was thrown: args = code, text; result below
+    SegReplaced = 1,   // XSEG with a segment reference: run the replacement
+    SegEndOfCode = 4,  // END reached: SegContinue = code appended at the END, go on
+    SegEcho = 5,       // XSEG while SET ECHO is ON
+    SegStep = 6,       // XSEG while SET STEP is ON
 };
 // Results for SegError (any other value: run the statement again as it is).
 enum SegFaultResult : int { SegRethrow = 0, SegRetryReplacement = 1, SegSkip = 2, SegContinue = 3 };
@@ -108,7 +108,7 @@ using SegFaultHandler = int (*)(int code, ErrorCode error, const char* text);
 
 struct ExecContext {
     ArgSlots* slots;
-    std::uint8_t* position;             // next code byte
+    std::uint8_t* position;  // next code byte
     CodeStream* stream;
     StatementFrame* frame;
     SegFaultHandler handler;
@@ -116,7 +116,7 @@ struct ExecContext {
     std::uint8_t inStatement;
     std::uint8_t codeMoved;
     ExecContext* outer;
-    std::uint32_t statements;           // statements started in this run
+    std::uint32_t statements;  // statements started in this run
 };
 
 // --- running code -----------------------------------------------------------------------------
@@ -136,11 +136,11 @@ Term* evaluateText(const char* text);
 // --- run services -------------------------------------------------------------------------------
 // The current run: the innermost one that has executed a statement header
 // (0x402B "No current segment" when there is none).
-void gotoOffset(CodeStream* stream, std::uint16_t offset);    // 0x4029: not the run's stream
+void gotoOffset(CodeStream* stream, std::uint16_t offset);  // 0x4029: not the run's stream
 StatementFrame* currentFrame();
 void setSkipMode(std::uint8_t mask);
 std::uint8_t getSkipMode();
-ExecContext* currentContext();          // innermost run, nullptr when none
+ExecContext* currentContext();  // innermost run, nullptr when none
 
 // --- hooks ------------------------------------------------------------------------------------------
 // The CMD operation is services().dispatchCommand (the parser's

@@ -31,8 +31,8 @@ struct FormatState {
     // displayText's result; large enough for any double printed with a
     // sensible precision, checked on every write.
     char area[kDisplayAreaSize];
-    char dateArea[16];          // dateText's result
-    bool dayFirst = false;      // dates shown day before month
+    char dateArea[16];      // dateText's result
+    bool dayFirst = false;  // dates shown day before month
 };
 FormatState g_format;
 
@@ -40,7 +40,7 @@ FormatState g_format;
 
 struct TextBuf {
     char* data;
-    int cap;      // usable characters (excluding the NUL)
+    int cap;  // usable characters (excluding the NUL)
     int len;
 };
 
@@ -90,13 +90,15 @@ CountedText numericText(const Term& t, int width, int precision) {
     if (precision < 0) precision = 0;
     // A width or precision the area cannot hold is refused before the text
     // is made: formatting it first would take time and memory by the size.
-    if (width >= static_cast<int>(sizeof g_format.area) || precision >= static_cast<int>(sizeof g_format.area))
+    if (width >= static_cast<int>(sizeof g_format.area) ||
+        precision >= static_cast<int>(sizeof g_format.area))
         raiseError(kErrStringTooLong);
     // "%*.*f" by std::to_chars, which gives printf's digits, when they fit a
     // small buffer; others (infinities, NaNs, long numbers) through snprintf.
     if (std::isfinite(t.number) && width >= 0) {
         char digits[64];
-        auto r = std::to_chars(digits, digits + sizeof digits, t.number, std::chars_format::fixed, precision);
+        auto r = std::to_chars(digits, digits + sizeof digits, t.number, std::chars_format::fixed,
+                               precision);
         if (r.ec == std::errc()) {
             auto len = static_cast<int>(r.ptr - digits);
             int pad = width > len ? width - len : 0;
@@ -175,12 +177,12 @@ struct NumberSource {
     static constexpr int kMaxDecimals = 32;
     static constexpr int kSignificant = 15;
     char text[kDisplayAreaSize + 64];
-    int pointAt;   // index of the point in text (its length when none)
+    int pointAt;  // index of the point in text (its length when none)
     int length;
 
     NumberSource(double v, int decimals) {
         if (decimals > kMaxDecimals) decimals = kMaxDecimals;
-        v += 0.0;   // never a "-0"
+        v += 0.0;  // never a "-0"
         if (!std::isfinite(v)) {
             length = std::snprintf(text, sizeof text, "%f", v);
             pointAt = length;
@@ -243,14 +245,29 @@ void numberTemplate(TextBuf& out, double value, const char* tpl) {
     for (int i = last; i >= 0; --i) {
         char t = tpl[i], c = src.at(s), o;
         switch (t) {
-        case '#': case '9': o = c; --s; break;
-        case '*': case '$':
-            if (c == ' ') o = t; else { o = c; --s; }
+        case '#':
+        case '9':
+            o = c;
+            --s;
+            break;
+        case '*':
+        case '$':
+            if (c == ' ') o = t;
+            else {
+                o = c;
+                --s;
+            }
             break;
         case ',':
-            if (c == ' ' || c == '-') { o = c; --s; } else o = ',';
+            if (c == ' ' || c == '-') {
+                o = c;
+                --s;
+            } else o = ',';
             break;
-        case '.': o = '.'; --s; break;
+        case '.':
+            o = '.';
+            --s;
+            break;
         default: o = t; break;
         }
         out.data[i] = o;
@@ -334,7 +351,8 @@ void otherPicture(TextBuf& out, const Term& t, const char* tpl, unsigned flags) 
             } else if (u == 'Y' && isLogical) {
                 bufPut(out, value ? 'Y' : 'N');
             } else if (!isLogical && (u == '!' || u == 'Y')) {
-                bufPut(out, static_cast<char>(std::toupper(static_cast<unsigned char>(text[pos++]))));
+                bufPut(out,
+                       static_cast<char>(std::toupper(static_cast<unsigned char>(text[pos++]))));
             } else if (!isLogical && std::strchr("#9ANX", u)) {
                 bufPut(out, text[pos++]);
             } else {
@@ -344,7 +362,8 @@ void otherPicture(TextBuf& out, const Term& t, const char* tpl, unsigned flags) 
         }
     }
     if (flags & PicUpper)
-        for (int i = 0; i < out.len; ++i) out.data[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out.data[i])));
+        for (int i = 0; i < out.len; ++i)
+            out.data[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out.data[i])));
 }
 
 }  // namespace
@@ -366,7 +385,8 @@ const char* dateText(DayNumber dayNumber, bool dayFirst) {
     if (century)
         std::snprintf(g_format.dateArea, sizeof g_format.dateArea, "%02d/%02d/%04d", a, b, y);
     else
-        std::snprintf(g_format.dateArea, sizeof g_format.dateArea, "%02d/%02d/%02d", a, b, ((y % 100) + 100) % 100);
+        std::snprintf(g_format.dateArea, sizeof g_format.dateArea, "%02d/%02d/%02d", a, b,
+                      ((y % 100) + 100) % 100);
     return g_format.dateArea;
 }
 
@@ -395,7 +415,8 @@ unsigned parseFunctionLetters(const char*& picture) {
             ++p;
             break;
         }
-        const char* hit = std::strchr(kFunctionLetters, std::toupper(static_cast<unsigned char>(*p)));
+        const char* hit =
+            std::strchr(kFunctionLetters, std::toupper(static_cast<unsigned char>(*p)));
         if (!hit) break;
         flags |= 1u << (hit - kFunctionLetters);
         ++p;

@@ -35,8 +35,8 @@ struct CountedText {
     const char* chars;
 };
 
-constexpr int kDisplayAreaSize = 512;   // the static result area
-constexpr int kMaxPadWidth = 256;       // wider padding of a string: 0x401C
+constexpr int kDisplayAreaSize = 512;  // the static result area
+constexpr int kMaxPadWidth = 256;      // wider padding of a string: 0x401C
 
 // The standard display text of `term`; a width or precision of -1 asks for
 // the value's own.  Raises 0x401C when a string would be padded above 256.

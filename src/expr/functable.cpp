@@ -196,7 +196,7 @@ const char* functionName(int number) {
 
 int lookupFunction(const char* name, int length) {
     if (length < 0) length = static_cast<int>(std::strlen(name));
-    int lo = 0, hi = kRows;   // first entry sorting at or after the name
+    int lo = 0, hi = kRows;  // first entry sorting at or after the name
     while (lo < hi) {
         int mid = (lo + hi) / 2;
         if (compareName(name, length, kFunctions[mid].name) > 0) lo = mid + 1;

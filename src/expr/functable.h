@@ -19,9 +19,9 @@ namespace qb {
 enum ArgArity : std::uint8_t { ArityNone = 0, ArityRequired = 1, ArityOptional = 2 };
 
 struct FunctionSignature {
-    TypeMask result;          // compile-time result types
-    std::uint8_t arity;       // 2 bits per argument
-    TypeMask args[4];         // type mask per argument (Symbol bit: unresolved)
+    TypeMask result;     // compile-time result types
+    std::uint8_t arity;  // 2 bits per argument
+    TypeMask args[4];    // type mask per argument (Symbol bit: unresolved)
 };
 
 inline ArgArity arityOf(const FunctionSignature& s, int i) {
@@ -34,12 +34,12 @@ inline ArgArity arityOf(const FunctionSignature& s, int i) {
 using BuiltinFunction = void (*)(Term* args, int argc);
 
 struct FunctionRow {
-    const char* name;                      // upper case
+    const char* name;  // upper case
     const FunctionSignature* signature;
-    BuiltinFunction body;                  // nullptr: not implemented (0x4010)
+    BuiltinFunction body;  // nullptr: not implemented (0x4010)
 };
 
-extern const int kFunctionCount;   // rows in the table (89)
+extern const int kFunctionCount;  // rows in the table (89)
 
 // The row of function `number`, nullptr outside 0 .. kFunctionCount - 1.
 const FunctionRow* functionRow(int number);

@@ -34,13 +34,13 @@ namespace {
 // when there is none; releaseAllLevels() releases every level and empties
 // the chain.
 struct MvarState {
-    SymbolLevel* current = nullptr;   // the newest level
-    SymbolLevel* publicLevel = nullptr;   // the oldest, public level ("*")
+    SymbolLevel* current = nullptr;      // the newest level
+    SymbolLevel* publicLevel = nullptr;  // the oldest, public level ("*")
     int levelCount = 0;
     // Enumeration state: the level being walked and the index in it.
     SymbolLevel* enumLevel = nullptr;
     std::uint16_t enumIndex = 0;
-    char macroArea[kMacroLineMax + 1];   // expandMacros' result
+    char macroArea[kMacroLineMax + 1];  // expandMacros' result
 };
 MvarState g_mvars;
 
@@ -50,7 +50,7 @@ MvarState g_mvars;
 // the current table's fields on every use.
 
 constexpr int kNameCacheSlots = 64;
-constexpr std::size_t kNameCacheKey = 16;   // longer names are not cached
+constexpr std::size_t kNameCacheKey = 16;  // longer names are not cached
 
 struct NameCacheEntry {
     char key[kNameCacheKey];   // the name, NUL-terminated
@@ -62,7 +62,7 @@ struct NameCacheEntry {
 
 // The name cache's own record: the entries and the epoch they check.
 struct NameCacheState {
-    std::uint32_t varEpoch = 1;   // changes whenever what a plain name finds may change
+    std::uint32_t varEpoch = 1;  // changes whenever what a plain name finds may change
     NameCacheEntry entries[kNameCacheSlots];
 };
 NameCacheState g_names;
@@ -113,7 +113,8 @@ TableHandle* noAliasTable(const char* alias) {
 const FieldDescriptor* noField(TableHandle*, const char*) { return nullptr; }
 const std::uint8_t* noRecord(TableHandle*) { return nullptr; }
 
-const FieldHooks kDefaultHooks = {noCurrentTable, noAliasTable, noField, noRecord, nullptr, nullptr};
+const FieldHooks kDefaultHooks = {noCurrentTable, noAliasTable, noField,
+                                  noRecord,       nullptr,      nullptr};
 
 // The field hooks of the services record, each member defaulted.
 FieldHooks fieldHooks() {
@@ -121,7 +122,8 @@ FieldHooks fieldHooks() {
     return FieldHooks{h.currentTable ? h.currentTable : kDefaultHooks.currentTable,
                       h.aliasTable ? h.aliasTable : kDefaultHooks.aliasTable,
                       h.findFieldIn ? h.findFieldIn : kDefaultHooks.findFieldIn,
-                      h.recordData ? h.recordData : kDefaultHooks.recordData, h.readNamedField,
+                      h.recordData ? h.recordData : kDefaultHooks.recordData,
+                      h.readNamedField,
                       h.bindingEpoch};
 }
 
@@ -176,7 +178,8 @@ Term copySymbol(const Term& source, MemTag tag) {
     Term t = source;
     ArenaPtr<char> name(copyChars(source.name, std::strlen(source.name), tag));
     if (source.subCount > 0) {
-        auto* subs = static_cast<std::int16_t*>(memAllocZero(source.subCount, sizeof(std::int16_t), TagArrays));
+        auto* subs = static_cast<std::int16_t*>(
+            memAllocZero(source.subCount, sizeof(std::int16_t), TagArrays));
         std::memcpy(subs, source.subscripts, source.subCount * sizeof(std::int16_t));
         t.subscripts = subs;
     } else if (source.alias) {
@@ -257,7 +260,8 @@ struct MacroOut {
 const Term* macroVariable(const char* s, std::size_t n) {
     char name[kMacroLineMax + 1];
     if (n > kMacroLineMax) raiseError(kErrStringTooLong);
-    for (std::size_t i = 0; i < n; ++i) name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    for (std::size_t i = 0; i < n; ++i)
+        name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
     name[n] = '\0';
     const Term* v = g_mvars.current ? findVariable(plainName(name)) : nullptr;
     return v && v->type == TermType::Character ? v : nullptr;
@@ -286,7 +290,9 @@ Term* enumSettle() {
         g_mvars.enumLevel = g_mvars.enumLevel->older;
         g_mvars.enumIndex = 0;
     }
-    return g_mvars.enumLevel ? static_cast<Term*>(nameTableDataAt(g_mvars.enumLevel->table, g_mvars.enumIndex)) : nullptr;
+    return g_mvars.enumLevel
+               ? static_cast<Term*>(nameTableDataAt(g_mvars.enumLevel->table, g_mvars.enumIndex))
+               : nullptr;
 }
 
 }  // namespace
@@ -384,7 +390,7 @@ Term* findVariable(const SymbolRef& ref, SymbolLevel* fromLevel, int* countOut) 
             if (countOut) *countOut = ref.subCount;
             return subscriptTerm(v, ref.subCount, ref.subs);
         }
-        SymbolRef target = symbolRefOf(*v);   // a reference variable
+        SymbolRef target = symbolRefOf(*v);  // a reference variable
         if (ref.subCount > 0) {
             if (target.subCount > 0) raiseErrorText(ref.name, kErrParamUsage);
             target.subCount = ref.subCount;
@@ -452,19 +458,14 @@ void copyTermInto(Term* target, const Term& source, MemTag tag) {
 
 void releaseTerm(Term* term) {
     switch (term->type) {
-    case TermType::Character:
-        freeConst(term->chars);
-        break;
+    case TermType::Character: freeConst(term->chars); break;
     case TermType::Symbol:
         freeConst(term->name);
         if (term->subCount > 0) freeConst(term->subscripts);
         else if (term->alias) freeConst(term->alias);
         break;
-    case TermType::Array:
-        releaseElements(term->elements, term->count);
-        break;
-    default:
-        break;
+    case TermType::Array: releaseElements(term->elements, term->count); break;
+    default: break;
     }
     setEmpty(*term);
 }
@@ -546,7 +547,7 @@ static bool fieldEpochNow(std::uint32_t& epoch) {
         return true;
     }
     epoch = 0;
-    return h.currentTable == nullptr;   // the default hooks: never a field
+    return h.currentTable == nullptr;  // the default hooks: never a field
 }
 
 // The variable a plain name finds by the name cache when the cache holds a
@@ -563,8 +564,10 @@ static Term* cachedPlainVariable(const char* name, NameCacheEntry* e) {
 VarRef resolveName(const Term& symbolTerm, bool allowMemvar) {
     if (symbolTerm.type != TermType::Symbol) raiseError(kErrNotSymbol);
     SymbolRef ref = symbolRefOf(symbolTerm);
-    NameCacheEntry* e = allowMemvar && ref.subCount == 0 && !ref.alias ? cacheSlot(ref.name) : nullptr;
-    if (Term* known = cachedPlainVariable(ref.name, e)) return VarRef{VarRef::Memvar, nullptr, nullptr, known};
+    NameCacheEntry* e =
+        allowMemvar && ref.subCount == 0 && !ref.alias ? cacheSlot(ref.name) : nullptr;
+    if (Term* known = cachedPlainVariable(ref.name, e))
+        return VarRef{VarRef::Memvar, nullptr, nullptr, known};
     std::uint32_t fieldEpoch = 0;
     bool epochKept = e && fieldEpochNow(fieldEpoch);
     VarRef out{};

@@ -35,8 +35,8 @@ constexpr int kMaxArrayDims = 7;
 struct SymbolRef {
     const char* name;
     std::uint8_t subCount;
-    const char* alias;            // meaningful when subCount == 0 (nullptr: none)
-    const std::int16_t* subs;     // meaningful when subCount > 0
+    const char* alias;         // meaningful when subCount == 0 (nullptr: none)
+    const std::int16_t* subs;  // meaningful when subCount > 0
 };
 SymbolRef symbolRefOf(const Term& symbol);
 inline SymbolRef plainName(const char* name) { return SymbolRef{name, 0, nullptr, nullptr}; }
@@ -44,7 +44,7 @@ inline SymbolRef plainName(const char* name) { return SymbolRef{name, 0, nullptr
 struct SymbolLevel {
     NameTable* table;
     SymbolLevel* older;
-    const char* tag;              // copy owned by the level; nullptr: none
+    const char* tag;  // copy owned by the level; nullptr: none
 };
 
 // --- levels ----------------------------------------------------------------
@@ -88,15 +88,15 @@ int arrayDepth(const Term& term);
 // --- enumeration (DISPLAY MEMORY) -------------------------------------------
 Term* firstVariable();
 Term* nextVariable();
-const char* currentEnumLevelTag();     // nullptr when finished or untagged
+const char* currentEnumLevelTag();  // nullptr when finished or untagged
 const char* variableNameOf(const Term* variable);
 
 // --- name resolution -------------------------------------------------------
 struct VarRef {
     enum Kind : std::uint8_t { Field, Memvar } kind;
-    TableHandle* table;              // Field: the work area's table
-    const FieldDescriptor* field;    // Field: its descriptor
-    Term* var;                       // Memvar: the variable or element
+    TableHandle* table;            // Field: the work area's table
+    const FieldDescriptor* field;  // Field: its descriptor
+    Term* var;                     // Memvar: the variable or element
 };
 
 // How the table engine answers field questions: services().fields
@@ -116,7 +116,7 @@ void resolveSymbolTerm(Term& symbol);
 void mvarsInit();
 
 // --- macro substitution ------------------------------------------------------
-constexpr int kMacroLineMax = 513;    // characters in a substituted line
+constexpr int kMacroLineMax = 513;  // characters in a substituted line
 // Substitutes "&name" by the value of a Character variable; "&&" ends the
 // line.  The result is left in macroResult() and, if `resultOut` is given,
 // copied there with `tag`.  True when any "&" was followed by a name.
@@ -129,7 +129,7 @@ struct ListingOutput {
     void (*print)(const char* text);
     void (*writeChar)(char c);
     void (*printValue)(const Term& value);
-    void (*pause)(int* counter);   // the pager; nullptr for LIST
+    void (*pause)(int* counter);  // the pager; nullptr for LIST
 };
 // The listing through `out` (resident/displays prints it on the screen).
 void listMemory(const ListingOutput& out);

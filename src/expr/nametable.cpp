@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kHead = 8;
 
 int compareNames(const char* a, const char* b) {
-    return std::strncmp(a, b, kNameCompareMax);   // compares unsigned bytes
+    return std::strncmp(a, b, kNameCompareMax);  // compares unsigned bytes
 }
 
 std::uint16_t loadHost16(const void* p) {
@@ -86,8 +86,7 @@ void* nameTableInsert(NameTable* table, const char* name, std::uint16_t dataSize
     char* entryName = reinterpret_cast<char*>(data + dataSize + 2);
     std::memcpy(entryName, name, nameLen);
 
-    std::memmove(table->names + at + 1, table->names + at,
-                 (table->count - at) * sizeof(char*));
+    std::memmove(table->names + at + 1, table->names + at, (table->count - at) * sizeof(char*));
     table->names[at] = entryName;
     ++table->count;
     return data;
@@ -99,8 +98,7 @@ bool nameTableRemove(NameTable* table, const char* name) {
     if (!found) return false;
     memFree(entryStart(nameTableDataOfName(table->names[at])));
     --table->count;
-    std::memmove(table->names + at, table->names + at + 1,
-                 (table->count - at) * sizeof(char*));
+    std::memmove(table->names + at, table->names + at + 1, (table->count - at) * sizeof(char*));
     return true;
 }
 

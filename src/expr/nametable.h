@@ -23,7 +23,7 @@
 namespace qb {
 
 struct NameTable {
-    char** names;            // sorted references to entry names
+    char** names;  // sorted references to entry names
     std::uint16_t count;
     std::uint16_t capacity;
 };

@@ -54,7 +54,7 @@ const char* slotString(ArgSlots& slots, int k) {
 
 std::int32_t slotInteger(ArgSlots& slots, int k) {
     double v = std::trunc(termNumber(resolveTerm(requiredSlot(slots, k), TermType::Numeric)));
-    if (!(v >= INT32_MIN)) return INT32_MIN;       // also NaN
+    if (!(v >= INT32_MIN)) return INT32_MIN;  // also NaN
     if (v > INT32_MAX) return INT32_MAX;
     return static_cast<std::int32_t>(v);
 }

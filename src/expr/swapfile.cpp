@@ -26,11 +26,11 @@ constexpr std::size_t kPrivateNameSize = 4096;
 // The module's mutable state, one record; closeSwapFile() closes and
 // deletes the file and resets all but the generation count.
 struct SwapState {
-    int fd = -1;                      // the open swap file, -1 none
-    char* openedName = nullptr;       // its full name (arena, "Misc")
-    std::int32_t freeHead = -1;       // first free block, -1 none
-    std::int32_t end = 0;             // file length in use
-    std::uint32_t generation = 0;     // openings so far
+    int fd = -1;                   // the open swap file, -1 none
+    char* openedName = nullptr;    // its full name (arena, "Misc")
+    std::int32_t freeHead = -1;    // first free block, -1 none
+    std::int32_t end = 0;          // file length in use
+    std::uint32_t generation = 0;  // openings so far
 };
 SwapState g_swap;
 
@@ -39,15 +39,19 @@ void requireOpen() {
 }
 
 // What lies beyond the end of the file reads as zeros.
-void readAt(std::int32_t offset, void* data, std::size_t n) { readZeroFilledAt(g_swap.fd, offset, data, n); }
-void writeAt(std::int32_t offset, const void* data, std::size_t n) { writeExactAt(g_swap.fd, offset, data, n); }
+void readAt(std::int32_t offset, void* data, std::size_t n) {
+    readZeroFilledAt(g_swap.fd, offset, data, n);
+}
+void writeAt(std::int32_t offset, const void* data, std::size_t n) {
+    writeExactAt(g_swap.fd, offset, data, n);
+}
 
 // The absolute form of the name of the file just created (its case as on
 // disk); the name as given when that cannot be had.
 char* keepName(const char* name) {
     char path[4096];
     if (!fsResolveExisting(name, path, sizeof path)) return memDup(name, TagMisc);
-    fullPath(path, sizeof path);   // unchanged when it cannot be made absolute
+    fullPath(path, sizeof path);  // unchanged when it cannot be made absolute
     return memDup(path, TagMisc);
 }
 

@@ -34,7 +34,7 @@ bool swapFileOpen();
 // Counts the openings of the swap file: a slot offset is only meaningful in
 // the opening it was allocated in (a closed file's slots are gone).
 std::uint32_t swapFileGeneration();
-const char* swapFileOpenedName();   // nullptr when not open
+const char* swapFileOpenedName();  // nullptr when not open
 std::int32_t swapFileEnd();
 
 }  // namespace qb

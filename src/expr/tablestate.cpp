@@ -20,9 +20,7 @@ bool tableFound() { return hooks().found && hooks().found(); }
 
 const char* tableFileName() { return hooks().fileName ? orEmpty(hooks().fileName()) : ""; }
 
-const char* tableFieldName(int n) {
-    return hooks().fieldName ? orEmpty(hooks().fieldName(n)) : "";
-}
+const char* tableFieldName(int n) { return hooks().fieldName ? orEmpty(hooks().fieldName(n)) : ""; }
 
 const char* tableIndexKey(int slot) {
     return hooks().indexKey ? orEmpty(hooks().indexKey(slot)) : "";

@@ -31,10 +31,10 @@ bool tableBeforeFirst();
 bool tableAfterLast();
 bool tableRecordDeleted();
 bool tableFound();
-const char* tableFileName();              // never nullptr
-const char* tableFieldName(int n);        // never nullptr
-const char* tableIndexKey(int slot);      // never nullptr
-const char* tableIndexFile(int slot);     // never nullptr
+const char* tableFileName();           // never nullptr
+const char* tableFieldName(int n);     // never nullptr
+const char* tableIndexKey(int slot);   // never nullptr
+const char* tableIndexFile(int slot);  // never nullptr
 DayNumber tableLastUpdate();
 std::uint32_t tableRecordCount();
 std::uint32_t tableRecordNumber();

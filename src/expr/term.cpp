@@ -26,8 +26,8 @@ namespace {
 // The module's mutable state, one record: the two services the evaluator
 // and the variable module give the value functions (their setters reset them).
 struct TermHooks {
-    TempAllocator tempAlloc = nullptr;   // temporary space for results
-    NameResolver resolver = nullptr;     // turns a name term into its value
+    TempAllocator tempAlloc = nullptr;  // temporary space for results
+    NameResolver resolver = nullptr;    // turns a name term into its value
 };
 TermHooks g_term;
 
@@ -81,7 +81,7 @@ void setNameResolver(NameResolver resolver) { g_term.resolver = resolver; }
 
 Term& resolveTerm(Term& term, TypeMask mask) {
     if (term.type == TermType::Code) {
-        if (mask & 0x80) return term;   // only a mask naming the code bit
+        if (mask & 0x80) return term;  // only a mask naming the code bit
         raiseError(kErrIncompatible);
     }
     if (typeMatches(term.type, mask & kAnyDataType)) return term;
@@ -90,7 +90,7 @@ Term& resolveTerm(Term& term, TypeMask mask) {
         g_term.resolver(term);
         if (typeMatches(term.type, mask)) return term;
     } else if (term.type == TermType::Array && (mask & typeBit(TermType::Array))) {
-        return term;   // an array already resolved on an earlier check
+        return term;  // an array already resolved on an earlier check
     }
     raiseError(kErrIncompatible);
 }
@@ -255,10 +255,10 @@ Ymd ymdFromDate(DayNumber number) {
     // Days since 1 March 0000, split into 400-year eras of 146097 days.
     long long z = static_cast<long long>(number) - kMarchEpoch;
     long long era = (z >= 0 ? z : z - 146096) / 146097;
-    long long doe = z - era * 146097;                                   // 0..146096
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;   // 0..399
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // 0..365
-    long long mp = (5 * doy + 2) / 153;                                 // 0 = March
+    long long doe = z - era * 146097;                                       // 0..146096
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0..399
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // 0..365
+    long long mp = (5 * doy + 2) / 153;                                     // 0 = March
     long long d = doy - (153 * mp + 2) / 5 + 1;
     long long m = mp < 10 ? mp + 3 : mp - 9;
     long long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
@@ -277,7 +277,8 @@ double splitExponent(double x, int& exponent) {
     auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     if (biased == 0 || biased == 0x7FF) return std::frexp(x, &exponent);
     exponent = biased - 1022;
-    return std::bit_cast<double>((bits & ~(std::uint64_t{0x7FF} << 52)) | (std::uint64_t{1022} << 52));
+    return std::bit_cast<double>((bits & ~(std::uint64_t{0x7FF} << 52)) |
+                                 (std::uint64_t{1022} << 52));
 }
 
 int compareNumbers(double left, double right) {
@@ -309,17 +310,14 @@ int compareCounted(const char* a, int aLength, const char* b, int bLength) {
 
 int compareTerms(Term& left, Term& right, bool exact) {
     switch (right.type) {
-    case TermType::Numeric:
-        return compareNumbers(left.number, right.number);
-    case TermType::Date:
-        return compareDates(left.date, right.date);
+    case TermType::Numeric: return compareNumbers(left.number, right.number);
+    case TermType::Date: return compareDates(left.date, right.date);
     case TermType::Character: {
         if (!exact && left.length > right.length) left.length = right.length;
         int c = compareCounted(left.chars, left.length, right.chars, right.length);
         return c < 0 ? RelLess : (c == 0 ? RelEqual : RelGreater);
     }
-    default:
-        raiseError(kErrComparison);
+    default: raiseError(kErrComparison);
     }
 }
 
@@ -328,10 +326,8 @@ int arraySearch(const Term* elements, std::uint16_t count, const Term& value) {
     case TermType::Numeric:
     case TermType::Date:
     case TermType::Character:
-    case TermType::Logical:
-        break;
-    default:
-        return 0;
+    case TermType::Logical: break;
+    default: return 0;
     }
     for (std::uint16_t i = 0; i < count; ++i) {
         const Term& element = elements[i];
@@ -352,7 +348,7 @@ int arraySearch(const Term* elements, std::uint16_t count, const Term& value) {
 namespace {
 
 char fieldType(const FieldDescriptor& field) {
-    char type = field.type;   // an opened table's descriptors are upper case already
+    char type = field.type;  // an opened table's descriptors are upper case already
     if (type >= 'A' && type <= 'Z') return type;
     return static_cast<char>(std::toupper(static_cast<unsigned char>(type)));
 }
@@ -392,8 +388,8 @@ void requireType(const Term& term, TermType type) {
 // so the one rounding of the division gives the double strtod gives.
 // False for any other form (scanDecimal reads it).
 bool plainDecimal(const char* p, std::size_t n, double& out) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::size_t i = 0;
     while (i < n && p[i] == ' ') ++i;
     bool negative = false;
@@ -416,7 +412,7 @@ bool plainDecimal(const char* p, std::size_t n, double& out) {
     while (i < n && p[i] == ' ') ++i;
     if (i != n) return false;
     if (digits == 0) {
-        out = 0.0;   // blanks, a lone sign or point: no number, as scanDecimal reads it
+        out = 0.0;  // blanks, a lone sign or point: no number, as scanDecimal reads it
         return true;
     }
     double v = static_cast<double>(mantissa) / kPowers[fraction];
@@ -439,10 +435,12 @@ void putText(std::uint8_t* bytes, const FieldDescriptor& field, const char* text
 std::size_t formatFixed(char* text, std::size_t size, double value, int width, int decimals) {
     char digits[320];
     if (std::isfinite(value) && width >= 0 && static_cast<std::size_t>(width) < size) {
-        auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+        auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
+                               decimals);
         if (r.ec == std::errc()) {
             auto n = static_cast<std::size_t>(r.ptr - digits);
-            std::size_t pad = n < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - n : 0;
+            std::size_t pad =
+                n < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - n : 0;
             if (pad + n <= size - 1) {
                 std::memset(text, ' ', pad);
                 std::memcpy(text + pad, digits, n);
@@ -477,18 +475,13 @@ std::size_t formatYmd(char* text, std::size_t size, const Ymd& ymd) {
 void readField(const std::uint8_t* recordData, const FieldDescriptor& field, Term& out) {
     const char* bytes = reinterpret_cast<const char*>(recordData + field.offset);
     switch (fieldType(field)) {
-    case 'C':
-        setStringCounted(out, field.length, bytes);
-        return;
-    case 'D':
-        readDateField(bytes, field, out);
-        return;
+    case 'C': setStringCounted(out, field.length, bytes); return;
+    case 'D': readDateField(bytes, field, out); return;
     case 'L':
-        setLogical(out, field.length > 0 && std::strchr("yYtT", bytes[0]) != nullptr && bytes[0] != '\0');
+        setLogical(
+            out, field.length > 0 && std::strchr("yYtT", bytes[0]) != nullptr && bytes[0] != '\0');
         return;
-    case 'M':
-        setMemo(out);
-        return;
+    case 'M': setMemo(out); return;
     case 'N': {
         double value;
         if (!plainDecimal(bytes, field.length, value)) {
@@ -500,8 +493,7 @@ void readField(const std::uint8_t* recordData, const FieldDescriptor& field, Ter
         setNumberExact(out, value, field.length, field.decimals);
         return;
     }
-    default:
-        raiseError(kErrFieldType);
+    default: raiseError(kErrFieldType);
     }
 }
 
@@ -528,11 +520,11 @@ void writeField(std::uint8_t* recordData, const FieldDescriptor& field, Term& te
         raiseError(kErrIncompatible);
     case 'N': {
         requireType(term, TermType::Numeric);
-        putText(bytes, field, text, formatFixed(text, sizeof text, term.number, field.length, field.decimals));
+        putText(bytes, field, text,
+                formatFixed(text, sizeof text, term.number, field.length, field.decimals));
         return;
     }
-    default:
-        raiseError(kErrFieldType);
+    default: raiseError(kErrFieldType);
     }
 }
 

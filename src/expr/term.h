@@ -50,39 +50,39 @@ using TypeMask = unsigned;
 constexpr TypeMask typeBit(TermType t) { return static_cast<TypeMask>(t); }
 constexpr TypeMask operator|(TermType a, TermType b) { return typeBit(a) | typeBit(b); }
 constexpr TypeMask operator|(TypeMask a, TermType b) { return a | typeBit(b); }
-constexpr TypeMask kAnyDataType = 0x3F;   // Numeric .. Memo
+constexpr TypeMask kAnyDataType = 0x3F;  // Numeric .. Memo
 
 // The letter that names a type where values are listed or asked about
 // (TYPE(), DISPLAY MEMORY): N, D, L, C, M, A, and S for a name; nullptr for
 // Empty and Code terms.  One table in term.cpp.
 const char* typeLetter(TermType type);
 
-using DayNumber = std::int32_t;           // 0 = blank date
+using DayNumber = std::int32_t;  // 0 = blank date
 constexpr DayNumber kBlankDate = 0;
 
 // --- the Term ---------------------------------------------------------------------
 struct Term {
     TermType type;
-    std::uint8_t subCount;          // Symbol: subscripts attached
+    std::uint8_t subCount;  // Symbol: subscripts attached
     union {
-        std::uint16_t length;       // Character
-        std::uint16_t count;        // Array
-        std::uint16_t offset;       // Code: where the block begins
+        std::uint16_t length;  // Character
+        std::uint16_t count;   // Array
+        std::uint16_t offset;  // Code: where the block begins
     };
-    std::int8_t width;              // Numeric
-    std::int8_t decimals;           // Numeric
+    std::int8_t width;     // Numeric
+    std::int8_t decimals;  // Numeric
     union {
-        double number;              // Numeric
-        DayNumber date;             // Date
-        std::uint8_t logical;       // Logical: 1 = .T., 0 = .F.
-        const char* chars;          // Character (not necessarily NUL-terminated)
-        const char* name;           // Symbol: NUL-terminated upper-case name
-        Term* elements;             // Array: `count` Terms, contiguous
-        CodeStream* stream;         // Code
+        double number;         // Numeric
+        DayNumber date;        // Date
+        std::uint8_t logical;  // Logical: 1 = .T., 0 = .F.
+        const char* chars;     // Character (not necessarily NUL-terminated)
+        const char* name;      // Symbol: NUL-terminated upper-case name
+        Term* elements;        // Array: `count` Terms, contiguous
+        CodeStream* stream;    // Code
     };
     union {
-        const char* alias;          // Symbol with subCount 0 (nullptr = none)
-        const std::int16_t* subscripts;   // Symbol with subCount > 0
+        const char* alias;               // Symbol with subCount 0 (nullptr = none)
+        const std::int16_t* subscripts;  // Symbol with subCount > 0
     };
 };
 
@@ -94,7 +94,7 @@ constexpr int kMaxStringLength = 32767;
 // --- hooks filled by other modules ---------------------------------------------------
 // TempSpace allocation (the evaluator's): returns n bytes or raises 0x401D.
 using TempAllocator = char* (*)(std::size_t n);
-void setTempAllocator(TempAllocator alloc);   // nullptr: none (allocation raises 0x401D)
+void setTempAllocator(TempAllocator alloc);  // nullptr: none (allocation raises 0x401D)
 char* termTempAlloc(std::size_t n);
 
 // Symbol resolution (the memory-variable module's): overwrites the symbol
@@ -127,7 +127,7 @@ const char* termSymbolName(Term& term);
 void setEmpty(Term& t);
 void setMemo(Term& t);
 void setLogical(Term& t, bool b);
-void setNumber(Term& t, double value);                 // width 10, decimals 0
+void setNumber(Term& t, double value);  // width 10, decimals 0
 void setNumberExact(Term& t, double value, int width, int decimals);
 void setDate(Term& t, DayNumber day);
 // Reserves length + 1 bytes in TempSpace, stores the closing NUL and returns
@@ -135,16 +135,16 @@ void setDate(Term& t, DayNumber day);
 // 0x401D.
 char* setString(Term& t, int length);
 void setStringCopy(Term& t, int length, const char* chars);
-void setStringFromC(Term& t, const char* text);        // copy into TempSpace
-void setStringRef(Term& t, const char* text);          // reference, no copy
-void setStringCounted(Term& t, int length, const char* chars);   // reference, no copy
+void setStringFromC(Term& t, const char* text);                 // copy into TempSpace
+void setStringRef(Term& t, const char* text);                   // reference, no copy
+void setStringCounted(Term& t, int length, const char* chars);  // reference, no copy
 void setSymbol(Term& t, const char* name, const char* alias = nullptr);
 void setArray(Term& t, Term* elements, std::uint16_t count);
 void setCode(Term& t, CodeStream* stream, std::uint16_t offset);
 
 // --- number width rules ------------------------------------------------------------
-void normaliseStoredWidth(Term& term);   // width rule for stored numbers
-void applyDecimalsSetting(Term& term);   // raise decimals to SET DECIMALS
+void normaliseStoredWidth(Term& term);  // width rule for stored numbers
+void applyDecimalsSetting(Term& term);  // raise decimals to SET DECIMALS
 
 // --- dates -----------------------------------------------------------------------------
 struct Ymd {
@@ -157,11 +157,11 @@ Ymd ymdFromDate(DayNumber day);
 
 // --- comparison ---------------------------------------------------------------------
 enum Relation : int {
-    RelNone = 0,        // blank date against a non-blank one
+    RelNone = 0,  // blank date against a non-blank one
     RelLess = 1,
     RelEqual = 2,
     RelGreater = 4,
-    RelAll = 7,         // blank date against a blank date
+    RelAll = 7,  // blank date against a blank date
 };
 // The right operand's type decides; the left must already be of that type.
 // Numbers compare by mantissa and binary exponent (equal within the
@@ -180,9 +180,9 @@ int arraySearch(const Term* elements, std::uint16_t count, const Term& value);
 
 // --- table fields -----------------------------------------------------------------------
 struct FieldDescriptor {
-    char name[11];          // NUL-terminated, at most 10 characters
-    char type;              // C, N, D, L, M (either case)
-    std::uint16_t offset;   // from the first byte after the deletion flag
+    char name[11];         // NUL-terminated, at most 10 characters
+    char type;             // C, N, D, L, M (either case)
+    std::uint16_t offset;  // from the first byte after the deletion flag
     std::uint8_t length;
     std::uint8_t decimals;
 };

@@ -46,7 +46,8 @@ bool compileOneStatement(std::FILE* source, char* line, CodeStream* statement,
     for (;;) {
         bool tooLong = false;
         if (readLogicalLine(line, kLineBufferSize, source, &tooLong) == 0) return false;
-        result = tooLong ? compileErrorLine(statement, kErrStringTooLong) : compileCommandLine(statement, line, false);
+        result = tooLong ? compileErrorLine(statement, kErrStringTooLong)
+                         : compileCommandLine(statement, line, false);
         if (result != 0) return true;
     }
 }
@@ -98,18 +99,19 @@ void writeBinaryProgram(const char* outputName, const char* sourceName) {
     bool fileClosed = false;
     CatchFrame frame;
     try {
-        const std::uint8_t header[kHeaderSize] = {
-            kBinarySignature & 0xFF, kBinarySignature >> 8, kBinaryVersion & 0xFF, kBinaryVersion >> 8};
+        const std::uint8_t header[kHeaderSize] = {kBinarySignature & 0xFF, kBinarySignature >> 8,
+                                                  kBinaryVersion & 0xFF, kBinaryVersion >> 8};
         writeExact(fd, header, sizeof header);
         stream = createStream(fd, true);
         compileProgramFile(stream, sourceName);
         CodeStream* done = stream;
         stream = nullptr;
-        fileClosed = true;   // release closes the file, also when it fails
+        fileClosed = true;  // release closes the file, also when it fails
         releaseStream(done);
         // An existing output of another letter case is the one replaced.
         char existing[4096];
-        const char* target = fsResolveExisting(outputName, existing, sizeof existing) ? existing : outputName;
+        const char* target =
+            fsResolveExisting(outputName, existing, sizeof existing) ? existing : outputName;
         if (!fsRename(working.c_str(), target)) raiseFileError(outputName);
         frame.pop();
     } catch (Raised& r) {
@@ -139,10 +141,8 @@ CodeStream* loadBinaryProgram(const char* name) {
         frame.pop();
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        if (stream)
-            releaseQuietly(stream);   // closes the file
-        else
-            fsClose(fd);
+        if (stream) releaseQuietly(stream);  // closes the file
+        else fsClose(fd);
         reraise(frame);
     }
     return stream;

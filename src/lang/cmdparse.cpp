@@ -61,7 +61,7 @@ CodeStream* textConstant(int slot, const char* text) {
     if (n > kMaxStringLength) n = kMaxStringLength;
     StreamRef s(createStream(kMemoryStreamHandle, true));
     emitSlotMark(s, slot);
-    unreserve(s, 1);                                   // the trailing END
+    unreserve(s, 1);  // the trailing END
     emitPushCharacter(s, text, static_cast<int>(n));
     emitOp(s, OpEnd);
     return s.take();
@@ -189,7 +189,9 @@ std::uint16_t compileCommandLine(CodeStream* stream, const char* text, bool imme
     return static_cast<std::uint16_t>(0x80 + (cmd.flags & FlagClassMask));
 }
 
-std::uint16_t compileErrorLine(CodeStream* stream, ErrorCode code) { return emitErrorCommand(stream, code, nullptr); }
+std::uint16_t compileErrorLine(CodeStream* stream, ErrorCode code) {
+    return emitErrorCommand(stream, code, nullptr);
+}
 
 void executeCommandText(const char* text, std::uint8_t mask) {
     CodeStream* stream = createStream(kMemoryStreamHandle, true);
@@ -249,12 +251,12 @@ public:
     PlainCommand& operator=(const PlainCommand&) = delete;
 
 private:
-    const ScopeHooks& hooks_;   // the services record lives for the process
+    const ScopeHooks& hooks_;  // the services record lives for the process
     bool flag_ = false;
 };
 
-void runPlainCommand(std::uint8_t command, std::uint16_t flags, std::uint16_t option, ArgSlots& slots,
-                     CommandHandler handler) {
+void runPlainCommand(std::uint8_t command, std::uint16_t flags, std::uint16_t option,
+                     ArgSlots& slots, CommandHandler handler) {
     {
         PlainCommand guard;
         if (handler == nullptr) raiseNotSupported(commandKeyword(command));
@@ -280,11 +282,12 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots) {
     dispatchCommandWith(record, n, slots, handler);
 }
 
-void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots, CommandHandler handler) {
+void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots,
+                         CommandHandler handler) {
     if (n < 1) internalCheck(kErrNull, "cmdparse", __LINE__);
     if (record[0] == CmdDeferred) {
         const char* line = slotText(slots, 0);
-        if (line == nullptr) raiseError(kErrDamagedCode);   // damaged compiled code
+        if (line == nullptr) raiseError(kErrDamagedCode);  // damaged compiled code
         executeCommandText(line, currentFrame()->skipMode);
         return;
     }
@@ -304,7 +307,8 @@ void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots, Com
     state.scopeFlag = scopeHooks().saveFlag();
     CatchFrame frame;
     try {
-        if (flags & FlagScope) state.scope = scopeHooks().build(scopeRequestOf(flags, slots, record));
+        if (flags & FlagScope)
+            state.scope = scopeHooks().build(scopeRequestOf(flags, slots, record));
         if (handler == nullptr) raiseNotSupported(commandKeyword(command));
         handler(flags, option, slots);
     } catch (Raised& r) {

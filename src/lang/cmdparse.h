@@ -44,11 +44,12 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots);
 // As dispatchCommand with `handler` in place of the row's (nullptr: 0x6037
 // with the command's keyword); for dispatchers that stand in front of the
 // table, such as test doubles.
-void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots, CommandHandler handler);
+void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots,
+                         CommandHandler handler);
 
 // Commands in progress (0 at the command loop).
 int commandDepth();
-void resetCommandDepth();          // panic recovery
+void resetCommandDepth();  // panic recovery
 
 // --- record scopes (a hook of the services record) --------------------------------
 // Record scopes.  build() is called for a command whose grammar reached its
@@ -59,14 +60,14 @@ void resetCommandDepth();          // panic recovery
 // a table (flag bit 5).  A null member of the hooks given restores that
 // default.
 struct ScopeRequest {
-    const Term* next;              // slot 4 (NEXT n) or nullptr
-    const Term* recordNumber;      // slot 5 (RECORD n) or nullptr
-    const Term* forCond;           // slot 7 (a Code term) or nullptr
-    const Term* whileCond;         // slot 8 (a Code term) or nullptr
-    bool all, rest;                // flag bits 3, 4
-    bool allByDefault;             // flag bit 8
-    bool worksWithoutTable;        // flag bit 5
-    const std::uint8_t* command;   // the command's 5-byte record (scope owner)
+    const Term* next;             // slot 4 (NEXT n) or nullptr
+    const Term* recordNumber;     // slot 5 (RECORD n) or nullptr
+    const Term* forCond;          // slot 7 (a Code term) or nullptr
+    const Term* whileCond;        // slot 8 (a Code term) or nullptr
+    bool all, rest;               // flag bits 3, 4
+    bool allByDefault;            // flag bit 8
+    bool worksWithoutTable;       // flag bit 5
+    const std::uint8_t* command;  // the command's 5-byte record (scope owner)
 };
 // The hooks are services().scope (core/services.h); the _TRACE hook run
 // after a command started at depth 0 is services().trace.

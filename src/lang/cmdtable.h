@@ -26,16 +26,68 @@ namespace qb {
 // Command numbers: the grammar that matched (1..61), 0 for an error command,
 // 0xFF for a deferred (macro-substituted) program line.
 enum Command : std::uint8_t {
-    CmdError = 0, CmdWait, CmdUse, CmdSuspend, CmdSum, CmdStore, CmdSound,
-    CmdSkip, CmdShow, CmdSet, CmdSelect, CmdSeek, CmdReturn, CmdResume,
-    CmdResident, CmdReplace, CmdRelease, CmdReindex, CmdRecall, CmdRead,
-    CmdQuit, CmdPublic, CmdPrivate, CmdPaste, CmdParameters, CmdOtherwise,
-    CmdOnError, CmdLoop, CmdLocate, CmdList, CmdKeyboard, CmdInput,
-    CmdIndexOn, CmdIf, CmdGoto, CmdGo, CmdFind, CmdFile, CmdExit, CmdEndif,
-    CmdEnddo, CmdEndcase, CmdElse, CmdDo, CmdDisplay, CmdDir, CmdDelete,
-    CmdCount, CmdContinue, CmdCompile, CmdCommand, CmdClose, CmdClear,
-    CmdCase, CmdCancel, CmdAverage, CmdAppend, CmdAccept, CmdAt,
-    CmdPrintSameLine, CmdPrint, CmdName,            // 59 "??", 60 "?", 61
+    CmdError = 0,
+    CmdWait,
+    CmdUse,
+    CmdSuspend,
+    CmdSum,
+    CmdStore,
+    CmdSound,
+    CmdSkip,
+    CmdShow,
+    CmdSet,
+    CmdSelect,
+    CmdSeek,
+    CmdReturn,
+    CmdResume,
+    CmdResident,
+    CmdReplace,
+    CmdRelease,
+    CmdReindex,
+    CmdRecall,
+    CmdRead,
+    CmdQuit,
+    CmdPublic,
+    CmdPrivate,
+    CmdPaste,
+    CmdParameters,
+    CmdOtherwise,
+    CmdOnError,
+    CmdLoop,
+    CmdLocate,
+    CmdList,
+    CmdKeyboard,
+    CmdInput,
+    CmdIndexOn,
+    CmdIf,
+    CmdGoto,
+    CmdGo,
+    CmdFind,
+    CmdFile,
+    CmdExit,
+    CmdEndif,
+    CmdEnddo,
+    CmdEndcase,
+    CmdElse,
+    CmdDo,
+    CmdDisplay,
+    CmdDir,
+    CmdDelete,
+    CmdCount,
+    CmdContinue,
+    CmdCompile,
+    CmdCommand,
+    CmdClose,
+    CmdClear,
+    CmdCase,
+    CmdCancel,
+    CmdAverage,
+    CmdAppend,
+    CmdAccept,
+    CmdAt,
+    CmdPrintSameLine,
+    CmdPrint,
+    CmdName,  // 59 "??", 60 "?", 61
     CmdDeferred = 0xFF,
 };
 constexpr int kCommandCount = 61;
@@ -47,18 +99,18 @@ constexpr int kCommandCount = 61;
 // against the built grammars.
 enum CommandProperty : std::uint8_t {
     PropNone = 0,
-    PropLoop = 0x01,      // DO WHILE, ENDDO
-    PropIf = 0x02,        // IF, ELSE, ENDIF
-    PropCase = 0x04,      // DO CASE, CASE, OTHERWISE, ENDCASE
-    PropScope = 0x08,     // takes a record scope
+    PropLoop = 0x01,   // DO WHILE, ENDDO
+    PropIf = 0x02,     // IF, ELSE, ENDIF
+    PropCase = 0x04,   // DO CASE, CASE, OTHERWISE, ENDCASE
+    PropScope = 0x08,  // takes a record scope
 };
 
 struct CommandRow {
-    std::uint8_t number;          // the parsed command number (a stored contract)
-    const char* keyword;          // for messages: "USE", "?", "=" for 61
-    const char* grammar;          // readable notation; nullptr only for row 0
-    CommandHandler handler;       // nullptr: raises 0x6037 with the keyword
-    std::uint8_t properties;      // CommandProperty bits
+    std::uint8_t number;      // the parsed command number (a stored contract)
+    const char* keyword;      // for messages: "USE", "?", "=" for 61
+    const char* grammar;      // readable notation; nullptr only for row 0
+    CommandHandler handler;   // nullptr: raises 0x6037 with the keyword
+    std::uint8_t properties;  // CommandProperty bits
 };
 
 // Row `number` (0..61); internalCheck outside.

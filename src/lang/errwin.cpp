@@ -100,10 +100,8 @@ void writeLog(const char* logName, ErrorCode code, const ProgramFrame* program) 
     std::FILE* log = fsAppendStream(name);
     if (!log) return;
     std::fprintf(log, "----------\nProgram: %s    ", currentProgramName());
-    if (code == kErrNull)
-        std::fputs("Normal Completion\n", log);
-    else
-        std::fprintf(log, "Terminated with error: \"%s\"\n", messageText(code));
+    if (code == kErrNull) std::fputs("Normal Completion\n", log);
+    else std::fprintf(log, "Terminated with error: \"%s\"\n", messageText(code));
     std::fputs("\nChange summary:\n\n", log);
     for (const ChangeRecord* r = program->changes; r; r = r->next)
         std::fprintf(log, "L%-4d:%s\n", r->lineNumber, r->text);

@@ -25,7 +25,7 @@ struct CodeStream;
 struct ProgramFrame;
 
 struct ChangeRecord {
-    ChangeRecord* next;          // the record made before this one
+    ChangeRecord* next;  // the record made before this one
     char* text;
     CodeStream* code;
     std::uint16_t lineNumber;

@@ -41,18 +41,18 @@ constexpr char kScopeGrammar[] =
 
 // Sub-grammars 0x80..0x8B; 0x88 and 0x8A are made from SET's option rows.
 constexpr const char* kSubNotation[kSubGrammarLast - kSubGrammarFirst + 1] = {
-    kPromptTargetGrammar,       // 80 prompt and target of ACCEPT, INPUT
-    kSumTargetsGrammar,         // 81 SUM, AVERAGE: fields, targets, scope
-    kFileSizesGrammar,          // 82 FILE READ and WRITE data sizes
-    kListTargetGrammar,         // 83 LIST and DISPLAY targets
-    kProgramArgsGrammar,        // 84 DO program, synonym call
-    kGoTargetGrammar,           // 85 GO, GOTO
-    kHotKeyNameGrammar,         // 86 hot-key names
-    kOnOffGrammar,              // 87 ON/OFF
-    nullptr,                    // 88 SET option ON/OFF (setFlagsNotation)
-    kScopeGrammar,              // 89 record scope clauses
-    nullptr,                    // 8A SET forms with values (setFormsNotation)
-    kWindowPlacementGrammar,    // 8B SET WINDOW size and position
+    kPromptTargetGrammar,     // 80 prompt and target of ACCEPT, INPUT
+    kSumTargetsGrammar,       // 81 SUM, AVERAGE: fields, targets, scope
+    kFileSizesGrammar,        // 82 FILE READ and WRITE data sizes
+    kListTargetGrammar,       // 83 LIST and DISPLAY targets
+    kProgramArgsGrammar,      // 84 DO program, synonym call
+    kGoTargetGrammar,         // 85 GO, GOTO
+    kHotKeyNameGrammar,       // 86 hot-key names
+    kOnOffGrammar,            // 87 ON/OFF
+    nullptr,                  // 88 SET option ON/OFF (setFlagsNotation)
+    kScopeGrammar,            // 89 record scope clauses
+    nullptr,                  // 8A SET forms with values (setFormsNotation)
+    kWindowPlacementGrammar,  // 8B SET WINDOW size and position
 };
 
 // --- the builder ----------------------------------------------------------------
@@ -70,7 +70,11 @@ public:
     }
 
 private:
-    struct Open { char kind; int lenPos; int altPos; };
+    struct Open {
+        char kind;
+        int lenPos;
+        int altPos;
+    };
 
     static void check(bool ok, int line) {
         if (!ok) internalCheck(kErrNull, "grammar", line);
@@ -79,7 +83,9 @@ private:
         check(n_ < size_, __LINE__);
         out_[n_++] = static_cast<std::uint8_t>(b);
     }
-    void skipSpace() { while (*p_ == ' ') ++p_; }
+    void skipSpace() {
+        while (*p_ == ' ') ++p_;
+    }
     int number() {
         check(*p_ >= '0' && *p_ <= '9', __LINE__);
         int v = 0;
@@ -101,18 +107,26 @@ private:
         case '|': nextAlternative(); break;
         case ']': close('['); break;
         case '}': close('{'); break;
-        case '!': put('%'); put('!'); break;
-        case '~': put('%'); put('~'); break;
+        case '!':
+            put('%');
+            put('!');
+            break;
+        case '~':
+            put('%');
+            put('~');
+            break;
         case '#': {
             int n = number();
             check(n < 255, __LINE__);
-            put(4); put(n + 1);
+            put(4);
+            put(n + 1);
             break;
         }
         case '+': {
             int b = number();
             check(b < 16, __LINE__);
-            put(3); put('@' + b);
+            put(3);
+            put('@' + b);
             break;
         }
         case '<': {
@@ -123,9 +137,7 @@ private:
             put(call);
             break;
         }
-        default:
-            --p_;
-            argument();
+        default: --p_; argument();
         }
     }
 
@@ -133,7 +145,8 @@ private:
         for (; *p_ != '"'; ++p_) {
             unsigned char ch = static_cast<unsigned char>(*p_);
             check(ch >= 0x20 && ch < 0x7F && std::strchr("%[]{|}", ch) == nullptr &&
-                      !(ch >= 'a' && ch <= 'z'), __LINE__);
+                      !(ch >= 'a' && ch <= 'z'),
+                  __LINE__);
             put(ch);
         }
         ++p_;
@@ -166,9 +179,13 @@ private:
         Open& o = stack_[depth_++];
         o.kind = kind;
         o.lenPos = n_;
-        put(0); put(0);
+        put(0);
+        put(0);
         o.altPos = -1;
-        if (kind == '{') { o.altPos = n_; put(0); }
+        if (kind == '{') {
+            o.altPos = n_;
+            put(0);
+        }
     }
     void nextAlternative() {
         check(depth_ > 0 && stack_[depth_ - 1].kind == '{', __LINE__);
@@ -231,18 +248,16 @@ bool isTextLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= '
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 struct Group {
-    std::uint8_t kind;              // '[' or '{'
-    const std::uint8_t* lenPos;     // the L L field
-    const std::uint8_t* alt;        // choice: the current alternative's length byte
+    std::uint8_t kind;           // '[' or '{'
+    const std::uint8_t* lenPos;  // the L L field
+    const std::uint8_t* alt;     // choice: the current alternative's length byte
     const char* restart;
-    const char* iterationStart;     // choice: where the current repetition began
+    const char* iterationStart;  // choice: where the current repetition began
     bool matchedOnce;
-    std::uint8_t calls;             // call-stack height when opened
+    std::uint8_t calls;  // call-stack height when opened
 };
 
-const std::uint8_t* groupEnd(const Group& g) {
-    return g.lenPos + getLe16(g.lenPos);
-}
+const std::uint8_t* groupEnd(const Group& g) { return g.lenPos + getLe16(g.lenPos); }
 
 class Matcher {
 public:
@@ -293,15 +308,16 @@ Matcher::Step Matcher::step() {
     if (!isGrammarLetter(b)) letters_ = 0;
     switch (b) {
     case 0:
-        if (ncalls_ > 0) { g_ = calls_[--ncalls_]; return Step::Next; }
+        if (ncalls_ > 0) {
+            g_ = calls_[--ncalls_];
+            return Step::Next;
+        }
         if (*t_) raiseError(kErrUnrecognizedElement);
         return Step::Done;
     case 3:
         cmd_.flags = static_cast<std::uint16_t>(cmd_.flags | (1u << ((*g_++ - '@') & 15)));
         return Step::Next;
-    case 4:
-        cmd_.option = static_cast<std::uint16_t>(*g_++ - 1);
-        return Step::Next;
+    case 4: cmd_.option = static_cast<std::uint16_t>(*g_++ - 1); return Step::Next;
     case '%': {
         std::uint8_t c = *g_++;
         if (c == '!') endInnermostGroup();
@@ -309,20 +325,12 @@ Matcher::Step Matcher::step() {
         return Step::Next;
     }
     case '[':
-    case '{':
-        openGroup(b);
-        return Step::Next;
+    case '{': openGroup(b); return Step::Next;
     case '|':
-    case '}':
-        alternativeMatched();
-        return Step::Next;
-    case ']':
-        --ngroups_;
-        return Step::Next;
-    case ' ':
-        return blank();
-    default:
-        break;
+    case '}': alternativeMatched(); return Step::Next;
+    case ']': --ngroups_; return Step::Next;
+    case ' ': return blank();
+    default: break;
     }
     if (b >= kSubGrammarFirst && b <= kSubGrammarLast) {
         if (ncalls_ == kMaxPendingCalls) internalCheck(kErrNull, "cmdparse", __LINE__);
@@ -342,7 +350,7 @@ Matcher::Step Matcher::literal(std::uint8_t b) {
         return Step::Next;
     }
     if (isGrammarLetter(b) && letters_ >= 4 && !isTextLetter(*t_)) {
-        while (isGrammarLetter(*g_)) ++g_;     // an abbreviated keyword
+        while (isGrammarLetter(*g_)) ++g_;  // an abbreviated keyword
         return Step::Next;
     }
     return committed_ ? Step::Mismatch : Step::Fail;
@@ -377,7 +385,10 @@ void Matcher::openGroup(std::uint8_t kind) {
     grp.lenPos = g_;
     g_ += 2;
     grp.alt = nullptr;
-    if (kind == '{') { grp.alt = g_; ++g_; }
+    if (kind == '{') {
+        grp.alt = g_;
+        ++g_;
+    }
     grp.restart = t_;
     grp.iterationStart = t_;
     grp.matchedOnce = false;
@@ -458,7 +469,8 @@ bool decodeArgument(std::uint8_t kind, std::uint8_t letter, GrammarArg& out) {
     }
     out.kind = kind;
     switch (kind) {
-    case 1: case 8: out.way = ArgWay::Name; break;
+    case 1:
+    case 8: out.way = ArgWay::Name; break;
     case 9: out.way = ArgWay::Word; break;
     case 10: out.way = ArgWay::Rest; break;
     default: out.way = ArgWay::Expression; break;
@@ -482,14 +494,16 @@ const std::uint8_t* commandGrammar(int number) {
 }
 
 const char* subGrammarNotation(int number) {
-    if (number < kSubGrammarFirst || number > kSubGrammarLast) internalCheck(kErrNull, "cmdparse", __LINE__);
+    if (number < kSubGrammarFirst || number > kSubGrammarLast)
+        internalCheck(kErrNull, "cmdparse", __LINE__);
     if (number == 0x88) return setFlagsNotation();
     if (number == 0x8A) return setFormsNotation();
     return kSubNotation[number - kSubGrammarFirst];
 }
 
 const std::uint8_t* subGrammar(int number) {
-    if (number < kSubGrammarFirst || number > kSubGrammarLast) internalCheck(kErrNull, "cmdparse", __LINE__);
+    if (number < kSubGrammarFirst || number > kSubGrammarLast)
+        internalCheck(kErrNull, "cmdparse", __LINE__);
     return tables().sub[number - kSubGrammarFirst];
 }
 

@@ -46,10 +46,15 @@ constexpr int kMaxPendingCalls = 10;
 // modifier words of a hot-key name (resident/rescmds.h) and bits 12-15 are
 // each command's own (named next to its grammar).
 enum CommandFlag : std::uint16_t {
-    FlagLoop = 0x0001, FlagIf = 0x0002, FlagCase = 0x0004,
+    FlagLoop = 0x0001,
+    FlagIf = 0x0002,
+    FlagCase = 0x0004,
     FlagClassMask = 0x0007,
-    FlagAll = 0x0008, FlagRest = 0x0010, FlagNoTable = 0x0020,
-    FlagScope = 0x0040, FlagOn = 0x0080,
+    FlagAll = 0x0008,
+    FlagRest = 0x0010,
+    FlagNoTable = 0x0020,
+    FlagScope = 0x0040,
+    FlagOn = 0x0080,
     FlagAllByDefault = 0x0100,
 };
 
@@ -69,9 +74,9 @@ enum class ArgWay : std::uint8_t {
 
 struct GrammarArg {
     std::uint8_t kind;
-    std::uint8_t slot;           // 0..8
-    bool list;                   // slot letters 'I'..'P'
-    bool keepText;               // 'P'
+    std::uint8_t slot;  // 0..8
+    bool list;          // slot letters 'I'..'P'
+    bool keepText;      // 'P'
     ArgWay way;
     std::uint16_t compileFlags;  // the expression compiler's flags
 };
@@ -107,8 +112,8 @@ int buildGrammar(const char* notation, std::uint8_t* out, int size);
 // in place (failed attempts leave what they set).  Returns false when the
 // grammar does not apply; raises 0x6003 when a committed grammar cannot be
 // matched and 0x6004 when text is left after a complete match.
-bool matchGrammar(const std::uint8_t* grammar, const char* text,
-                  ParsedCommand& cmd, ArgumentTaker& taker);
+bool matchGrammar(const std::uint8_t* grammar, const char* text, ParsedCommand& cmd,
+                  ArgumentTaker& taker);
 
 // Tries grammars 1..61 in order; true with cmd.command set on a match.
 bool parseCommand(const char* text, ParsedCommand& cmd, ArgumentTaker& taker);

@@ -18,10 +18,22 @@ void listOrDisplay(bool paged, std::uint16_t flags, std::uint16_t option, ArgSlo
     switch (option) {
     case ListStructure: listStructure(paged); return;
     case ListRecords: listRecords(paged, (flags & kListOff) != 0, slots, kListFieldsSlot); return;
-    case ListMemory: useOutputWindow(); listMemory(paged); return;
-    case ListStatus: useOutputWindow(); listStatus(paged); return;
-    case ListHotKeys: useOutputWindow(); listHotKeys(paged); return;
-    case ListKeys: useOutputWindow(); listKeys(paged); return;
+    case ListMemory:
+        useOutputWindow();
+        listMemory(paged);
+        return;
+    case ListStatus:
+        useOutputWindow();
+        listStatus(paged);
+        return;
+    case ListHotKeys:
+        useOutputWindow();
+        listHotKeys(paged);
+        return;
+    case ListKeys:
+        useOutputWindow();
+        listKeys(paged);
+        return;
     default: raiseError(kErrNoTable);
     }
 }

@@ -17,9 +17,14 @@ inline constexpr char kListTargetGrammar[] =
     R"({ "MEMORY " #0 ! | "STATUS " #1 ! | "STRUCTURE " #2 ! | "HOTKEYS " #4 ! | "KEYS " #5 !)"
     R"( | [ { "OFF " +12 | <89> | 7:6P } ] #3 ! })";
 enum ListOption : std::uint16_t {
-    ListMemory = 0, ListStatus = 1, ListStructure = 2, ListRecords = 3, ListHotKeys = 4, ListKeys = 5,
+    ListMemory = 0,
+    ListStatus = 1,
+    ListStructure = 2,
+    ListRecords = 3,
+    ListHotKeys = 4,
+    ListKeys = 5,
 };
-constexpr std::uint16_t kListOff = flagBit(12);     // records without record numbers
+constexpr std::uint16_t kListOff = flagBit(12);  // records without record numbers
 constexpr int kListFieldsSlot = 6;
 
 inline constexpr char kListGrammar[] = R"("LIST " +8 <83>)";

@@ -50,15 +50,15 @@ constexpr std::uint8_t kSkipLoop = 1, kSkipIf = 2, kSkipCase = 4;
 // running programs and the block nesting (panic recovery, after their frames
 // were unwound); the last error and its message stay for ERROR()/MESSAGE().
 struct ProgramState {
-    ProgramFrame* current = nullptr;           // the innermost running program
-    int depth = 0;                             // programs running
-    char name[kProgramNameMax + 1] = "";       // PROGRAM()'s name
+    ProgramFrame* current = nullptr;      // the innermost running program
+    int depth = 0;                        // programs running
+    char name[kProgramNameMax + 1] = "";  // PROGRAM()'s name
 
     // Block statements open in the statement being compiled.
     std::uint16_t loopNest = 0;
     std::uint16_t ifNest = 0;
     std::uint16_t caseNest = 0;
-    bool caseTaken = false;                    // a CASE branch of the DO CASE ran
+    bool caseTaken = false;  // a CASE branch of the DO CASE ran
 
     ErrorCode lastError = 0;                   // ERROR()
     char lastMessage[kErrorTextMax + 1] = "";  // MESSAGE()
@@ -100,7 +100,8 @@ void programStartCheck() {
 // --- frames -----------------------------------------------------------------------
 
 ProgramFrame* newFrame(std::FILE* source) {
-    ArenaPtr<ProgramFrame> owned(static_cast<ProgramFrame*>(memAllocZero(1, sizeof(ProgramFrame), TagProg)));
+    ArenaPtr<ProgramFrame> owned(
+        static_cast<ProgramFrame*>(memAllocZero(1, sizeof(ProgramFrame), TagProg)));
     owned->blocks = static_cast<BlockEntry*>(memAllocZero(kMaxBlocks, sizeof(BlockEntry), TagProg));
     ProgramFrame* p = owned.release();
     p->source = source;
@@ -180,7 +181,7 @@ void runProgram(std::FILE* source, CodeStream* compiled, const Term* values, con
     CatchFrame frame;
     try {
         state.frame = newFrame(source);
-        source = nullptr;   // the frame owns it now
+        source = nullptr;  // the frame owns it now
         g_program.current = state.frame;
         pushLevel(g_program.name);
         state.levelOpen = true;
@@ -253,7 +254,7 @@ std::uint16_t readStatement(ProgramFrame* p, char* line, CodeStream* statement, 
 // Appends the limit statement (see program.h) at the end of the code, for
 // the line at `position` ending at line number linesRead.
 void appendLimitStatement(ProgramFrame* p, long position) {
-    p->overflowAt = static_cast<std::uint16_t>(streamLength(p->code) - 1);   // the END's place
+    p->overflowAt = static_cast<std::uint16_t>(streamLength(p->code) - 1);  // the END's place
     emitXsegStatement(p->code, FlagClassMask, static_cast<std::uint32_t>(position), p->linesRead);
     const std::uint8_t record[5] = {CmdError, kErrNoMemory & 0xFF, kErrNoMemory >> 8, 0, 0};
     emitCommand(p->code, 5, record);
@@ -284,8 +285,9 @@ bool nextLimitLine(ProgramFrame* p) {
 // other failure (no swap file, a full swap device) the code also goes back
 // to the statements before, so it always ends with an END after whole
 // statements.
-bool appendStatement(ProgramFrame* p, CodeStream* statement, std::uint16_t compiled, long position) {
-    auto end = static_cast<std::uint16_t>(streamLength(p->code) - 1);   // the trailing END
+bool appendStatement(ProgramFrame* p, CodeStream* statement, std::uint16_t compiled,
+                     long position) {
+    auto end = static_cast<std::uint16_t>(streamLength(p->code) - 1);  // the trailing END
     if (std::uint32_t(end) + 1 + kXsegOperandBytes + streamLength(statement) > kProgramCodeLimit)
         return false;
     bool fits = true;
@@ -302,7 +304,7 @@ bool appendStatement(ProgramFrame* p, CodeStream* statement, std::uint16_t compi
         truncateStream(p->code, end);
         emitOp(p->code, opByte(OpEnd));
         if (frame.code() != kErrNoMemory) reraise(frame);
-        return false;   // the 16-bit stream itself is full
+        return false;  // the 16-bit stream itself is full
     }
     if (!fits) {
         truncateStream(p->code, end);
@@ -552,7 +554,7 @@ int readLogicalLine(char* buffer, int size, std::FILE* file, bool* tooLong) {
     // The line does not fit: the rest of it (and of its continuation) is
     // read and dropped, so no part of it is taken as a line of its own.
     for (;;) {
-        if (size - at < 2) {   // a continuation with no room left
+        if (size - at < 2) {  // a continuation with no room left
             lines += skipContinuation(file);
             if (tooLong) *tooLong = true;
             break;
@@ -580,7 +582,7 @@ int readLogicalLine(char* buffer, int size, std::FILE* file, bool* tooLong) {
                 c = std::fgetc(file);
                 if (c != '\n') {
                     if (c != EOF) std::ungetc(c, file);
-                    c = 'x';   // a CR inside the line: it goes on
+                    c = 'x';  // a CR inside the line: it goes on
                 }
             }
             if (c == 26) std::fseek(file, 0, SEEK_END);
@@ -660,7 +662,8 @@ const Term* withValues(ArgSlots& slots, int k) {
     Term* first = slotTerm(slots, k);
     if (!first) return nullptr;
     int n = slotListCount(slots, k);
-    if (first + n >= evalStackEnd() || first[n].type != TermType::Empty) raiseError(kErrDamagedCode);
+    if (first + n >= evalStackEnd() || first[n].type != TermType::Empty)
+        raiseError(kErrDamagedCode);
     return first;
 }
 

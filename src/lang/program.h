@@ -79,26 +79,26 @@ constexpr std::uint16_t kProgramCodeReserve = 32;
 constexpr std::uint16_t kProgramCodeLimit = 0xFFFF - kProgramCodeReserve;
 
 struct BlockEntry {
-    std::uint16_t flags;      // flag word of the opening statement (class bits 0-2)
-    std::uint16_t offset;     // its header's offset in the code stream
+    std::uint16_t flags;   // flag word of the opening statement (class bits 0-2)
+    std::uint16_t offset;  // its header's offset in the code stream
 };
 
 struct ProgramFrame {
-    std::FILE* source;           // the open .PRG file; nullptr when compiled
+    std::FILE* source;  // the open .PRG file; nullptr when compiled
     CodeStream* code;
-    ChangeRecord* changes;       // newest first
-    BlockEntry* blocks;          // kMaxBlocks entries ("Prog")
+    ChangeRecord* changes;  // newest first
+    BlockEntry* blocks;     // kMaxBlocks entries ("Prog")
     std::uint16_t blockDepth;
-    std::uint16_t linesRead;     // physical lines read so far
-    Term* parameters;            // WITH values ending with an Empty term, or nullptr
+    std::uint16_t linesRead;  // physical lines read so far
+    Term* parameters;         // WITH values ending with an Empty term, or nullptr
     ProgramFrame* parent;
-    std::int32_t stepPosition;   // offset of the statement last stopped by SET STEP, -1
-    char* errorCommand;          // ON ERROR command in force, or nullptr
+    std::int32_t stepPosition;  // offset of the statement last stopped by SET STEP, -1
+    char* errorCommand;         // ON ERROR command in force, or nullptr
     std::uint8_t errorCommandOwned;
-    std::uint8_t codeFull;       // the code reached kProgramCodeLimit (below)
-    std::uint16_t overflowAt;    // then: offset of the statement that stands in
-                                 // for every statement after the limit
-    std::uint8_t endReported;    // the open-block report at the end was cancelled
+    std::uint8_t codeFull;     // the code reached kProgramCodeLimit (below)
+    std::uint16_t overflowAt;  // then: offset of the statement that stands in
+                               // for every statement after the limit
+    std::uint8_t endReported;  // the open-block report at the end was cancelled
 };
 
 // --- running -------------------------------------------------------------------
@@ -154,9 +154,9 @@ private:
 };
 
 // --- state ---------------------------------------------------------------------
-ProgramFrame* currentProgram();          // nullptr at the command window
-int programDepth();                      // PROCLEVEL
-const char* currentProgramName();        // PROCNAME; "" when none
+ProgramFrame* currentProgram();    // nullptr at the command window
+int programDepth();                // PROCLEVEL
+const char* currentProgramName();  // PROCNAME; "" when none
 
 // ERROR() and MESSAGE(): the code and message text of the last error that
 // went to an ON ERROR command (0 and "" before any).
@@ -181,7 +181,7 @@ inline constexpr char kDoGrammar[] =
     R"("DO " { "WHILE " 5:6 #1 +0 ! | "CASE " #3 +2 ! | 9:0 <84> #2 ! })";
 enum DoOption : std::uint16_t { DoWhile = 1, DoProgram = 2, DoCase = 3 };
 constexpr int kDoProgramSlot = 0;
-constexpr int kConditionSlot = 6;          // DO WHILE, IF, CASE
+constexpr int kConditionSlot = 6;  // DO WHILE, IF, CASE
 
 inline constexpr char kIfGrammar[] = R"("IF " 5:6 +1)";
 inline constexpr char kElseGrammar[] = R"("ELSE " +1)";
@@ -201,7 +201,7 @@ inline constexpr char kOnErrorGrammar[] = R"("ON ERROR " [ 10:0 ])";
 constexpr int kOnErrorCommandSlot = 0;
 
 // --- command handlers ------------------------------------------------------------
-void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);   // 43
+void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);  // 43
 void ifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void elseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void endifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);

@@ -40,8 +40,8 @@ struct SetFlagEffect {
     void (*apply)(bool on);
 };
 constexpr SetFlagEffect kFlagEffects[] = {
-    {SetExact, setExactKeys},          // the database engine is told at once
-    {SetStatus, setStatusCommand},     // brings the output window up as well
+    {SetExact, setExactKeys},       // the database engine is told at once
+    {SetStatus, setStatusCommand},  // brings the output window up as well
 };
 
 void setFlag(int option, bool on) {
@@ -66,7 +66,6 @@ void setDecimals(std::uint16_t, std::uint16_t, ArgSlots& slots) {
 }
 
 void unsupported(std::uint16_t, std::uint16_t, ArgSlots&) { raiseError(kErrUnsupportedSet); }
-
 
 // The list is kept with ";" between its elements (a "," is taken as one).
 void setPath(std::uint16_t, std::uint16_t, ArgSlots& slots) {
@@ -191,6 +190,5 @@ const char* setFormsNotation() {
     static const std::string notation = makeFormsNotation();
     return notation.c_str();
 }
-
 
 }  // namespace qb

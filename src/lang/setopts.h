@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "db/index.h"   // setExactKeys / exactKeys: the engine's copy of SET EXACT
+#include "db/index.h"  // setExactKeys / exactKeys: the engine's copy of SET EXACT
 #include "expr/slots.h"
 
 namespace qb {
@@ -23,10 +23,25 @@ inline constexpr char kSetGrammar[] = R"("SET " { <88> ! | <8A> ! })";
 
 // Option numbers of the SET ... TO forms (a stored contract).
 enum SetToOption : int {
-    SetToDecimals = 64, SetToFields, SetToFormat, SetToIndex, SetToPath,
-    SetToProcedure, SetToPasteDelay, SetToHotKey, SetToWindow, SetToFilter,
-    SetToOrder = 75, SetToSynonym, SetToKey, SetToMessage, SetToColor,
-    SetToLogFile, SetToProgBuffers, SetToFileBuffers, SetToSwapFile,
+    SetToDecimals = 64,
+    SetToFields,
+    SetToFormat,
+    SetToIndex,
+    SetToPath,
+    SetToProcedure,
+    SetToPasteDelay,
+    SetToHotKey,
+    SetToWindow,
+    SetToFilter,
+    SetToOrder = 75,
+    SetToSynonym,
+    SetToKey,
+    SetToMessage,
+    SetToColor,
+    SetToLogFile,
+    SetToProgBuffers,
+    SetToFileBuffers,
+    SetToSwapFile,
     SetToIntBuffer,
 };
 constexpr int kSetToFirst = 64;
@@ -34,9 +49,9 @@ constexpr int kSetToLast = 84;
 
 // A SET form with a value: one alternative of sub-grammar 0x8A.
 struct SetFormRow {
-    int option;               // the option its notation sets (#n)
-    const char* form;         // its notation, without the closing "!"
-    CommandHandler handler;   // nullptr: the form sets an ON/OFF option (SET KEYS)
+    int option;              // the option its notation sets (#n)
+    const char* form;        // its notation, without the closing "!"
+    CommandHandler handler;  // nullptr: the form sets an ON/OFF option (SET KEYS)
 };
 
 // The rows in the order they are tried, and their number.
@@ -49,6 +64,5 @@ const char* setFormsNotation();
 
 // The handler of grammar 9.
 void setCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
-
 
 }  // namespace qb

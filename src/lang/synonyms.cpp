@@ -34,9 +34,9 @@ const char* const kHookNames[kHookCount] = {"_TRACE", "_PROMPT", "_APPEND", "_IN
 // The module's mutable state, one record; clearSynonyms() releases the
 // table and resets the rest but the prompt flag, which its PromptRun owns.
 struct SynonymState {
-    NameTable* table = nullptr;                // name -> SynonymEntry (arena)
-    SynonymEntry* hooks[kHookCount] = {};      // the entries of the hook names
-    bool tracing = false;                      // the _TRACE program is running
+    NameTable* table = nullptr;            // name -> SynonymEntry (arena)
+    SynonymEntry* hooks[kHookCount] = {};  // the entries of the hook names
+    bool tracing = false;                  // the _TRACE program is running
     // True while the _PROMPT program runs (the trace hook stays quiet then
     // unless SET TRACEPROMPT is ON).
     bool inPrompt = false;
@@ -47,7 +47,8 @@ SynonymState g_synonyms;
 struct UpperName {
     char* text;
     explicit UpperName(const char* name) : text(memDup(name, TagTemp)) {
-        for (char* c = text; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        for (char* c = text; *c; ++c)
+            *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     }
     ~UpperName() { memFree(text); }
     UpperName(const UpperName&) = delete;
@@ -81,7 +82,7 @@ CodeStream* residentCode(const char* program) {
     if (programPath(program, path, sizeof path)) {
         StreamRef loaded(loadBinaryProgram(path));
         StreamRef copy(copyStream(loaded));
-        loaded.release();   // a file stream: its errors are reported
+        loaded.release();  // a file stream: its errors are reported
         return copy.take();
     }
     StreamRef code(createStream(kMemoryStreamHandle, true));
@@ -123,7 +124,9 @@ SynonymEntry* findSynonym(const char* name) {
 
 void deleteSynonym(const char* name) {
     UpperName key(name);
-    SynonymEntry* entry = g_synonyms.table ? static_cast<SynonymEntry*>(nameTableFind(g_synonyms.table, key.text)) : nullptr;
+    SynonymEntry* entry =
+        g_synonyms.table ? static_cast<SynonymEntry*>(nameTableFind(g_synonyms.table, key.text))
+                         : nullptr;
     if (!entry) raiseError(kErrNoSynonym);
     if (entry->inUse) raiseError(kErrSynonymInUse);
     removeEntry(key.text, entry);
@@ -228,7 +231,9 @@ void appendHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
     appendCommand(flags, slots);
 }
 
-void setSynonymHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) { setSynonym(flags, slots); }
+void setSynonymHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
+    setSynonym(flags, slots);
+}
 
 void clearSynonyms() {
     for (SynonymEntry*& hook : g_synonyms.hooks) hook = nullptr;

@@ -24,8 +24,8 @@ enum SynonymKind : std::uint16_t { SynonymProgram = 1, SynonymText = 2, SynonymR
 struct SynonymEntry {
     std::uint8_t inUse;
     std::uint16_t kind;
-    char* text;          // kinds 1 and 2 ("Syn")
-    CodeStream* code;    // kind 3
+    char* text;        // kinds 1 and 2 ("Syn")
+    CodeStream* code;  // kind 3
 };
 
 // --- grammars and their names ----------------------------------------------------
@@ -34,9 +34,9 @@ struct SynonymEntry {
 // (name [scope | WITH values] [rest of the line]).
 inline constexpr char kNameGrammar[] = R"(~ 8:1 { "=" 7:0 #1 ! | <84> [ 10:0 ] #2 ! })";
 enum NameOption : std::uint16_t { NameAssign = 1, NameCall = 2 };
-constexpr int kNameSlot = 1;             // the name
-constexpr int kNameValueSlot = 0;        // NameAssign: the value
-constexpr int kNameRestSlot = 0;         // NameCall: the rest of the line (WITH values: slot 2)
+constexpr int kNameSlot = 1;       // the name
+constexpr int kNameValueSlot = 0;  // NameAssign: the value
+constexpr int kNameRestSlot = 0;   // NameCall: the rest of the line (WITH values: slot 2)
 
 // APPEND (grammar 56): BLANK (a table command) or the text for the _APPEND hook.
 inline constexpr char kAppendGrammar[] = R"("APPEND " [ { "BLANK " +12 ! | 10:0 } ])";
@@ -58,8 +58,8 @@ void appendHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void setSynonymHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 
 void setSynonym(std::uint16_t flags, ArgSlots& slots);
-void deleteSynonym(const char* name);                 // 0x6013, 0x603F
-SynonymEntry* findSynonym(const char* name);          // nullptr when undefined
+void deleteSynonym(const char* name);         // 0x6013, 0x603F
+SynonymEntry* findSynonym(const char* name);  // nullptr when undefined
 void runSynonym(SynonymEntry* entry, const Term* values, const char* argText);
 // Grammar 61 option 2: name in slot 1, WITH values in slot 2, rest in slot 0.
 void callSynonym(ArgSlots& slots);

@@ -30,7 +30,7 @@ inline constexpr char kPublicGrammar[] = R"("PUBLIC " 8:0*)";
 inline constexpr char kPrivateGrammar[] = R"("PRIVATE " 8:0*)";
 inline constexpr char kReleaseGrammar[] = R"("RELEASE " { "ALL " #0 ! | 8:0* #1 ! })";
 enum ReleaseOption : std::uint16_t { ReleaseAll = 0, ReleaseNames = 1 };
-constexpr int kVariableNamesSlot = 0;    // PUBLIC, PRIVATE, RELEASE
+constexpr int kVariableNamesSlot = 0;  // PUBLIC, PRIVATE, RELEASE
 
 void storeCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void publicCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);

@@ -24,7 +24,7 @@ namespace qb {
 
 namespace {
 
-std::string g_confinedTo;   // fsConfine's root; empty: no confinement
+std::string g_confinedTo;  // fsConfine's root; empty: no confinement
 
 bool copyOut(const std::string& s, char* out, std::size_t size) {
     if (s.size() + 1 > size) {
@@ -115,7 +115,8 @@ bool fsAllowed(const char* name) {
     std::string path = nativeString(name);
     const std::string& root = g_confinedTo;
     bool ok = path.empty() || path[0] != '/' ||
-              (path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/'));
+              (path.compare(0, root.size(), root) == 0 &&
+               (path.size() == root.size() || path[root.size()] == '/'));
     for (std::size_t pos = 0; ok && pos <= path.size();) {
         std::size_t end = path.find('/', pos);
         if (end == std::string::npos) end = path.size();
@@ -205,7 +206,7 @@ int fsCreatePrivateTemp(const char* prefix, char* out, std::size_t size) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    return mkostemp(out, O_CLOEXEC);   // mode 0600, a name no file had
+    return mkostemp(out, O_CLOEXEC);  // mode 0600, a name no file had
 }
 
 int fsClose(int fd) { return close(fd); }
@@ -218,7 +219,9 @@ bool fsExists(const char* name) {
 
 std::FILE* fsStream(int fd, const char* mode) { return fdopen(fd, mode); }
 
-std::FILE* fsAppendStream(const char* name) { return fsAllowed(name) ? std::fopen(name, "a") : nullptr; }
+std::FILE* fsAppendStream(const char* name) {
+    return fsAllowed(name) ? std::fopen(name, "a") : nullptr;
+}
 
 long long fsRead(int fd, void* buffer, std::size_t n) {
     auto* p = static_cast<char*>(buffer);
@@ -268,7 +271,7 @@ bool fsRename(const char* from, const char* to) {
 
 bool fsWildcardMatch(const char* pattern, const char* name) {
     if (std::strcmp(pattern, "*.*") == 0) return true;
-    const char* starP = nullptr;   // last "*" seen, and where its run began
+    const char* starP = nullptr;  // last "*" seen, and where its run began
     const char* starN = nullptr;
     while (*name) {
         if (*pattern == '*') {
@@ -302,7 +305,8 @@ FsDirSearch* fsDirOpen(const char* dir, const char* pattern) {
     auto* s = new FsDirSearch;
     s->dir = path;
     while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.' && fsWildcardMatch(pattern, e->d_name)) s->names.emplace_back(e->d_name);
+        if (e->d_name[0] != '.' && fsWildcardMatch(pattern, e->d_name))
+            s->names.emplace_back(e->d_name);
     closedir(d);
     std::sort(s->names.begin(), s->names.end(), [](const std::string& a, const std::string& b) {
         int c = strcasecmp(a.c_str(), b.c_str());
@@ -340,7 +344,8 @@ void fsDosTimeDate(std::time_t t, std::uint16_t& time, std::uint16_t& date) {
         return;
     }
     time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    date =
+        static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 }
 
 }  // namespace qb

@@ -22,15 +22,15 @@ bool fsCurrentDirectory(char* out, std::size_t size);
 
 struct FsAttributes {
     bool directory;
-    bool hidden;            // never set: dot-files are the only hidden kind
+    bool hidden;  // never set: dot-files are the only hidden kind
     std::uint64_t size;
     std::time_t modified;
 };
-bool fsAttributes(const char* name, FsAttributes& out);   // resolves the name
-bool fsExactAttributes(const char* name, FsAttributes& out);   // the name as written, no case search
+bool fsAttributes(const char* name, FsAttributes& out);       // resolves the name
+bool fsExactAttributes(const char* name, FsAttributes& out);  // the name as written, no case search
 
-int fsOpenExisting(const char* name, bool writable);   // file descriptor
-int fsCreate(const char* name);                         // O_TRUNC, 0666 & ~umask
+int fsOpenExisting(const char* name, bool writable);  // file descriptor
+int fsCreate(const char* name);                       // O_TRUNC, 0666 & ~umask
 // Creates a new file only this user can read and write (mode 0600) under a
 // name no other file has, "<dir>/<prefix>-<pid>-XXXXXX" with dir = $TMPDIR,
 // else /tmp; the name goes to `out`.
@@ -73,7 +73,7 @@ void fsDirClose(FsDirSearch* search);
 // links, which should be the current one), so nothing outside it is read,
 // written or listed.  nullptr lifts it.
 void fsConfine(const char* root);
-bool fsAllowed(const char* name);   // the name passes the confinement
+bool fsAllowed(const char* name);  // the name passes the confinement
 
 // Local time broken into the DOS packed forms; years before 1980 give
 // 1980-01-01 00:00:00, years after 2107 the last day of 2107.

@@ -34,41 +34,68 @@ const std::uint8_t kCharScan[95] = {
 constexpr int kScanEsc = 1, kScanBackspace = 14, kScanTab = 15, kScanEnter = 28;
 
 // Extended keys: physical make code and the BIOS scan code per modifier.
-struct ExtKey { std::uint8_t phys, plain, shift, ctrl, alt; };
+struct ExtKey {
+    std::uint8_t phys, plain, shift, ctrl, alt;
+};
 enum Ext {
-    XUp, XDown, XLeft, XRight, XHome, XEnd, XPgUp, XPgDn, XIns, XDel,
-    XF1, XF2, XF3, XF4, XF5, XF6, XF7, XF8, XF9, XF10, XF11, XF12, XBackTab,
+    XUp,
+    XDown,
+    XLeft,
+    XRight,
+    XHome,
+    XEnd,
+    XPgUp,
+    XPgDn,
+    XIns,
+    XDel,
+    XF1,
+    XF2,
+    XF3,
+    XF4,
+    XF5,
+    XF6,
+    XF7,
+    XF8,
+    XF9,
+    XF10,
+    XF11,
+    XF12,
+    XBackTab,
     kExtCount
 };
 const ExtKey kExt[kExtCount] = {
-    {72, 72, 72, 141, 152},  {80, 80, 80, 145, 160},  {75, 75, 75, 115, 155},
-    {77, 77, 77, 116, 157},  {71, 71, 71, 119, 151},  {79, 79, 79, 117, 159},
-    {73, 73, 73, 132, 153},  {81, 81, 81, 118, 161},  {82, 82, 82, 146, 162},
-    {83, 83, 83, 147, 163},
-    {59, 59, 84, 94, 104},   {60, 60, 85, 95, 105},   {61, 61, 86, 96, 106},
-    {62, 62, 87, 97, 107},   {63, 63, 88, 98, 108},   {64, 64, 89, 99, 109},
-    {65, 65, 90, 100, 110},  {66, 66, 91, 101, 111},  {67, 67, 92, 102, 112},
-    {68, 68, 93, 103, 113},  {87, 133, 135, 137, 139}, {88, 134, 136, 138, 140},
-    {15, 15, 15, 148, 165},
+    {72, 72, 72, 141, 152},   {80, 80, 80, 145, 160}, {75, 75, 75, 115, 155},
+    {77, 77, 77, 116, 157},   {71, 71, 71, 119, 151}, {79, 79, 79, 117, 159},
+    {73, 73, 73, 132, 153},   {81, 81, 81, 118, 161}, {82, 82, 82, 146, 162},
+    {83, 83, 83, 147, 163},   {59, 59, 84, 94, 104},  {60, 60, 85, 95, 105},
+    {61, 61, 86, 96, 106},    {62, 62, 87, 97, 107},  {63, 63, 88, 98, 108},
+    {64, 64, 89, 99, 109},    {65, 65, 90, 100, 110}, {66, 66, 91, 101, 111},
+    {67, 67, 92, 102, 112},   {68, 68, 93, 103, 113}, {87, 133, 135, 137, 139},
+    {88, 134, 136, 138, 140}, {15, 15, 15, 148, 165},
 };
 
 // "CSI n ~" numbers: index = n, value = Ext + 1 (0 = unknown).
 const std::uint8_t kTildeKeys[25] = {
-    0, XHome + 1, XIns + 1, XDel + 1, XEnd + 1, XPgUp + 1, XPgDn + 1,
-    XHome + 1, XEnd + 1, 0, 0, XF1 + 1, XF2 + 1, XF3 + 1, XF4 + 1, XF5 + 1,
-    0, XF6 + 1, XF7 + 1, XF8 + 1, XF9 + 1, XF10 + 1, 0, XF11 + 1, XF12 + 1,
+    0,       XHome + 1, XIns + 1, XDel + 1, XEnd + 1, XPgUp + 1, XPgDn + 1, XHome + 1, XEnd + 1,
+    0,       0,         XF1 + 1,  XF2 + 1,  XF3 + 1,  XF4 + 1,   XF5 + 1,   0,         XF6 + 1,
+    XF7 + 1, XF8 + 1,   XF9 + 1,  XF10 + 1, 0,        XF11 + 1,  XF12 + 1,
 };
 
 // Final byte of "CSI [mods] X" and "SS3 X" forms.
 int letterKey(unsigned char c) {
     switch (c) {
-        case 'A': return XUp;    case 'B': return XDown;
-        case 'C': return XRight; case 'D': return XLeft;
-        case 'H': return XHome;  case 'F': return XEnd;
-        case 'P': return XF1;    case 'Q': return XF2;
-        case 'R': return XF3;    case 'S': return XF4;
-        case 'Z': return XBackTab;
-        default: return -1;
+    case 'A': return XUp;
+    case 'B': return XDown;
+    case 'C': return XRight;
+    case 'D': return XLeft;
+    case 'H': return XHome;
+    case 'F': return XEnd;
+    case 'P': return XF1;
+    case 'Q': return XF2;
+    case 'R': return XF3;
+    case 'S': return XF4;
+    case 'Z': return XBackTab;
+    default: return -1;
     }
 }
 
@@ -104,7 +131,7 @@ KeyEvent altChar(unsigned char c) {
     KeyEvent base = charKey(c);
     int scan = base.hotWord & 0xFF;
     std::uint16_t mods = static_cast<std::uint16_t>((base.hotWord >> 8) | kHotAlt);
-    if (scan >= 2 && scan <= 13) scan += 118;   // Alt-1 .. Alt-= are 120..131
+    if (scan >= 2 && scan <= 13) scan += 118;  // Alt-1 .. Alt-= are 120..131
     return {128 + scan, static_cast<std::uint16_t>((mods << 8) | (base.hotWord & 0xFF))};
 }
 
@@ -123,7 +150,7 @@ DecodedKey modifiedChar(int code, std::uint16_t mods, int used) {
 // CSI: ESC [ params intermediates final; the scan starts after the '['.
 DecodedKey decodeCsi(const unsigned char* b, std::size_t n, bool complete) {
     std::size_t i = 2;
-    if (i < n && b[i] == '[') {                  // Linux console F1..F5
+    if (i < n && b[i] == '[') {  // Linux console F1..F5
         if (i + 1 >= n) return complete ? ignored(static_cast<int>(n)) : needMore();
         unsigned char c = b[i + 1];
         if (c >= 'A' && c <= 'E') return result(extKey(XF1 + (c - 'A'), 0), 4);
@@ -176,7 +203,7 @@ DecodedKey decodeSs3(const unsigned char* b, std::size_t n, bool complete, bool 
     std::size_t i = 2;
     int mods = 0;
     while (i < n && b[i] >= '0' && b[i] <= '9') {
-        if (mods < 1000) mods = mods * 10 + (b[i] - '0');   // bounded as in CSI
+        if (mods < 1000) mods = mods * 10 + (b[i] - '0');  // bounded as in CSI
         ++i;
     }
     if (i >= n) return complete ? escapeThen('O', escAlt) : needMore();
@@ -189,8 +216,8 @@ DecodedKey decodeSs3(const unsigned char* b, std::size_t n, bool complete, bool 
 }
 
 // Extra key strings: a full match, or a proper prefix that asks for more.
-bool matchExtra(const unsigned char* b, std::size_t n, bool complete,
-                const DecodeOptions& o, DecodedKey& out) {
+bool matchExtra(const unsigned char* b, std::size_t n, bool complete, const DecodeOptions& o,
+                DecodedKey& out) {
     bool prefix = false;
     for (int k = 0; k < o.extraCount; ++k) {
         const char* s = o.extra[k].bytes;
@@ -226,7 +253,8 @@ DecodedKey decodeUtf8(const unsigned char* b, std::size_t n, bool complete) {
     int len = b[0] >= 0xF0 ? 4 : b[0] >= 0xE0 ? 3 : 2;
     std::uint32_t cp = b[0] & (0x3F >> (len - 1));
     for (int i = 1; i < len; ++i) {
-        if (static_cast<std::size_t>(i) >= n) return complete ? result(charKey(b[0]), 1) : needMore();
+        if (static_cast<std::size_t>(i) >= n)
+            return complete ? result(charKey(b[0]), 1) : needMore();
         if ((b[i] & 0xC0) != 0x80) return result(charKey(b[0]), 1);
         cp = (cp << 6) | (b[i] & 0x3F);
     }
@@ -242,17 +270,17 @@ DecodedKey decodeUtf8(const unsigned char* b, std::size_t n, bool complete) {
 KeyEvent charKey(unsigned char c) {
     auto word = [](int mods, int scan) { return static_cast<std::uint16_t>((mods << 8) | scan); };
     switch (c) {
-        case 0x08:
-        case 0x7F: return {8, word(0, kScanBackspace)};
-        case 0x09: return {9, word(0, kScanTab)};
-        case 0x0A: return {10, word(kHotCtrl, kScanEnter)};
-        case 0x0D: return {13, word(0, kScanEnter)};
-        case 0x1B: return {27, word(0, kScanEsc)};
-        case 0x1C: return {28, word(kHotCtrl, 43)};
-        case 0x1D: return {29, word(kHotCtrl, 27)};
-        case 0x1E: return {30, word(kHotCtrl, 7)};
-        case 0x1F: return {31, word(kHotCtrl, 12)};
-        default: break;
+    case 0x08:
+    case 0x7F: return {8, word(0, kScanBackspace)};
+    case 0x09: return {9, word(0, kScanTab)};
+    case 0x0A: return {10, word(kHotCtrl, kScanEnter)};
+    case 0x0D: return {13, word(0, kScanEnter)};
+    case 0x1B: return {27, word(0, kScanEsc)};
+    case 0x1C: return {28, word(kHotCtrl, 43)};
+    case 0x1D: return {29, word(kHotCtrl, 27)};
+    case 0x1E: return {30, word(kHotCtrl, 7)};
+    case 0x1F: return {31, word(kHotCtrl, 12)};
+    default: break;
     }
     if (c >= 1 && c <= 26) {
         std::uint8_t s = kCharScan['a' + c - 1 - 0x20];

@@ -44,11 +44,11 @@ struct KeyString {
 };
 
 struct DecodedKey {
-    KeyEvent key;   // code 0: bytes consumed but no key (unknown sequence)
-    int used;       // bytes consumed; 0 = the bytes may start a longer
-                    // sequence and more may come (only when !complete)
-    bool refused;   // a well-formed UTF-8 character outside code page 437
-                    // (code 0): the key source rings the bell for it
+    KeyEvent key;  // code 0: bytes consumed but no key (unknown sequence)
+    int used;      // bytes consumed; 0 = the bytes may start a longer
+                   // sequence and more may come (only when !complete)
+    bool refused;  // a well-formed UTF-8 character outside code page 437
+                   // (code 0): the key source rings the bell for it
 };
 
 struct DecodeOptions {

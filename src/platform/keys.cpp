@@ -54,15 +54,15 @@ constexpr long long kFlushMs = 60;
 struct KeySource {
     int fd = 0;
     bool interactive = false;
-    bool typedAhead = false;   // a pipe or file: typed ahead
-    bool started = false;      // its first bytes or its end have arrived
+    bool typedAhead = false;  // a pipe or file: typed ahead
+    bool started = false;     // its first bytes or its end have arrived
     bool eof = false;
-    std::string pending;       // bytes read, not yet decoded
-    long long arrivedMs = 0;   // when the last bytes arrived
+    std::string pending;      // bytes read, not yet decoded
+    long long arrivedMs = 0;  // when the last bytes arrived
     std::deque<KeyEvent> ahead;
-    KeyEvent lastRead{kKeyNone, 0};   // the last key platformReadKey gave
-    long long nextPollMs = 0;  // interactive: next look at the terminal
-    long long nextFlushMs = 0; // interactive: next show of the screen
+    KeyEvent lastRead{kKeyNone, 0};  // the last key platformReadKey gave
+    long long nextPollMs = 0;        // interactive: next look at the terminal
+    long long nextFlushMs = 0;       // interactive: next show of the screen
 };
 
 KeySource& src() {
@@ -97,7 +97,7 @@ bool fill(int timeoutMs) {
     }
     pollfd p{s.fd, POLLIN, 0};
     int r = poll(&p, 1, timeoutMs);
-    if (r <= 0) return false;           // timeout, or EINTR from a signal
+    if (r <= 0) return false;  // timeout, or EINTR from a signal
     char buf[512];
     ssize_t n = read(s.fd, buf, sizeof buf);
     if (n > 0) {
@@ -107,7 +107,7 @@ bool fill(int timeoutMs) {
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    s.eof = true;                        // end of file, or an unreadable source
+    s.eof = true;  // end of file, or an unreadable source
     s.started = true;
     return true;
 }
@@ -135,7 +135,7 @@ KeyEvent nextKey(bool block) {
             if (!block && s.typedAhead && !s.started) {
                 std::fflush(stdout);
                 timeout = kStartWaitMs;
-                s.started = true;          // waited once
+                s.started = true;  // waited once
             }
             if (!fill(timeout)) {
                 serviceSignals();
@@ -171,7 +171,8 @@ bool takeAhead(KeyEvent& k) {
 // as it stands (a lone ESC is the Esc key).
 void collectTyped(long long now) {
     KeySource& s = src();
-    while (!s.eof && fill(0)) {}
+    while (!s.eof && fill(0)) {
+    }
     const DecodeOptions opts = decodeOptions();
     while (!s.pending.empty()) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(s.pending.data());

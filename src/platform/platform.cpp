@@ -38,7 +38,7 @@ struct PlatformState {
     void (*terminationHandler)(int) = nullptr;
     bool terminationHandled = false;
     void (*transcriptSink)(const char*, std::size_t) = nullptr;
-    bool toneWaits = true;             // setToneWaits
+    bool toneWaits = true;  // setToneWaits
 };
 
 PlatformState& state() {
@@ -80,7 +80,7 @@ extern "C" void onStopSignal(int) {
 
 extern "C" void onFatalSignal(int sig) {
     detail::terminalRestoreFromSignal();
-    std::signal(sig, SIG_DFL);   // SA_RESETHAND did so already; kept explicit
+    std::signal(sig, SIG_DFL);  // SA_RESETHAND did so already; kept explicit
     std::raise(sig);
 }
 
@@ -89,7 +89,7 @@ void installHandler(int sig, void (*handler)(int), int flags) {
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = flags;           // no SA_RESTART: a blocking key read wakes
+    sa.sa_flags = flags;  // no SA_RESTART: a blocking key read wakes
     sigaction(sig, &sa, nullptr);
 }
 
@@ -126,7 +126,7 @@ void platformInit(const PlatformOptions& opts) {
     s.dumpsWritten = false;
     bool interactive = !opts.headless && isatty(0) && isatty(1) && detail::terminalOpen();
     s.mode = interactive ? RunMode::Interactive : RunMode::Headless;
-    if (!interactive) detail::terminalQuietEcho();   // the transcript echoes keys
+    if (!interactive) detail::terminalQuietEcho();  // the transcript echoes keys
     detail::keySourceUseFd(0, interactive);
     installSignals(interactive);
     if (!s.atexitSet) {
@@ -153,9 +153,11 @@ void platformWriteDumps() {
     if (s.dumpsWritten) return;
     s.dumpsWritten = true;
     if (s.screenDump && !detail::writeScreenDump(s.screenDump))
-        std::fprintf(stderr, "Cannot write screen dump %s: %s\n", s.screenDump, std::strerror(errno));
+        std::fprintf(stderr, "Cannot write screen dump %s: %s\n", s.screenDump,
+                     std::strerror(errno));
     if (s.attrsDump && !detail::writeAttrsDump(s.attrsDump))
-        std::fprintf(stderr, "Cannot write attribute dump %s: %s\n", s.attrsDump, std::strerror(errno));
+        std::fprintf(stderr, "Cannot write attribute dump %s: %s\n", s.attrsDump,
+                     std::strerror(errno));
 }
 
 // --- transcript -------------------------------------------------------------------
@@ -164,7 +166,7 @@ void transcriptWrite(const char* text, std::size_t n) {
     PlatformState& s = state();
     if (n == 0) return;
     if (s.mode == RunMode::Interactive) {
-        detail::terminalRecord(text, n);   // printed to the normal screen at the end
+        detail::terminalRecord(text, n);  // printed to the normal screen at the end
         return;
     }
     if (s.transcriptSink) s.transcriptSink(text, n);
@@ -217,8 +219,13 @@ ClockTime platformNow() {
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm;
     localtime_r(&ts.tv_sec, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-            tm.tm_sec, static_cast<int>(ts.tv_nsec / 10000000)};
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
+            static_cast<int>(ts.tv_nsec / 10000000)};
 }
 
 // --- sound ---------------------------------------------------------------------------
@@ -228,7 +235,7 @@ ClockTime platformNow() {
 // then wait the tone's length, ticks / 18.2 seconds, so tunes keep their
 // timing.  A termination signal cuts the wait short.
 void platformTone(int frequency, int ticks) {
-    screenFlush();   // what was written before the tone shows during it
+    screenFlush();  // what was written before the tone shows during it
     if (frequency > 0 && state().mode == RunMode::Interactive) detail::terminalBell();
     if (ticks <= 0 || !state().toneWaits) return;
     long long ns = static_cast<long long>(ticks) * 1000000000LL * 10 / 182;

@@ -24,14 +24,14 @@ namespace qb {
 // --- run mode ---------------------------------------------------------------
 enum class RunMode { Headless, Interactive };
 struct PlatformOptions {
-    bool headless = false;          // --headless
-    const char* screenDump = nullptr;   // --screen=FILE
-    const char* attrsDump = nullptr;    // --attrs=FILE
+    bool headless = false;             // --headless
+    const char* screenDump = nullptr;  // --screen=FILE
+    const char* attrsDump = nullptr;   // --attrs=FILE
 };
 // Picks the mode and sets up the back end.  The application makes the
 // last-resort report call platformLastResort (services record).
 void platformInit(const PlatformOptions& opts);
-void platformShutdown();                          // restores the terminal (idempotent)
+void platformShutdown();  // restores the terminal (idempotent)
 bool isHeadless();
 // Writes the --screen / --attrs dumps if they were asked for (idempotent).
 void platformWriteDumps();
@@ -42,9 +42,12 @@ void platformLastResort();
 // --- screen -------------------------------------------------------------------
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
-struct Cell { std::uint8_t ch; std::uint8_t attr; };
-Cell* videoMemory();                 // kScreenRows * kScreenCols cells, row-major
-int videoMode();                     // 3 (colour text) on this platform
+struct Cell {
+    std::uint8_t ch;
+    std::uint8_t attr;
+};
+Cell* videoMemory();  // kScreenRows * kScreenCols cells, row-major
+int videoMode();      // 3 (colour text) on this platform
 void screenSetCursor(int row, int col);
 void screenGetCursor(int& row, int& col);
 // start above end (the usual form is start 15, end 0) or start bit 5 hides
@@ -55,14 +58,14 @@ void screenGetCursorShape(int& start, int& end);
 // the BIOS, lines == 0 or |lines| >= height blanks the whole rectangle.  The
 // rectangle is clipped to the screen; width or height <= 0 does nothing.
 void screenScroll(int lines, std::uint8_t attr, int left, int top, int width, int height);
-void screenFlush();                  // shows changed cells (no-op when virtual)
+void screenFlush();  // shows changed cells (no-op when virtual)
 
 // --- keys ---------------------------------------------------------------------
 constexpr int kKeyNone = 0;
-constexpr int kKeyEndOfInput = -1;    // headless input exhausted
+constexpr int kKeyEndOfInput = -1;  // headless input exhausted
 struct KeyEvent {
-    int code;                // 16-bit key code, or kKeyEndOfInput
-    std::uint16_t hotWord;   // (shift nibble << 8) | scan code, 0 if unknown
+    int code;               // 16-bit key code, or kKeyEndOfInput
+    std::uint16_t hotWord;  // (shift nibble << 8) | scan code, 0 if unknown
 };
 // Blocks until a key arrives (flushing the screen first).  At the end of
 // headless input returns kKeyEndOfInput.
@@ -85,8 +88,8 @@ KeyEvent platformLatestKey();
 bool platformInterruptKey(const KeyEvent& key);
 bool platformKeyWaiting();
 namespace detail {
-extern bool gKeysQuiet;                          // kept by the key source (keys.cpp)
-extern volatile std::sig_atomic_t gPendingSignal;   // set by the termination handler
+extern bool gKeysQuiet;                            // kept by the key source (keys.cpp)
+extern volatile std::sig_atomic_t gPendingSignal;  // set by the termination handler
 }  // namespace detail
 // The common case of the statement-time check as a flag test: true when
 // platformLatestKey would give code 0 without looking at anything -- headless
@@ -102,7 +105,7 @@ bool platformTypedCharacter(int key);
 // looked at by platformPeekKey.  Headless, the unread rest of stdin is kept
 // (it is the rest of the key script, not keys typed during the run).
 void platformFlushKeys();
-bool platformInputExhausted();       // headless stdin at its end
+bool platformInputExhausted();  // headless stdin at its end
 
 // --- transcript ------------------------------------------------------------------
 // Mirrors processed output characters to stdout in headless mode; on the
@@ -113,8 +116,10 @@ void transcriptWrite(const char* text, std::size_t n);
 void transcriptChar(char c);
 
 // --- clock --------------------------------------------------------------------
-struct ClockTime { int year, month, day, hour, minute, second, hundredths; };
-ClockTime platformNow();             // QB_CLOCK=YYYY-MM-DDTHH:MM:SS fixes it
+struct ClockTime {
+    int year, month, day, hour, minute, second, hundredths;
+};
+ClockTime platformNow();  // QB_CLOCK=YYYY-MM-DDTHH:MM:SS fixes it
 
 // --- sound --------------------------------------------------------------------
 // A tone of `frequency` Hz for `ticks` timer ticks (1/18.2 s each).

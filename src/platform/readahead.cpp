@@ -79,7 +79,7 @@ RaFile* raOpen(int fd, std::size_t capacity) {
     f->fd = fd;
     f->capacity = capacity;
     f->window = window;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) == 0 && st.st_size > 0) f->size = static_cast<std::uint64_t>(st.st_size);
     return f;
 }
@@ -96,7 +96,8 @@ namespace {
 
 // raRead outside the window (kept apart so the common case stays a small
 // function).
-[[gnu::noinline]] long long readOutside(RaFile* f, std::uint64_t offset, void* buffer, std::size_t n) {
+[[gnu::noinline]] long long readOutside(RaFile* f, std::uint64_t offset, void* buffer,
+                                        std::size_t n) {
     if (n == 0) return 0;
     std::uint64_t end = f->base + f->valid;
     // The window reaches the end of the file and the read starts inside it:
@@ -122,21 +123,23 @@ namespace {
 
 long long raRead(RaFile* f, std::uint64_t offset, void* buffer, std::size_t n) {
     if (offset >= f->base && offset + n <= f->base + f->valid) {
-        std::memcpy(buffer, f->window + (offset - f->base), n);   // n == 0 included
+        std::memcpy(buffer, f->window + (offset - f->base), n);  // n == 0 included
         return static_cast<long long>(n);
     }
     return readOutside(f, offset, buffer, n);
 }
 
 const unsigned char* raWindowBytes(const RaFile* f, std::uint64_t offset, std::size_t n) {
-    if (offset >= f->base && offset + n <= f->base + f->valid) return f->window + (offset - f->base);
+    if (offset >= f->base && offset + n <= f->base + f->valid)
+        return f->window + (offset - f->base);
     return nullptr;
 }
 
 long long raWrite(RaFile* f, std::uint64_t offset, const void* buffer, std::size_t n) {
     if (n == 0) return 0;
     std::uint64_t end = f->base + f->valid;
-    if (n < f->capacity && offset >= f->base && offset <= end && offset + n <= f->base + f->capacity) {
+    if (n < f->capacity && offset >= f->base && offset <= end &&
+        offset + n <= f->base + f->capacity) {
         std::size_t at = static_cast<std::size_t>(offset - f->base);
         std::memcpy(f->window + at, buffer, n);
         f->valid = std::max(f->valid, at + n);
@@ -152,7 +155,7 @@ long long raWrite(RaFile* f, std::uint64_t offset, const void* buffer, std::size
     }
     if (raFlush(f) != 0) return -1;
     if (n >= f->capacity) {
-        f->valid = 0;   // the window may overlap what is written directly
+        f->valid = 0;  // the window may overlap what is written directly
         if (!pwriteAll(f, buffer, n, offset)) return -1;
         grow(f, offset + n);
         return static_cast<long long>(n);

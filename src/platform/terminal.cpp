@@ -93,14 +93,14 @@ struct TermState {
     termios raw{};
     Caps caps;
     bool utf8 = true;
-    char acs[128] = {};            // vt100 line-drawing letter -> terminal byte
+    char acs[128] = {};  // vt100 line-drawing letter -> terminal byte
     int termRows = kScreenRows, termCols = kScreenCols;
     int viewRow = 0, viewCol = 0;  // screen cell shown at the terminal's 0,0
     Cell shown[kCells];
     bool repaint = true;
-    int atRow = -1, atCol = -1;    // terminal cursor, -1 = unknown
-    int attr = -1;                 // current SGR attribute, -1 = unknown
-    int visible = -1;              // cursor shown: 1, hidden: 0, unknown: -1
+    int atRow = -1, atCol = -1;  // terminal cursor, -1 = unknown
+    int attr = -1;               // current SGR attribute, -1 = unknown
+    int visible = -1;            // cursor shown: 1, hidden: 0, unknown: -1
     CursorShape shape = ShapeUnknown;
     std::string out;
     std::vector<std::string> keyBytes;
@@ -111,7 +111,7 @@ struct TermState {
     std::size_t enterLen = 0;
     std::string transcript;
     std::size_t transcriptLines = 0;
-    bool quiet = false;            // headless on a terminal: echo turned off
+    bool quiet = false;  // headless on a terminal: echo turned off
     termios quietSaved{};
 };
 
@@ -127,7 +127,10 @@ void emit(const char* s) {
     while (*s) {
         if (s[0] == '$' && s[1] == '<') {
             const char* end = std::strchr(s, '>');
-            if (end) { s = end + 1; continue; }
+            if (end) {
+                s = end + 1;
+                continue;
+            }
         }
         out += *s++;
     }
@@ -136,7 +139,7 @@ void emit(const char* s) {
 const char* capString(const char* name, const char* fallback) {
     char* s = tigetstr(name);
     if (s == reinterpret_cast<char*>(-1)) return fallback;
-    return s;   // nullptr when the terminal lacks it
+    return s;  // nullptr when the terminal lacks it
 }
 
 // The locale's character set, read without changing the process locale
@@ -163,7 +166,7 @@ bool loadCaps() {
     const char* name = std::getenv("TERM");
     if (!name || !*name || std::strcmp(name, "dumb") == 0) return false;
     int err = 0;
-    if (setupterm(nullptr, 1, &err) != 0) return true;   // unknown: keep xterm strings
+    if (setupterm(nullptr, 1, &err) != 0) return true;  // unknown: keep xterm strings
     Caps& c = term().caps;
     Caps d;
     c.smcup = capString("smcup", nullptr);
@@ -203,13 +206,16 @@ void loadAcs() {
 
 // Terminfo key strings, each taken as the xterm string of the same key.
 void loadKeyStrings() {
-    static const struct { const char* cap; const char* canonical; } kKeys[] = {
-        {"kcuu1", "\033[A"}, {"kcud1", "\033[B"}, {"kcuf1", "\033[C"}, {"kcub1", "\033[D"},
-        {"khome", "\033[H"}, {"kend", "\033[F"}, {"kpp", "\033[5~"}, {"knp", "\033[6~"},
-        {"kich1", "\033[2~"}, {"kdch1", "\033[3~"}, {"kcbt", "\033[Z"},
-        {"kf1", "\033OP"}, {"kf2", "\033OQ"}, {"kf3", "\033OR"}, {"kf4", "\033OS"},
-        {"kf5", "\033[15~"}, {"kf6", "\033[17~"}, {"kf7", "\033[18~"}, {"kf8", "\033[19~"},
-        {"kf9", "\033[20~"}, {"kf10", "\033[21~"}, {"kf11", "\033[23~"}, {"kf12", "\033[24~"},
+    static const struct {
+        const char* cap;
+        const char* canonical;
+    } kKeys[] = {
+        {"kcuu1", "\033[A"},  {"kcud1", "\033[B"},  {"kcuf1", "\033[C"},  {"kcub1", "\033[D"},
+        {"khome", "\033[H"},  {"kend", "\033[F"},   {"kpp", "\033[5~"},   {"knp", "\033[6~"},
+        {"kich1", "\033[2~"}, {"kdch1", "\033[3~"}, {"kcbt", "\033[Z"},   {"kf1", "\033OP"},
+        {"kf2", "\033OQ"},    {"kf3", "\033OR"},    {"kf4", "\033OS"},    {"kf5", "\033[15~"},
+        {"kf6", "\033[17~"},  {"kf7", "\033[18~"},  {"kf8", "\033[19~"},  {"kf9", "\033[20~"},
+        {"kf10", "\033[21~"}, {"kf11", "\033[23~"}, {"kf12", "\033[24~"},
     };
     TermState& t = term();
     t.keyBytes.clear();
@@ -269,12 +275,12 @@ void buildRestore() {
     t.out.clear();
     emit(c.sgr0);
     if (c.rmacs && !t.utf8) emit(c.rmacs);
-    if (c.ss) emit(tiparm(c.ss, 0));      // the terminal's own cursor shape
+    if (c.ss) emit(tiparm(c.ss, 0));  // the terminal's own cursor shape
     emit(c.cnorm);
     emit(c.smam);
     if (c.rmcup) {
         emit(c.rmcup);
-    } else {                              // no alternate screen: leave it clean
+    } else {  // no alternate screen: leave it clean
         emit(c.clear);
     }
     t.restoreLen = takeOut(t.restore, sizeof t.restore);
@@ -316,8 +322,9 @@ void setAttr(std::uint8_t a) {
 // The vt100 line-drawing letter for the frames and blocks of code page 437
 // (double lines become single ones), 0 for any other byte.
 char lineDrawingLetter(std::uint8_t ch) {
-    static const char kBox[] = // 0xB0 .. 0xDF
-        "aaaxuuukkuxkjjjkmvwtqntt" "mlvwtqnvvwwmmllnnjl0";
+    static const char kBox[] =  // 0xB0 .. 0xDF
+        "aaaxuuukkuxkjjjkmvwtqntt"
+        "mlvwtqnvvwwmmllnnjl0";
     if (ch >= 0xB0 && ch <= 0xDB) return kBox[ch - 0xB0];
     return 0;
 }
@@ -333,7 +340,10 @@ void putNarrowGlyph(std::uint8_t ch) {
         return;
     }
     if (letter) {
-        t.out += letter == 'q' ? '-' : letter == 'x' ? '|' : letter == 'a' || letter == '0' ? '#' : '+';
+        t.out += letter == 'q'                    ? '-'
+                 : letter == 'x'                  ? '|'
+                 : letter == 'a' || letter == '0' ? '#'
+                                                  : '+';
         return;
     }
     t.out += '?';
@@ -395,7 +405,7 @@ void drawCells(const Cell* cells) {
             const Cell& cell = cells[at];
             Cell& old = t.shown[at];
             if (!t.repaint && old.ch == cell.ch && old.attr == cell.attr) continue;
-            hideCursor();                    // no cursor flicker while drawing
+            hideCursor();  // no cursor flicker while drawing
             moveTo(r, c);
             setAttr(cell.attr);
             putGlyph(cell.ch);
@@ -410,8 +420,8 @@ void drawCells(const Cell* cells) {
 void drawCursor(int row, int col, int start, int end) {
     TermState& t = term();
     int r = row - t.viewRow, c = col - t.viewCol;
-    bool onScreen = row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols &&
-                    r >= 0 && r < t.termRows && c >= 0 && c < t.termCols;
+    bool onScreen = row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols && r >= 0 &&
+                    r < t.termRows && c >= 0 && c < t.termCols;
     bool off = (start & 0x20) != 0 || start > end;
     if (!onScreen || off) {
         hideCursor();
@@ -432,7 +442,8 @@ void trimTranscript() {
         t.transcript.size() <= 2 * kTranscriptBytes)
         return;
     std::size_t cut = 0;
-    std::size_t drop = t.transcriptLines > kTranscriptLines ? t.transcriptLines - kTranscriptLines : 0;
+    std::size_t drop =
+        t.transcriptLines > kTranscriptLines ? t.transcriptLines - kTranscriptLines : 0;
     for (std::size_t i = 0; i < drop; ++i) cut = t.transcript.find('\n', cut) + 1;
     if (t.transcript.size() - cut > kTranscriptBytes) {
         std::size_t at = t.transcript.find('\n', t.transcript.size() - kTranscriptBytes);
@@ -504,11 +515,11 @@ bool terminalActive() { return term().active; }
 void terminalInvalidate() {
     TermState& t = term();
     if (!t.active) return;
-    tcsetattr(0, TCSANOW, &t.raw);    // after SIGCONT the shell may have reset it
+    tcsetattr(0, TCSANOW, &t.raw);  // after SIGCONT the shell may have reset it
     readSize();
     emit(t.caps.sgr0);
     emit(t.caps.clear);
-    emit(t.caps.civis);           // another writer (the resident host) may have shown it
+    emit(t.caps.civis);  // another writer (the resident host) may have shown it
     t.attr = -1;
     t.atRow = t.atCol = -1;
     t.visible = -1;

@@ -65,8 +65,14 @@ void screenGetCursorShape(int& start, int& end) {
 
 void screenScroll(int lines, std::uint8_t attr, int left, int top, int width, int height) {
     // Clip the rectangle to the screen.
-    if (left < 0) { width += left; left = 0; }
-    if (top < 0) { height += top; top = 0; }
+    if (left < 0) {
+        width += left;
+        left = 0;
+    }
+    if (top < 0) {
+        height += top;
+        top = 0;
+    }
     if (left + width > kScreenCols) width = kScreenCols - left;
     if (top + height > kScreenRows) height = kScreenRows - top;
     if (width <= 0 || height <= 0) return;

@@ -26,11 +26,11 @@ namespace {
 // whole process (has-been-resident is what ISRESIDENT() reports).
 struct KernelState {
     HotKeyTable hotKeys{};
-    char popUpBuffer[kPopUpBufferSize];   // SET INTBUFFER TO's and the service call's text
-    int popUpKey = -1;                    // hot key of the last pop-up, -1 none
-    bool resident = false;                // has gone resident once
-    std::string greeting;                 // the resident message, shown over the shell
-    std::string program;                  // the program the host starts (--shell=)
+    char popUpBuffer[kPopUpBufferSize];  // SET INTBUFFER TO's and the service call's text
+    int popUpKey = -1;                   // hot key of the last pop-up, -1 none
+    bool resident = false;               // has gone resident once
+    std::string greeting;                // the resident message, shown over the shell
+    std::string program;                 // the program the host starts (--shell=)
     bool programGiven = false;
 };
 KernelState g_kernel;

@@ -69,7 +69,6 @@ void kernelShutdown();
 // returns its exit status.
 int kernelUnload();
 
-
 // Whether a hot-key word matches a key word typed at the terminal: the
 // terminal cannot tell left from right Shift, so a typed Shift (3) matches
 // words whose shift bits are 1, 2 or 3.

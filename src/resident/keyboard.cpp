@@ -37,7 +37,8 @@ void keyboardCommand(const Term& value) {
 // --- SET HOTKEY ---------------------------------------------------------------------------------
 
 std::uint16_t hotKeyWord(unsigned modifiers, int scanCode) {
-    return static_cast<std::uint16_t>(((modifiers & 0x0F) << 8) | (static_cast<unsigned>(scanCode) & 0xFF));
+    return static_cast<std::uint16_t>(((modifiers & 0x0F) << 8) |
+                                      (static_cast<unsigned>(scanCode) & 0xFF));
 }
 
 void setHotKey(std::uint16_t word, const char* text) {

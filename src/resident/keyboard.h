@@ -22,7 +22,11 @@ void keyboardCommand(const Term& value);
 
 // --- SET HOTKEY ------------------------------------------------------------------
 enum HotKeyModifier : unsigned {
-    HotRightShift = 1, HotLeftShift = 2, HotShift = 3, HotCtrl = 4, HotAlt = 8,
+    HotRightShift = 1,
+    HotLeftShift = 2,
+    HotShift = 3,
+    HotCtrl = 4,
+    HotAlt = 8,
 };
 constexpr int kMaxHotKeys = 29;
 // The hot-key word of a modifier set (HotKeyModifier bits) and a scan code.

@@ -42,7 +42,7 @@ constexpr int kHotKeyScanSlot = 0;
 
 inline constexpr char kSetHotKeyForm[] = R"("HOTKEY " <86> "TO " [ 2:1 ] #71)";
 inline constexpr char kSetKeyForm[] = R"("KEY " 6:0 "TO " [ 2:1 ] #77)";
-enum SetKeySlot : int { SetKeyNumber = 0, SetKeyText = 1 };   // SET HOTKEY: the text is slot 1 too
+enum SetKeySlot : int { SetKeyNumber = 0, SetKeyText = 1 };  // SET HOTKEY: the text is slot 1 too
 
 void setHotKeyHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void setKeyHandler(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);

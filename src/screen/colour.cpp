@@ -18,12 +18,12 @@ constexpr int kMaxBackground = 15;
 
 int letterBits(char c) {
     switch (c) {
-        case 'R': return 0x40;
-        case 'G': return 0x20;
-        case 'B':
-        case 'U': return 0x10;
-        case 'W': return 0x70;
-        default: return 0;
+    case 'R': return 0x40;
+    case 'G': return 0x20;
+    case 'B':
+    case 'U': return 0x10;
+    case 'W': return 0x70;
+    default: return 0;
     }
 }
 
@@ -55,7 +55,7 @@ int colourFromSpec(const char* text) {
             return -1;
         }
     }
-    if (number >= 0) acc += number << 4;   // letters after a number add to it
+    if (number >= 0) acc += number << 4;  // letters after a number add to it
     else if (!slash) acc >>= 4;
     return ((acc | extra) & 0xFF);
 }

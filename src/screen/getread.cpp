@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/keyboard.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/xfree.h"
@@ -21,7 +22,6 @@
 #include "expr/format.h"
 #include "expr/mvars.h"
 #include "platform/platform.h"
-#include "core/keyboard.h"
 #include "screen/output.h"
 #include "screen/readmachine.h"
 #include "screen/window.h"
@@ -41,20 +41,19 @@ constexpr ErrorCode kErrFieldTooLong = 0x603E;
 
 // The function letters in flag-bit order (PictureFlag).
 constexpr char kFunctionLetters[] = "!ARDE(BCXZ";
-constexpr TypeMask kFieldTypes = TermType::Numeric | TermType::Date | TermType::Logical |
-                                 TermType::Character;
+constexpr TypeMask kFieldTypes =
+    TermType::Numeric | TermType::Date | TermType::Logical | TermType::Character;
 
 // The GETs in creation order and the state of the last READ.
 struct FormsState {
-    GetRecord* first = nullptr;   // the GET list, oldest first
+    GetRecord* first = nullptr;  // the GET list, oldest first
     GetRecord* last = nullptr;
     int count = 0;
-    bool readActive = false;      // a READ is running (0x6023, 0x6024, 0x6025)
-    int lastKey = 0;              // LASTKEY(): INKEY code of the key that ended READ
-    int exitValue = 0;            // READKEY(): exit class, + 256 after a change
+    bool readActive = false;  // a READ is running (0x6023, 0x6024, 0x6025)
+    int lastKey = 0;          // LASTKEY(): INKEY code of the key that ended READ
+    int exitValue = 0;        // READKEY(): exit class, + 256 after a change
 };
 FormsState g_forms;
-
 
 int position(double v) {
     if (v > 10000) return 10000;
@@ -95,7 +94,8 @@ GetPicture parseGetPicture(const char* picture) {
     if (*p == '@') {
         ++p;
         while (*p && !isBlank(*p)) {
-            const char* hit = std::strchr(kFunctionLetters, std::toupper(static_cast<unsigned char>(*p)));
+            const char* hit =
+                std::strchr(kFunctionLetters, std::toupper(static_cast<unsigned char>(*p)));
             if (!hit) break;
             out.functions |= 1u << (hit - kFunctionLetters);
             ++p;
@@ -164,8 +164,8 @@ int formatFieldText(const Term& value, unsigned functions, const char* templ, ch
 
 // --- storing ----------------------------------------------------------------------------
 
-int keptCharacters(TermType type, unsigned functions, const char* templ, const char* text,
-                   int k, char* out) {
+int keptCharacters(TermType type, unsigned functions, const char* templ, const char* text, int k,
+                   char* out) {
     int n = 0;
     int templLength = templ ? static_cast<int>(std::strlen(templ)) : 0;
     bool all = type == TermType::Character && !(functions & PicInsert);
@@ -242,9 +242,7 @@ bool convertKept(const Term& loaded, unsigned functions, const char* kept, const
     case TermType::Logical:
         setLogical(out, kept[0] != '\0' && std::strchr("YyTt", kept[0]) != nullptr);
         return true;
-    default:
-        setStringCopy(out, static_cast<int>(std::strlen(kept)), kept);
-        return true;
+    default: setStringCopy(out, static_cast<int>(std::strlen(kept)), kept); return true;
     }
 }
 
@@ -355,7 +353,9 @@ void formsReset() {
 
 // --- READ ----------------------------------------------------------------------------------
 
-void readCommand(std::uint16_t flags, std::uint16_t, ArgSlots&) { runRead((flags & kReadSave) != 0); }
+void readCommand(std::uint16_t flags, std::uint16_t, ArgSlots&) {
+    runRead((flags & kReadSave) != 0);
+}
 
 void runRead(bool save) {
     if (g_forms.readActive) raiseError(kErrReadActive);

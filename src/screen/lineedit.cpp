@@ -15,13 +15,13 @@
 
 #include "core/errcodes.h"
 #include "core/errors.h"
+#include "core/keyboard.h"
 #include "core/settings.h"
 #include "expr/codestream.h"
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
-#include "core/keyboard.h"
 #include "platform/platform.h"
 #include "screen/output.h"
 #include "screen/window.h"
@@ -39,9 +39,9 @@ bool isWhite(char c) {
 struct LineEditor {
     Window* w;
     char* buf;
-    int n;       // length
-    int k;       // cursor index
-    int m;       // capacity
+    int n;  // length
+    int k;  // cursor index
+    int m;  // capacity
     int pos[kMaxCapacity + 2];
 
     void moveTo(int index) { setCursor(w, pos[index], w->cursorRow); }
@@ -99,14 +99,18 @@ struct LineEditor {
             break;
         case KeyHome: k = 0; break;
         case KeyEnd: k = n; break;
-        case KeyLeft: if (k > 0) --k; break;
-        case KeyRight: if (k < n) ++k; break;
+        case KeyLeft:
+            if (k > 0) --k;
+            break;
+        case KeyRight:
+            if (k < n) ++k;
+            break;
         case KeyCtrlLeft: wordLeft(); break;
         case KeyCtrlRight: wordRight(); break;
         case KeyIns: setInsertMode(w, !windowInsertMode(w)); break;
         default:
             if (key > 0 && key < 128) put(key);
-            else if (platformTypedCharacter(key)) put(key);   // é, £, ½ typed
+            else if (platformTypedCharacter(key)) put(key);  // é, £, ½ typed
             break;
         }
     }
@@ -185,7 +189,8 @@ void storeText(ArgSlots& slots, int k, const char* chars, int length) {
 
 void waitCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     const char* prompt = slotString(slots, kLinePromptSlot);
-    char key = static_cast<char>(waitForKey(prompt, prompt ? static_cast<int>(std::strlen(prompt)) : 0));
+    char key =
+        static_cast<char>(waitForKey(prompt, prompt ? static_cast<int>(std::strlen(prompt)) : 0));
     if (slotGiven(slots, kLineTargetSlot)) storeText(slots, kLineTargetSlot, &key, 1);
 }
 

@@ -19,8 +19,8 @@ inline constexpr char kPromptTargetGrammar[] = R"({ "TO " 1:0 ! | 2:1 })";
 inline constexpr char kWaitGrammar[] = R"("WAIT " [ { "TO " 1:0 ! | 2:1 } ])";
 inline constexpr char kInputGrammar[] = R"("INPUT " <80> #2)";
 inline constexpr char kAcceptGrammar[] = R"("ACCEPT " <80> #1)";
-constexpr int kLineTargetSlot = 0;       // TO variable
-constexpr int kLinePromptSlot = 1;       // the prompt
+constexpr int kLineTargetSlot = 0;  // TO variable
+constexpr int kLinePromptSlot = 1;  // the prompt
 enum LineInputOption : std::uint16_t { LineAccept = 1, LineInput = 2 };
 
 // WAIT (grammar 1).

@@ -33,15 +33,15 @@ namespace {
 
 constexpr char kDefaultOutputName[] = "Command";
 constexpr int kOutputWidth = 70, kOutputHeight = 8, kOutputColumn = 0, kOutputRow = 5;
-constexpr int kMaxColumn = 32760;   // a multiple of 8, so TAB always ends
+constexpr int kMaxColumn = 32760;  // a multiple of 8, so TAB always ends
 constexpr int kMaxPrinted = kPrintBufferSize - 1;
 
 // The module's mutable state, one record; outputReset() forgets it without
 // releasing (a new window manager or arena), setOutputName releases the
 // name it replaces.
 struct OutputState {
-    char* name = nullptr;       // the output window's name (arena); nullptr: kDefaultOutputName
-    Window* window = nullptr;   // the output window while it exists
+    char* name = nullptr;      // the output window's name (arena); nullptr: kDefaultOutputName
+    Window* window = nullptr;  // the output window while it exists
 };
 OutputState g_output;
 
@@ -62,22 +62,20 @@ void enterEscape(Window* w) {
     w->flags = static_cast<std::uint16_t>(w->flags | WinInEscape);
 }
 
-void leaveEscape(Window* w) {
-    w->flags = static_cast<std::uint16_t>(w->flags & ~WinInEscape);
-}
+void leaveEscape(Window* w) { w->flags = static_cast<std::uint16_t>(w->flags & ~WinInEscape); }
 
 std::uint8_t applyParameter(const Window* w, std::uint8_t a, int n) {
     if (n >= 30 && n <= 37) return static_cast<std::uint8_t>((a & ~0x07) | kAnsiColour[n - 30]);
     if (n >= 40 && n <= 47)
         return static_cast<std::uint8_t>((a & ~0x70) | (kAnsiColour[n - 40] << 4));
     switch (n) {
-        case 0: return w->attrs[AttrStandard];
-        case 1: return static_cast<std::uint8_t>((a & ~0x08) | (~w->attrs[w->selected] & 0x08));
-        case 4: return static_cast<std::uint8_t>((a & ~0x07) | 0x01);
-        case 5: return static_cast<std::uint8_t>(a | 0x80);
-        case 7: return static_cast<std::uint8_t>((w->attrs[AttrEnhanced] & 0x77) | (a & 0x88));
-        case 8: return 0;
-        default: return a;
+    case 0: return w->attrs[AttrStandard];
+    case 1: return static_cast<std::uint8_t>((a & ~0x08) | (~w->attrs[w->selected] & 0x08));
+    case 4: return static_cast<std::uint8_t>((a & ~0x07) | 0x01);
+    case 5: return static_cast<std::uint8_t>(a | 0x80);
+    case 7: return static_cast<std::uint8_t>((w->attrs[AttrEnhanced] & 0x77) | (a & 0x88));
+    case 8: return 0;
+    default: return a;
     }
 }
 
@@ -158,7 +156,8 @@ void outputWindowDeleted(Window* w) {
 
 Window* makeOutputWindow() {
     const char* name = outputName();
-    if (g_output.window && std::strcmp(windowTitle(g_output.window), name) == 0) return g_output.window;
+    if (g_output.window && std::strcmp(windowTitle(g_output.window), name) == 0)
+        return g_output.window;
     if (Window* found = findWindow(name)) return g_output.window = found;
     g_output.window = nullptr;
     Window* w = createWindow(FrameDouble | WinOptClosed);
@@ -211,28 +210,28 @@ void writeText(const char* text) {
         int n = static_cast<int>(p - run);
         writeRun(w, run, n);
         switch (c) {
-            case 0:
-                setColumn(w, w->cursorColumn + n);
-                placeCursor(w);
-                return;
-            case 8:
-                setColumn(w, w->cursorColumn + n - 1 < 0 ? 0 : w->cursorColumn + n - 1);
-                transcriptChar('\b');
-                break;
-            case 10:
-                w->cursorColumn = 0;
-                lineFeed(w);
-                transcriptChar('\n');
-                break;
-            case 13:
-                w->cursorColumn = 0;
-                transcriptChar('\r');
-                break;
-            default:   // ESC
-                setColumn(w, w->cursorColumn + n);
-                enterEscape(w);
-                p = feedEscape(w, p + 1) - 1;
-                break;
+        case 0:
+            setColumn(w, w->cursorColumn + n);
+            placeCursor(w);
+            return;
+        case 8:
+            setColumn(w, w->cursorColumn + n - 1 < 0 ? 0 : w->cursorColumn + n - 1);
+            transcriptChar('\b');
+            break;
+        case 10:
+            w->cursorColumn = 0;
+            lineFeed(w);
+            transcriptChar('\n');
+            break;
+        case 13:
+            w->cursorColumn = 0;
+            transcriptChar('\r');
+            break;
+        default:  // ESC
+            setColumn(w, w->cursorColumn + n);
+            enterEscape(w);
+            p = feedEscape(w, p + 1) - 1;
+            break;
         }
         run = p + 1;
     }
@@ -246,26 +245,18 @@ void writeChar(int ch) {
         return;
     }
     switch (c) {
-        case 8:
-            setColumn(w, w->cursorColumn - 1);
-            break;
-        case 9:
-            do putOneChar(w, ' ');
-            while (w->cursorColumn % 8 != 0);
-            break;
-        case 10:
-            lineFeed(w);
-            w->cursorColumn = 0;
-            break;
-        case 13:
-            w->cursorColumn = 0;
-            break;
-        case 27:
-            enterEscape(w);
-            return;
-        default:
-            putOneChar(w, c);
-            break;
+    case 8: setColumn(w, w->cursorColumn - 1); break;
+    case 9:
+        do putOneChar(w, ' ');
+        while (w->cursorColumn % 8 != 0);
+        break;
+    case 10:
+        lineFeed(w);
+        w->cursorColumn = 0;
+        break;
+    case 13: w->cursorColumn = 0; break;
+    case 27: enterEscape(w); return;
+    default: putOneChar(w, c); break;
     }
     transcriptChar(static_cast<char>(c));
     placeCursor(w);
@@ -361,6 +352,8 @@ void printList(bool newLine, ArgSlots& slots) {
 }  // namespace
 
 void printCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) { printList(true, slots); }
-void printSameLineCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) { printList(false, slots); }
+void printSameLineCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
+    printList(false, slots);
+}
 
 }  // namespace qb

@@ -28,10 +28,10 @@ bool outputWindowCurrent();
 // The first three steps only: the output window exists (not opened or
 // selected).  A failure while creating leaves no half-made window.
 Window* makeOutputWindow();
-Window* outputWindow();                  // nullptr when none
+Window* outputWindow();  // nullptr when none
 void setOutputWindow(Window* w);
 const char* outputName();
-void setOutputName(const char* name);    // copied
+void setOutputName(const char* name);  // copied
 // Back to the start state ("Command", no window); for start-up and tests
 // (call after windowsInit).
 void outputReset();
@@ -43,7 +43,7 @@ void outputWindowDeleted(Window* w);
 extern const std::uint8_t kCommandTerminators[6];
 
 // --- output primitives -------------------------------------------------------
-constexpr int kPrintBufferSize = 256;    // formatted text is cut to 255
+constexpr int kPrintBufferSize = 256;  // formatted text is cut to 255
 
 // Formats into a 256-byte buffer and writes it; returns the length written.
 int printText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -12,11 +12,11 @@
 #include <initializer_list>
 
 #include "core/errors.h"
+#include "core/keyboard.h"
 #include "core/settings.h"
 #include "expr/evaluator.h"
 #include "expr/format.h"
 #include "platform/platform.h"
-#include "core/keyboard.h"
 #include "screen/output.h"
 #include "screen/window.h"
 
@@ -30,14 +30,77 @@ constexpr int kFullTone = 800;
 constexpr int kToneTicks = 4;
 
 enum Cond : std::uint8_t {
-    C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15, C16, C17, C18, C19,
-    C20, C21, C22, C23, C24, C25, C26, C27, C28, C29, C30, C31, C32, C33, C34, C35, C36, C37,
-    C38, C39,
+    C0,
+    C1,
+    C2,
+    C3,
+    C4,
+    C5,
+    C6,
+    C7,
+    C8,
+    C9,
+    C10,
+    C11,
+    C12,
+    C13,
+    C14,
+    C15,
+    C16,
+    C17,
+    C18,
+    C19,
+    C20,
+    C21,
+    C22,
+    C23,
+    C24,
+    C25,
+    C26,
+    C27,
+    C28,
+    C29,
+    C30,
+    C31,
+    C32,
+    C33,
+    C34,
+    C35,
+    C36,
+    C37,
+    C38,
+    C39,
 };
 
 enum Act : std::uint8_t {
-    A0, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, A14, A15, A16, A17, A18, A19,
-    A20, A21, A22, A23, A24, A25, A26, A27,
+    A0,
+    A1,
+    A2,
+    A3,
+    A4,
+    A5,
+    A6,
+    A7,
+    A8,
+    A9,
+    A10,
+    A11,
+    A12,
+    A13,
+    A14,
+    A15,
+    A16,
+    A17,
+    A18,
+    A19,
+    A20,
+    A21,
+    A22,
+    A23,
+    A24,
+    A25,
+    A26,
+    A27,
 };
 
 // --- the state table ---------------------------------------------------------------------
@@ -68,8 +131,9 @@ const MachineState kReadStates[kReadStateCount] = {
     /* S0  */ st(A3, {on(C4, 7), go(44)}),
     /* S1  */ st(A2, {on(C3, 31), go(44)}),
     /* S2  */ st(A19, {either(C33, C34, 13), either(C31, C35, 52), go(25)}),
-    /* S3  */ st(A0, {on(C24, 17), on(C25, 40), on(C26, 13), on(C19, 41), on(C27, 2),
-                      either(C28, C29, 14), both(C30, C31, 52), on(C30, 25), go(52)}),
+    /* S3  */
+    st(A0, {on(C24, 17), on(C25, 40), on(C26, 13), on(C19, 41), on(C27, 2), either(C28, C29, 14),
+            both(C30, C31, 52), on(C30, 25), go(52)}),
     /* S4  */ st(A3, {on(C23, 44), go(8)}),
     /* S5  */ st(A3, {on(C23, 44), on(C4, 7), go(11)}),
     /* S6  */ st(A11, {on(C8, 53), go(27)}),
@@ -105,9 +169,9 @@ const MachineState kReadStates[kReadStateCount] = {
     /* S36 */ st(A2, {on(C3, 31), go(37)}),
     /* S37 */ st(A1, {either(C22, C2, 36), go(44)}),
     /* S38 */ st(A14, {go(26)}),
-    /* S39 */ st(A13, {on(C9, 10), on(C10, 48), on(C11, 19), on(C12, 0), on(C13, 1),
-                       on(C14, 24), on(C15, 51), on(C16, 35), on(C17, 5), both(C18, C19, 42),
-                       on(C18, 24), on(C20, 3), on(C21, 53)}),
+    /* S39 */
+    st(A13, {on(C9, 10), on(C10, 48), on(C11, 19), on(C12, 0), on(C13, 1), on(C14, 24), on(C15, 51),
+             on(C16, 35), on(C17, 5), both(C18, C19, 42), on(C18, 24), on(C20, 3), on(C21, 53)}),
     /* S40 */ st(A17, {on(C39, 13), go(25)}),
     /* S41 */ st(A19, {on(C35, 33), either(C33, C34, 13), go(25)}),
     /* S42 */ st(A18, {go(24)}),
@@ -216,7 +280,7 @@ void load(ReadState& s) {
         const char* templ = getTemplate(s.get, value);
         s.length = formatFieldText(value, s.get->functions, templ, s.text);
         s.loaded = value;
-        s.loaded.chars = nullptr;   // only type, width and decimals are kept
+        s.loaded.chars = nullptr;  // only type, width and decimals are kept
         s.templ = templ;
         s.templLength = static_cast<int>(std::strlen(templ));
     });
@@ -255,7 +319,8 @@ void store(ReadState& s, int k) {
 bool validHolds(ReadState& s) {
     if (!s.get->valid) return true;
     bool result = false;
-    underMark([&] { result = termLogical(resolveTerm(*evaluate(s.get->valid), TermType::Logical)); });
+    underMark(
+        [&] { result = termLogical(resolveTerm(*evaluate(s.get->valid), TermType::Logical)); });
     return result;
 }
 
@@ -428,9 +493,7 @@ void a23(ReadState& s) {
 void a24(ReadState& s) { search(s, '/'); }
 void a25(ReadState& s) { s.cursor = s.searched + 1; }
 
-void a26(ReadState& s) {
-    s.keyChar = std::toupper(s.keyChar);
-}
+void a26(ReadState& s) { s.keyChar = std::toupper(s.keyChar); }
 
 void a27(ReadState& s) {
     if (s.modified) {
@@ -460,7 +523,7 @@ int runLength(const ReadState& s, int p) {
 }
 
 const ReadAction kReadActions[kReadActionCount] = {
-    a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13,
+    a0,  a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,  a9,  a10, a11, a12, a13,
     a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24, a25, a26, a27,
 };
 
@@ -485,11 +548,13 @@ const ReadCondition kReadConditions[kReadConditionCount] = {
     /* C17 */ [](const ReadState& s) { return keyClassIs(s, 2); },
     /* C18 */ [](const ReadState& s) { return keyClassIs(s, 15); },
     /* C19 */ [](const ReadState& s) { return typeIs(s, TermType::Numeric); },
-    /* C20 */ [](const ReadState& s) {
+    /* C20 */
+    [](const ReadState& s) {
         return ch(s) != 0 && (std::isalnum(ch(s)) || std::ispunct(ch(s)) || ch(s) == ' ');
     },
     /* C21 */ [](const ReadState& s) { return s.keyClass != kKeyClassNone; },
-    /* C22 */ [](const ReadState& s) {
+    /* C22 */
+    [](const ReadState& s) {
         return s.cursor >= 0 && s.cursor < s.length && isWhite(s.text[s.cursor]);
     },
     /* C23 */ [](const ReadState& s) { return s.cursor == 0; },
@@ -501,7 +566,8 @@ const ReadCondition kReadConditions[kReadConditionCount] = {
     /* C29 */ [](const ReadState& s) { return templateIs(s, '#'); },
     /* C30 */ [](const ReadState& s) { return templateIs(s, 'A'); },
     /* C31 */ [](const ReadState& s) { return ch(s) != 0 && std::isalpha(ch(s)) != 0; },
-    /* C32 */ [](const ReadState& s) {
+    /* C32 */
+    [](const ReadState& s) {
         return templateIs(s, '!') || (s.get && (s.get->functions & PicUpper));
     },
     /* C33 */ [](const ReadState& s) { return ch(s) != 0 && std::isdigit(ch(s)) != 0; },
@@ -510,7 +576,8 @@ const ReadCondition kReadConditions[kReadConditionCount] = {
     /* C36 */ [](const ReadState& s) { return ch(s) == '/'; },
     /* C37 */ [](const ReadState& s) { return !(ch(s) != 0 && std::isdigit(ch(s))); },
     /* C38 */ [](const ReadState& s) { return s.found; },
-    /* C39 */ [](const ReadState& s) { return ch(s) != 0 && std::strchr("YyNnTtFf", ch(s)) != nullptr; },
+    /* C39 */
+    [](const ReadState& s) { return ch(s) != 0 && std::strchr("YyNnTtFf", ch(s)) != nullptr; },
 };
 
 }  // namespace qb

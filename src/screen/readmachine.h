@@ -28,27 +28,27 @@ constexpr int kExitClassNoGets = 16;
 constexpr int kChangedBonus = 256;
 
 struct ReadState {
-    char text[kEditBufferSize];    // the field's edit text
+    char text[kEditBufferSize];  // the field's edit text
     int length;
-    int cursor;                    // index into text; may go to -1
-    GetRecord* get;                // the current GET
-    Term loaded;                   // the value loaded (type, width, decimals)
-    const char* templ;             // the current GET's template (never nullptr)
+    int cursor;         // index into text; may go to -1
+    GetRecord* get;     // the current GET
+    Term loaded;        // the value loaded (type, width, decimals)
+    const char* templ;  // the current GET's template (never nullptr)
     int templLength;
-    int key;                       // the last key (raw), 0 = none
-    int keyChar;                   // its character, or 0
-    int keyClass;                  // its editing class, 255 = none
-    int run;                       // n, the run length
-    bool modified;                 // this field
-    int changed;                   // 0 or 256, READ-wide
+    int key;        // the last key (raw), 0 = none
+    int keyChar;    // its character, or 0
+    int keyClass;   // its editing class, 255 = none
+    int run;        // n, the run length
+    bool modified;  // this field
+    int changed;    // 0 or 256, READ-wide
     int exitClass;
-    int searched;                  // where A20 / A24 found their character
+    int searched;  // where A20 / A24 found their character
     bool found;
-    bool noNext;                   // A10
-    bool atFirst;                  // A11
-    bool validPassed;              // A27
-    bool dateAccepted;             // the last store
-    bool stopped;                  // A9
+    bool noNext;        // A10
+    bool atFirst;       // A11
+    bool validPassed;   // A27
+    bool dateAccepted;  // the last store
+    bool stopped;       // A9
     bool flag[kReadConditionCount];
 };
 
@@ -56,8 +56,8 @@ struct ReadState {
 enum class TransitionTest : std::uint8_t { Always, One, Both, Either };
 struct Transition {
     TransitionTest test;
-    std::uint8_t a, b;             // condition numbers
-    std::uint8_t next;             // state number
+    std::uint8_t a, b;  // condition numbers
+    std::uint8_t next;  // state number
 };
 constexpr int kMaxTransitions = 14;
 struct MachineState {

@@ -31,8 +31,8 @@ int position(double v) {
 void atSay(double row, double col, const Term& value, const char* picture) {
     useOutputWindow();
     if (row < 0 || col < 0) raiseError(kErrBadPosition);
-    if (!typeIn(value, TermType::Numeric | TermType::Date | TermType::Logical |
-                           TermType::Character))
+    if (!typeIn(value,
+                TermType::Numeric | TermType::Date | TermType::Logical | TermType::Character))
         raiseError(kErrIncompatible);
     Window* w = currentWindow();
     setCursor(w, position(col), position(row));

@@ -17,9 +17,16 @@ inline constexpr char kAtGrammar[] =
     R"( | [ "CLEAR " +12 ] [ "TO " 6:2 "," 6:3 [ { "DOUBLE " +13 ! | "SCROLL " [ "BY " ] 6:4 ! } ] ] #2 ! })";
 enum AtOption : std::uint16_t { AtSayGet = 1, AtRegion = 2 };
 enum AtSlot : int {
-    AtRow = 0, AtColumn = 1,
-    AtGetName = 2, AtGetPicture = 3, AtSayValue = 4, AtSayPicture = 5, AtValid = 6,   // #1
-    AtToRow = 2, AtToColumn = 3, AtScrollLines = 4,                                    // #2
+    AtRow = 0,
+    AtColumn = 1,
+    AtGetName = 2,
+    AtGetPicture = 3,
+    AtSayValue = 4,
+    AtSayPicture = 5,
+    AtValid = 6,  // #1
+    AtToRow = 2,
+    AtToColumn = 3,
+    AtScrollLines = 4,  // #2
 };
 constexpr std::uint16_t kAtClear = flagBit(12);
 constexpr std::uint16_t kAtDouble = flagBit(13);
@@ -38,10 +45,10 @@ void atSay(double row, double col, const Term& value, const char* picture);
 // box reaches the window's bottom-right (CLEAR) or is the rest of the row.
 struct AtBox {
     double row, col;
-    bool clear;          // CLEAR given
-    bool hasTo;          // TO row2, col2 given
+    bool clear;  // CLEAR given
+    bool hasTo;  // TO row2, col2 given
     double row2, col2;
-    bool doubleFrame;    // DOUBLE given
+    bool doubleFrame;  // DOUBLE given
 };
 void atBox(const AtBox& box);
 

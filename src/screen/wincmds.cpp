@@ -96,13 +96,13 @@ bool bandKey(int key, Shape& s, const Shape& start, bool sizing) {
     int& vertical = sizing ? s.height : s.row;
     int& horizontal = sizing ? s.width : s.column;
     switch (key) {
-        case KeyUp: --vertical; return true;
-        case KeyDown: ++vertical; return true;
-        case KeyLeft: --horizontal; return true;
-        case KeyRight: ++horizontal; return true;
-        case KeyEnter: return false;
-        case KeyEsc: s = start; return false;
-        default: pushBackKey(key); return false;
+    case KeyUp: --vertical; return true;
+    case KeyDown: ++vertical; return true;
+    case KeyLeft: --horizontal; return true;
+    case KeyRight: ++horizontal; return true;
+    case KeyEnter: return false;
+    case KeyEsc: s = start; return false;
+    default: pushBackKey(key); return false;
     }
 }
 
@@ -210,14 +210,27 @@ void setStatusCommand(bool on) {
 // --- the handlers of the SET forms ------------------------------------------------
 
 void setWindowHandler(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
-    if (flags & kSetWindowSizeKeys) { setWindowSizeInteractive(); return; }
-    if (flags & kSetWindowPositionKeys) { setWindowPositionInteractive(); return; }
-    if (flags & kSetWindowNext) { setWindowNext(); return; }
+    if (flags & kSetWindowSizeKeys) {
+        setWindowSizeInteractive();
+        return;
+    }
+    if (flags & kSetWindowPositionKeys) {
+        setWindowPositionInteractive();
+        return;
+    }
+    if (flags & kSetWindowNext) {
+        setWindowNext();
+        return;
+    }
     const char* name = slotString(slots, SetWindowName);
     bool size = slotGiven(slots, SetWindowRows);
     bool position = slotGiven(slots, SetWindowRow);
-    if (size) setWindowSize(name, slotInteger(slots, SetWindowRows), slotInteger(slots, SetWindowColumns));
-    if (position) setWindowPosition(name, slotInteger(slots, SetWindowRow), slotInteger(slots, SetWindowColumn));
+    if (size)
+        setWindowSize(name, slotInteger(slots, SetWindowRows),
+                      slotInteger(slots, SetWindowColumns));
+    if (position)
+        setWindowPosition(name, slotInteger(slots, SetWindowRow),
+                          slotInteger(slots, SetWindowColumn));
     if (!size && !position && name) setWindowTo(name);
 }
 

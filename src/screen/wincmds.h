@@ -19,11 +19,14 @@ inline constexpr char kWindowPlacementGrammar[] =
 inline constexpr char kSetWindowForm[] =
     R"("WINDOW " { "TO " 2:0 [ <8B> ] ! | <8B> ! | "SIZE " +12 ! | "POSITION " +13 ! | "NEXT " +14 ! } #72)";
 enum SetWindowSlot : int {
-    SetWindowName = 0, SetWindowRows = 1, SetWindowColumns = 2,
-    SetWindowRow = 3, SetWindowColumn = 4,
+    SetWindowName = 0,
+    SetWindowRows = 1,
+    SetWindowColumns = 2,
+    SetWindowRow = 3,
+    SetWindowColumn = 4,
 };
-constexpr std::uint16_t kSetWindowSizeKeys = flagBit(12);       // SIZE without numbers
-constexpr std::uint16_t kSetWindowPositionKeys = flagBit(13);   // POSITION without numbers
+constexpr std::uint16_t kSetWindowSizeKeys = flagBit(12);      // SIZE without numbers
+constexpr std::uint16_t kSetWindowPositionKeys = flagBit(13);  // POSITION without numbers
 constexpr std::uint16_t kSetWindowNext = flagBit(14);
 
 inline constexpr char kSetMessageForm[] = R"("MESSAGE TO " [ 2:0 ] #78)";

@@ -46,8 +46,8 @@ struct ManagerState {
     Window* screen;
     Window* desktop;
     Window* current;
-    Window* raised;                      // head of the raised list
-    NameTable* names;                    // lower-cased title -> Window*
+    Window* raised;    // head of the raised list
+    NameTable* names;  // lower-cased title -> Window*
     Window* stack[kWindowStackDepth];
     int depth;
     Rect clip;
@@ -60,9 +60,7 @@ std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
 
 // --- window records --------------------------------------------------------
 // memAlloc hands out 8-byte aligned blocks, which the record needs.
-Window* allocRecord() {
-    return new (memAllocZero(1, sizeof(Window), TagWnData)) Window{};
-}
+Window* allocRecord() { return new (memAllocZero(1, sizeof(Window), TagWnData)) Window{}; }
 
 void freeRecord(Window* w) { memFree(w); }
 
@@ -73,9 +71,7 @@ void requireWindow(const Window* w) {
 bool isShown(const Window* w) { return (w->flags & WinShown) != 0; }
 bool savesBack(const Window* w) { return (w->flags & WinSavesBack) != 0; }
 
-const Rect& parentVisible(const Window* w) {
-    return w->parent ? w->parent->visible : kScreenRect;
-}
+const Rect& parentVisible(const Window* w) { return w->parent ? w->parent->visible : kScreenRect; }
 
 Rect inset(const Rect& r) {
     return {i16(r.left + 1), i16(r.top + 1), i16(r.width - 2), i16(r.height - 2)};
@@ -144,8 +140,7 @@ bool overlappedFromAbove(const Window* w) {
 // --- geometry -----------------------------------------------------------------
 void computeGeometry(Window* w) {
     const Window* p = w->parent;
-    w->outer = {i16(p->client.left + w->column), i16(p->client.top + w->row), w->width,
-                w->height};
+    w->outer = {i16(p->client.left + w->column), i16(p->client.top + w->row), w->width, w->height};
     w->client = w->frame ? inset(w->outer) : w->outer;
     w->visible = intersectRect(w->client, p->visible);
 }
@@ -213,8 +208,7 @@ void drawBoxLines(int left, int topRow, int width, int height, unsigned style,
         raiseError(kErrBadSize);
     const std::uint8_t* fc = kFrameChars[style & 3];
     if (width == 1) {
-        for (int r = 0; r < height; ++r)
-            putCells(0, left, topRow + r, &fc[FcVert], 1, frameAttr);
+        for (int r = 0; r < height; ++r) putCells(0, left, topRow + r, &fc[FcVert], 1, frameAttr);
         return;
     }
     std::uint8_t line[kScreenCols];
@@ -589,7 +583,6 @@ void pushAndSelect(Window* w) {
     selectWindow(w);
 }
 
-
 void useWindow(Window* w, bool mustBeShown) {
     requireWindow(w);
     if (!mustBeShown) return;
@@ -683,7 +676,8 @@ void setHighlight(Window* w, bool on) {
 void setTerminators(Window* w, const std::uint8_t* keys) {
     requireWindow(w);
     auto* set = static_cast<std::uint8_t*>(memAllocZero(1, 32, TagWnAux));
-    for (; keys && *keys; ++keys) set[*keys >> 3] = static_cast<std::uint8_t>(set[*keys >> 3] | (1 << (*keys & 7)));
+    for (; keys && *keys; ++keys)
+        set[*keys >> 3] = static_cast<std::uint8_t>(set[*keys >> 3] | (1 << (*keys & 7)));
     freeTerminators(w);
     w->terminators = set;
 }
@@ -723,8 +717,8 @@ void placeCursor(Window* w) {
     requireWindow(w);
     int c = w->cursorColumn, r = w->cursorRow;
     int x = w->client.left + c, y = w->client.top + r;
-    bool inside = c >= 0 && r >= 0 && c < w->client.width && r < w->client.height &&
-                  x >= 0 && x < kScreenCols && y >= 0 && y < kScreenRows;
+    bool inside = c >= 0 && r >= 0 && c < w->client.width && r < w->client.height && x >= 0 &&
+                  x < kScreenCols && y >= 0 && y < kScreenRows;
     if (!inside) {
         screenSetCursorShape(kHiddenCursorStart, kHiddenCursorEnd);
         return;
@@ -736,8 +730,8 @@ void placeCursor(Window* w) {
 void drawBox(int row, int column, int height, int width, unsigned style) {
     Window* w = g.current;
     useWindow(w, true);
-    drawBoxLines(w->client.left + column, w->client.top + row, width, height, style,
-                 w->currentAttr, w->attrs[AttrStandard], nullptr, nullptr);
+    drawBoxLines(w->client.left + column, w->client.top + row, width, height, style, w->currentAttr,
+                 w->attrs[AttrStandard], nullptr, nullptr);
 }
 
 void scrollArea(int row, int column, int height, int width, int lines) {

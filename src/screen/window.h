@@ -30,25 +30,28 @@ struct Rect {
 };
 
 enum WindowFlag : std::uint16_t {
-    WinOpen = 0x0001,          // wanted on screen
-    WinShown = 0x0002,         // on screen now
-    WinCurrent = 0x0004,       // output goes here
-    WinSavesBack = 0x0008,     // keeps the cells it covers
-    WinProtected = 0x0020,     // cannot be deleted
-    WinStatusInFrame = 0x0040, // "[Ins ]"/"[Over]" tag in the bottom line
-    WinInsert = 0x0080,        // insert mode of the line editor and READ
-    WinInEscape = 0x0100,      // inside an escape sequence (output)
+    WinOpen = 0x0001,           // wanted on screen
+    WinShown = 0x0002,          // on screen now
+    WinCurrent = 0x0004,        // output goes here
+    WinSavesBack = 0x0008,      // keeps the cells it covers
+    WinProtected = 0x0020,      // cannot be deleted
+    WinStatusInFrame = 0x0040,  // "[Ins ]"/"[Over]" tag in the bottom line
+    WinInsert = 0x0080,         // insert mode of the line editor and READ
+    WinInEscape = 0x0100,       // inside an escape sequence (output)
 };
 
 // Frame byte: bits 0-1 style, bit 2 highlighted.
 enum FrameStyle : std::uint8_t {
-    FrameNone = 0, FrameSingle = 1, FrameDouble = 2, FrameShaded = 3,
+    FrameNone = 0,
+    FrameSingle = 1,
+    FrameDouble = 2,
+    FrameShaded = 3,
     FrameHighlight = 0x04,
 };
 
 // createWindow options.
-constexpr unsigned WinOptNoSave = 0x08;   // no background saving
-constexpr unsigned WinOptClosed = 0x10;   // created closed
+constexpr unsigned WinOptNoSave = 0x08;  // no background saving
+constexpr unsigned WinOptClosed = 0x10;  // created closed
 
 // drawBox style bit: frame only, interior untouched.
 constexpr unsigned kBoxFrameOnly = 0x20;
@@ -62,25 +65,25 @@ constexpr int kTitleKeyMax = 79;
 struct Window {
     std::uint16_t flags;
     std::uint8_t frame;
-    std::uint8_t attrs[3];          // standard, enhanced, border
+    std::uint8_t attrs[3];  // standard, enhanced, border
     std::uint8_t currentAttr;
-    std::uint8_t selected;          // index of the attribute in use
-    std::uint8_t escParam;          // escape parser accumulator
-    std::uint8_t escAttr;           // attribute the escape parser builds
-    std::int16_t column, row;       // outer top-left, relative to parent client
-    std::int16_t width, height;     // outer size, frame included
-    Rect client;                    // absolute, inside the frame
-    Rect visible;                   // client ∩ parent's visible
-    Rect outer;                     // absolute, frame included
-    std::int16_t cursorColumn, cursorRow;   // relative to the client area
-    std::int16_t cursorStart, cursorEnd;    // hardware cursor scan lines
-    Cell* background;               // covered cells (shown) / own image (hidden)
-    Rect swap;                      // the area `background` describes
+    std::uint8_t selected;                 // index of the attribute in use
+    std::uint8_t escParam;                 // escape parser accumulator
+    std::uint8_t escAttr;                  // attribute the escape parser builds
+    std::int16_t column, row;              // outer top-left, relative to parent client
+    std::int16_t width, height;            // outer size, frame included
+    Rect client;                           // absolute, inside the frame
+    Rect visible;                          // client ∩ parent's visible
+    Rect outer;                            // absolute, frame included
+    std::int16_t cursorColumn, cursorRow;  // relative to the client area
+    std::int16_t cursorStart, cursorEnd;   // hardware cursor scan lines
+    Cell* background;                      // covered cells (shown) / own image (hidden)
+    Rect swap;                             // the area `background` describes
     Window* parent;
     Window* firstChild;
     Window* nextSibling;
-    std::uint8_t* terminators;      // 256-bit key set
-    std::uint16_t lastKey;          // the key that ended the last line input
+    std::uint8_t* terminators;  // 256-bit key set
+    std::uint16_t lastKey;      // the key that ended the last line input
     Window* nextRaised;
     char* title;
     char* frameText;
@@ -125,34 +128,34 @@ void windowPosition(const Window* w, int& column, int& row);
 void windowCursor(const Window* w, int& column, int& row);
 bool windowShown(const Window* w);
 bool windowInsertMode(const Window* w);
-const char* windowTitle(const Window* w);            // "" when none
-Window* windowParent(const Window* w);                // 0x5000 when none
+const char* windowTitle(const Window* w);  // "" when none
+Window* windowParent(const Window* w);     // 0x5000 when none
 
 // --- current window and stack --------------------------------------------------
-void selectWindow(Window* w);                         // w may be nullptr
-void pushWindow();                                    // 0x5004 at depth 20
-void popWindow();                                     // 0x5005 at depth 0
+void selectWindow(Window* w);  // w may be nullptr
+void pushWindow();             // 0x5004 at depth 20
+void popWindow();              // 0x5005 at depth 0
 void pushAndSelect(Window* w);
 // 0x5001 for no window; with mustBeShown, 0x5002 when hidden, else raises w
 // and sets the clip rectangle to its visible rectangle.
 void useWindow(Window* w, bool mustBeShown);
 
 // --- names ----------------------------------------------------------------------
-void setTitle(Window* w, const char* text);           // 0x5006 on a duplicate
-Window* findWindow(const char* text);                 // letter case ignored
+void setTitle(Window* w, const char* text);  // 0x5006 on a duplicate
+Window* findWindow(const char* text);        // letter case ignored
 
 // --- appearance -------------------------------------------------------------------
-void setAttribute(Window* w, int index, std::uint8_t value);   // 0x5008
-void useAttribute(int index);                                   // on currentWindow
-std::uint8_t attribute(int index);                              // of currentWindow
-void setFrameText(Window* w, const char* text);                 // nullptr = none
+void setAttribute(Window* w, int index, std::uint8_t value);  // 0x5008
+void useAttribute(int index);                                 // on currentWindow
+std::uint8_t attribute(int index);                            // of currentWindow
+void setFrameText(Window* w, const char* text);               // nullptr = none
 void setStatusInFrame(Window* w, bool on);
 void setInsertMode(Window* w, bool on);
 void setProtected(Window* w, bool on);
-void setHighlight(Window* w, bool on);                          // 0x5002 when hidden
+void setHighlight(Window* w, bool on);  // 0x5002 when hidden
 // Builds a new key set from a NUL-terminated list of key codes 1..255.
 void setTerminators(Window* w, const std::uint8_t* keys);
-bool isTerminator(int key);                                     // on currentWindow
+bool isTerminator(int key);  // on currentWindow
 void drawFrame(Window* w, bool fillInterior);
 
 // --- drawing in a window (client-relative, clipped) ---------------------------------
@@ -165,9 +168,9 @@ void clearToEndOfLine(Window* w = currentWindow());
 
 // --- screen primitives (absolute coordinates) ----------------------------------------
 enum PutMode : unsigned {
-    PutMoveCursor = 0x01,   // hardware cursor to the cell after the run
-    PutPairs = 0x02,        // source holds (character, attribute) pairs
-    PutCharsOnly = 0x04,    // attribute bytes on screen left alone
+    PutMoveCursor = 0x01,  // hardware cursor to the cell after the run
+    PutPairs = 0x02,       // source holds (character, attribute) pairs
+    PutCharsOnly = 0x04,   // attribute bytes on screen left alone
 };
 void putCells(unsigned mode, int column, int row, const void* source, int count,
               std::uint8_t attribute);
@@ -180,8 +183,8 @@ void setClipRect(const Rect& r);
 // The general box routine at absolute coordinates (style bits 0-1, bit 5
 // frame only): frame cells in frameAttr, interior spaces in fillAttr.
 // 0x5009 unless 1 <= width <= 80 and 1 <= height <= 25.
-void boxAt(int left, int top, int width, int height, unsigned style,
-           std::uint8_t frameAttr, std::uint8_t fillAttr);
+void boxAt(int left, int top, int width, int height, unsigned style, std::uint8_t frameAttr,
+           std::uint8_t fillAttr);
 
 // Rectangle intersection; the result may be empty.
 Rect intersectRect(const Rect& a, const Rect& b);

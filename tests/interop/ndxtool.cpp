@@ -38,7 +38,8 @@ int index(const char* expr, const char* out) {
     TableHandle* t = currentTable();
     gotoRecord(t, 1, Whence::Absolute);
     pushTemp();
-    Term& v = resolveTerm(*evaluateText(expr), TermType::Character | TermType::Numeric | TermType::Date);
+    Term& v =
+        resolveTerm(*evaluateText(expr), TermType::Character | TermType::Numeric | TermType::Date);
     bool numeric = v.type != TermType::Character;
     int length = numeric ? 8 : v.length;
     popTemp();
@@ -67,7 +68,10 @@ int churn(const char* ndx, unsigned seed, int n) {
                 setStringFromC(v, text);
                 break;
             case 'N': setNumber(v, std::rand() % 60); break;
-            case 'D': setDate(v, dateFromYMD(1950 + std::rand() % 40, 1 + std::rand() % 12, 1 + std::rand() % 28)); break;
+            case 'D':
+                setDate(v, dateFromYMD(1950 + std::rand() % 40, 1 + std::rand() % 12,
+                                       1 + std::rand() % 28));
+                break;
             default: popTemp(); continue;
             }
             putFieldValue(t, fields[f], v);
@@ -90,7 +94,8 @@ int walk(const char* ndx) {
             std::memcpy(&d, k, sizeof d);
             std::printf("%u\t%.1f\n", recordNumber(t), d);
         } else {
-            std::printf("%u\t%.*s\n", recordNumber(t), ix->header.keyLength, reinterpret_cast<const char*>(k));
+            std::printf("%u\t%.*s\n", recordNumber(t), ix->header.keyLength,
+                        reinterpret_cast<const char*>(k));
         }
     }
     return 0;
@@ -109,12 +114,14 @@ int main(int argc, char** argv) {
     try {
         setUp(argv[2]);
         if (mode == "index" && argc == 5) rc = index(argv[3], argv[4]);
-        else if (mode == "churn" && argc == 6) rc = churn(argv[3], static_cast<unsigned>(std::atoi(argv[4])), std::atoi(argv[5]));
+        else if (mode == "churn" && argc == 6)
+            rc = churn(argv[3], static_cast<unsigned>(std::atoi(argv[4])), std::atoi(argv[5]));
         else if (mode == "walk" && argc == 4) rc = walk(argv[3]);
         closeAllAreas();
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        std::fprintf(stderr, "ndxtool: error 0x%04X %s\n", frame.code(), frame.text() ? frame.text() : "");
+        std::fprintf(stderr, "ndxtool: error 0x%04X %s\n", frame.code(),
+                     frame.text() ? frame.text() : "");
         return 2;
     }
     return rc;

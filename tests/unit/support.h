@@ -69,7 +69,7 @@ inline Term num(double v, int width = 10, int decimals = 0) {
     setNumberExact(t, v, width, decimals);
     return t;
 }
-inline Term str(const char* s) {   // refers to s, which must outlive the term
+inline Term str(const char* s) {  // refers to s, which must outlive the term
     Term t{};
     setStringRef(t, s);
     return t;
@@ -142,21 +142,27 @@ using CellFold = char (*)(std::uint8_t);
 // Double-frame characters to + - | and the shade to %; others unchanged.
 inline char foldDoubleFrame(std::uint8_t c) {
     switch (c) {
-        case 0xC9: case 0xBB: case 0xC8: case 0xBC: return '+';
-        case 0xCD: return '-';
-        case 0xBA: return '|';
-        case 0xB0: return '%';
-        default: return static_cast<char>(c);
+    case 0xC9:
+    case 0xBB:
+    case 0xC8:
+    case 0xBC: return '+';
+    case 0xCD: return '-';
+    case 0xBA: return '|';
+    case 0xB0: return '%';
+    default: return static_cast<char>(c);
     }
 }
 
 // As foldDoubleFrame, and the single-frame characters too.
 inline char foldAnyFrame(std::uint8_t c) {
     switch (c) {
-        case 0xDA: case 0xBF: case 0xC0: case 0xD9: return '+';
-        case 0xC4: return '-';
-        case 0xB3: return '|';
-        default: return foldDoubleFrame(c);
+    case 0xDA:
+    case 0xBF:
+    case 0xC0:
+    case 0xD9: return '+';
+    case 0xC4: return '-';
+    case 0xB3: return '|';
+    default: return foldDoubleFrame(c);
     }
 }
 

@@ -52,16 +52,18 @@ ArenaState arenaState() {
 // Names the first difference, empty when there is none.
 std::string difference(const ArenaState& before, const ArenaState& after) {
     if (before.frames != after.frames)
-        return "catch frames " + std::to_string(before.frames) + " -> " + std::to_string(after.frames);
+        return "catch frames " + std::to_string(before.frames) + " -> " +
+               std::to_string(after.frames);
     if (before.marks != after.marks)
-        return "temporary marks " + std::to_string(before.marks) + " -> " + std::to_string(after.marks);
+        return "temporary marks " + std::to_string(before.marks) + " -> " +
+               std::to_string(after.marks);
     for (unsigned tag = 0; tag < kMemTagCount; ++tag) {
         const MemUsage& b = before.usage[tag];
         const MemUsage& a = after.usage[tag];
         if (b.count != a.count || b.storage != a.storage)
-            return std::string("tag ") + memTagName(tag) + ": " + std::to_string(b.count) + " blocks/" +
-                   std::to_string(b.storage) + " bytes -> " + std::to_string(a.count) + "/" +
-                   std::to_string(a.storage);
+            return std::string("tag ") + memTagName(tag) + ": " + std::to_string(b.count) +
+                   " blocks/" + std::to_string(b.storage) + " bytes -> " + std::to_string(a.count) +
+                   "/" + std::to_string(a.storage);
     }
     return "";
 }
@@ -96,7 +98,8 @@ protected:
 
     // The sweep: `undo` removes what a successful run keeps (a variable, a
     // synonym), and runs after every attempt, failed or not.
-    void sweep(const char* line, const std::function<void()>& undo = [] {}) {
+    void sweep(
+        const char* line, const std::function<void()>& undo = [] {}) {
         SCOPED_TRACE(line);
         Caught warm = runOnce(line);
         ASSERT_EQ(warm.code, -1) << "warm-up: " << std::hex << warm.code << " " << warm.text;
@@ -112,10 +115,11 @@ protected:
             if (fired) {
                 ++failures;
                 EXPECT_TRUE(c.code == -1 || c.code == kErrNoMemory)
-                    << "allocation " << n << " failed: raised 0x" << std::hex << c.code << " " << c.text;
+                    << "allocation " << n << " failed: raised 0x" << std::hex << c.code << " "
+                    << c.text;
             } else {
-                EXPECT_EQ(c.code, -1) << "allocation " << n << " did not fail: raised 0x" << std::hex
-                                      << c.code << " " << c.text;
+                EXPECT_EQ(c.code, -1) << "allocation " << n << " did not fail: raised 0x"
+                                      << std::hex << c.code << " " << c.text;
             }
             undo();
             std::string diff = difference(baseline, arenaState());

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/startup.h"
 
@@ -25,7 +25,12 @@ SwitchResult parse(std::vector<std::string> args, bool (*isFile)(const char*) = 
 }
 
 TEST(Switches, MemoryFloorCeilingAndGroups) {
-    struct Case { std::vector<std::string> args; std::uint32_t memory; std::int32_t temp; bool f, g, r; };
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t memory;
+        std::int32_t temp;
+        bool f, g, r;
+    };
     const Case cases[] = {
         {{}, 40000, 1252, false, false, false},
         {{"-m5000"}, 20000, 1252, false, false, false},
@@ -110,7 +115,7 @@ TEST_F(StartupFile, LongNamesAreNeverCut) {
     ASSERT_TRUE(startupCommandText(name.c_str(), false, text, sizeof text));
     EXPECT_EQ(std::string(text), "DO " + name);
     EXPECT_FALSE(startupCommandText(name.c_str(), false, text, 100));
-    touch(name.substr(0, 127));            // what a cut name would find
+    touch(name.substr(0, 127));  // what a cut name would find
     EXPECT_FALSE(startupCommandText(name.c_str(), true, text, sizeof text));
 }
 

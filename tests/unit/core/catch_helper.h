@@ -7,8 +7,8 @@
 namespace qb::test {
 
 struct Caught {
-    int code = -1;          // -1: nothing was raised
-    std::string text;       // empty when the error had no text
+    int code = -1;     // -1: nothing was raised
+    std::string text;  // empty when the error had no text
     bool hadText = false;
 };
 

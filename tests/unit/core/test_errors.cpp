@@ -207,7 +207,7 @@ TEST(CatchFrames, ErrorInHandlerGoesToTheFrameBelow) {
         } catch (Raised& r) {
             if (!inner.caught(r)) throw;
             EXPECT_EQ(inner.code(), 0x4001);
-            raiseError(0x4002);   // still pushed, but spent
+            raiseError(0x4002);  // still pushed, but spent
         }
     });
     EXPECT_EQ(outer.code, 0x4002);
@@ -224,7 +224,7 @@ TEST(CatchFrames, FilterPassesOtherCodesAndRearmCatchesAgain) {
             if (!onlyEof.caught(r)) throw;
         }
         onlyEof.setFilter(0x1001);
-        raiseError(0x100B);   // not this frame's code
+        raiseError(0x100B);  // not this frame's code
     });
     EXPECT_EQ(outer.code, 0x100B);
 
@@ -282,7 +282,7 @@ TEST(CatchFrames, AbandonedFramesAreGoneAfterUnwinding) {
 
 void nest(int depthLeft, int& reached) {
     CatchFrame f;
-    f.setFilter(0x7FFF);   // lets 0x100C through
+    f.setFilter(0x7FFF);  // lets 0x100C through
     reached = f.depth();
     if (depthLeft > 1) nest(depthLeft - 1, reached);
 }
@@ -316,12 +316,14 @@ TEST(Raising, TextsAreCutAndInternalChecksFormatted) {
 }
 
 TEST(OsErrors, ErrnoMapsOntoTheInterpretersNumbers) {
-    const struct { int err; int number; } cases[] = {
-        {ENOENT, 2}, {E2BIG, 7}, {ENOEXEC, 8}, {EBADF, 9}, {ENOMEM, 12},
-        {EACCES, 13}, {EPERM, 13}, {EEXIST, 17}, {EXDEV, 18}, {EINVAL, 22},
-        {EMFILE, 24}, {ENFILE, 24}, {ENOSPC, 28}, {EDOM, 33}, {ERANGE, 34},
-        {EDEADLK, 36}, {EISDIR, 13}, {ENOTDIR, 2}, {EROFS, 13}, {EIO, 13},
-        {EFBIG, 28}, {ENOTSUP, 22},
+    const struct {
+        int err;
+        int number;
+    } cases[] = {
+        {ENOENT, 2},  {E2BIG, 7},   {ENOEXEC, 8}, {EBADF, 9},    {ENOMEM, 12}, {EACCES, 13},
+        {EPERM, 13},  {EEXIST, 17}, {EXDEV, 18},  {EINVAL, 22},  {EMFILE, 24}, {ENFILE, 24},
+        {ENOSPC, 28}, {EDOM, 33},   {ERANGE, 34}, {EDEADLK, 36}, {EISDIR, 13}, {ENOTDIR, 2},
+        {EROFS, 13},  {EIO, 13},    {EFBIG, 28},  {ENOTSUP, 22},
     };
     for (auto c : cases) EXPECT_EQ(osErrorFromErrno(c.err), c.number) << c.err;
 }
@@ -333,7 +335,7 @@ TEST(OsErrors, FileErrorsUseTheSetNumberElseErrno) {
     EXPECT_EQ(set.code, 28);
     EXPECT_FALSE(set.hadText);
 
-    errno = ENOENT;   // nothing set since the last raise: errno counts
+    errno = ENOENT;  // nothing set since the last raise: errno counts
     auto fromErrno = catchRaised([] { raiseFileError("/tmp/nosuch.dbf"); });
     EXPECT_EQ(fromErrno.code, 2);
     EXPECT_EQ(fromErrno.text, "/tmp/nosuch.dbf");
@@ -350,7 +352,7 @@ TEST(LastResortDeathTest, UncaughtErrorsAreReportedAndExitWithOne) {
     auto uncaught = [](const char* text) {
         dup2(2, 1);
         services().lastResort = sayHookRan;
-        std::printf("pending ");   // buffered output is flushed first
+        std::printf("pending ");  // buffered output is flushed first
         raiseErrorText(text, 0x6032);
     };
     EXPECT_EXIT(uncaught(nullptr), testing::ExitedWithCode(1),

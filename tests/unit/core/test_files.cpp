@@ -35,7 +35,8 @@ protected:
         char real[4096];
         ASSERT_NE(realpath(tmpl, real), nullptr);
         root = real;
-        for (const char* d : {"/work", "/work/sub", "/d", "/progs", "/Data"}) mkdir((root + d).c_str(), 0755);
+        for (const char* d : {"/work", "/work/sub", "/d", "/progs", "/Data"})
+            mkdir((root + d).c_str(), 0755);
         touch("/d/menu.prg", "");
         touch("/Data/Customer.DBF", "0123456789");
         ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
@@ -65,13 +66,15 @@ protected:
 
 TEST_F(FilesTest, FullPathResolvesDotsDrivesAndBothSeparators) {
     const std::string cwd = root + "/work/sub";
-    struct Case { std::string in, out; } cases[] = {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
         {"..\\data\\x.dbf", root + "/work/data/x.dbf"},
         {"x.dbf", cwd + "/x.dbf"},
-        {"X.DBF", cwd + "/X.DBF"},                   // case kept
+        {"X.DBF", cwd + "/X.DBF"},  // case kept
         {".\\a/../b", cwd + "/b"},
         {".profile", cwd + "/.profile"},
-        {"c:\\work\\X.dbf", "/work/X.dbf"},          // drive ignored
+        {"c:\\work\\X.dbf", "/work/X.dbf"},  // drive ignored
         {"d:rest", cwd + "/rest"},
         {"c:", cwd},
         {"/a/./b/../../c", "/c"},
@@ -80,14 +83,14 @@ TEST_F(FilesTest, FullPathResolvesDotsDrivesAndBothSeparators) {
     };
     for (const Case& c : cases) EXPECT_EQ(full(c.in), c.out) << c.in;
 
-    EXPECT_EQ(full(std::string(120, 'n')), "<refused>");   // fits only before
+    EXPECT_EQ(full(std::string(120, 'n')), "<refused>");  // fits only before
     ASSERT_EQ(chdir("/"), 0);
     EXPECT_EQ(full("x.dbf"), "/x.dbf");
     EXPECT_EQ(full(".."), "/");
     ASSERT_EQ(chdir("/tmp"), 0);
-    char small[8] = "abc";                         // "/tmp/abc" needs 9 bytes
+    char small[8] = "abc";  // "/tmp/abc" needs 9 bytes
     EXPECT_FALSE(fullPath(small, sizeof small));
-    EXPECT_STREQ(small, "abc");                    // left as it was
+    EXPECT_STREQ(small, "abc");  // left as it was
 }
 
 TEST_F(FilesTest, SearchPathAlongAList) {
@@ -96,12 +99,12 @@ TEST_F(FilesTest, SearchPathAlongAList) {
     ASSERT_TRUE(searchPath(name, sizeof name, list.c_str()));
     EXPECT_EQ(std::string(name), root + "/d/menu.prg");
 
-    std::strcpy(name, "MENU.PRG");                 // case-blind match, colon list
+    std::strcpy(name, "MENU.PRG");  // case-blind match, colon list
     list = root + "/progs:" + root + "/d";
     ASSERT_TRUE(searchPath(name, sizeof name, list.c_str()));
     EXPECT_EQ(std::string(name), root + "/d/MENU.PRG");
 
-    touch("/work/sub/menu.prg", "");               // found as written: unchanged
+    touch("/work/sub/menu.prg", "");  // found as written: unchanged
     std::strcpy(name, "menu.prg");
     EXPECT_TRUE(searchPath(name, sizeof name, list.c_str()));
     EXPECT_STREQ(name, "menu.prg");
@@ -109,11 +112,11 @@ TEST_F(FilesTest, SearchPathAlongAList) {
     std::strcpy(name, "none.prg");
     EXPECT_FALSE(searchPath(name, sizeof name, list.c_str()));
     EXPECT_FALSE(searchPath(name, sizeof name, nullptr));
-    std::string abs = root + "/progs/menu.prg";    // absolute: checked, not searched
+    std::string abs = root + "/progs/menu.prg";  // absolute: checked, not searched
     std::snprintf(name, sizeof name, "%s", abs.c_str());
     EXPECT_FALSE(searchPath(name, sizeof name, (root + "/d").c_str()));
 
-    std::strcpy(name, "only.prg");                 // a hit too long for the buffer
+    std::strcpy(name, "only.prg");  // a hit too long for the buffer
     std::string deep = root + "/" + std::string(100, 'q');
     mkdir(deep.c_str(), 0755);
     touch("/" + std::string(100, 'q') + "/only.prg", "");
@@ -122,10 +125,13 @@ TEST_F(FilesTest, SearchPathAlongAList) {
 }
 
 TEST_F(FilesTest, NameParts) {
-    struct Case { const char* name; std::size_t file, ext; } cases[] = {
-        {"a.b.c", 0, 3},        {".profile", 0, 8},    {"a..b", 0, 4},
-        {"x", 0, 1},            {"c:x.dbf", 2, 3},     {"a\\b/c.prg", 4, 5},
-        {"dir.x/name", 6, 10},  {"../data/x", 8, 9},   {"dir/.rc", 4, 7},
+    struct Case {
+        const char* name;
+        std::size_t file, ext;
+    } cases[] = {
+        {"a.b.c", 0, 3},       {".profile", 0, 8},  {"a..b", 0, 4},
+        {"x", 0, 1},           {"c:x.dbf", 2, 3},   {"a\\b/c.prg", 4, 5},
+        {"dir.x/name", 6, 10}, {"../data/x", 8, 9}, {"dir/.rc", 4, 7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fileNamePart(c.name), c.file) << c.name;
@@ -142,7 +148,7 @@ TEST_F(FilesTest, ExactReadsAndWrites) {
     EXPECT_EQ(std::string(buf, 4), "0123");
     EXPECT_EQ(catchRaised([&] { readExact(fd, buf, 16); }).code, 0x1001);
     closeFile(fd);
-    EXPECT_EQ(catchRaised([&] { readExact(fd, buf, 1); }).code, 9);   // closed: bad file number
+    EXPECT_EQ(catchRaised([&] { readExact(fd, buf, 1); }).code, 9);  // closed: bad file number
 
     int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
@@ -161,10 +167,10 @@ TEST_F(FilesTest, ExactReadsAndWrites) {
 
 TEST_F(FilesTest, ReadsAndWritesAtAnOffset) {
     int fd = createFile("at.bin");
-    writeExactAt(fd, 6, "xyz", 3);      // the gap before it reads as zeros
+    writeExactAt(fd, 6, "xyz", 3);  // the gap before it reads as zeros
     char buf[12];
     std::memset(buf, '?', sizeof buf);
-    readZeroFilledAt(fd, 4, buf, sizeof buf);   // past the end: zeros too
+    readZeroFilledAt(fd, 4, buf, sizeof buf);  // past the end: zeros too
     EXPECT_EQ(std::string(buf, sizeof buf), std::string("\0\0xyz", 5) + std::string(7, '\0'));
     readZeroFilledAt(fd, 100, buf, 4);
     EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
@@ -175,9 +181,11 @@ TEST_F(FilesTest, ReadsAndWritesAtAnOffset) {
 }
 
 TEST_F(FilesTest, OpeningMatchesCaseAndCreatingHonoursUmask) {
-    for (const char* name : {"../../Data/Customer.DBF", "..\\..\\DATA\\customer.dbf", "c:../../data/CUSTOMER.dbf"}) {
+    for (const char* name :
+         {"../../Data/Customer.DBF", "..\\..\\DATA\\customer.dbf", "c:../../data/CUSTOMER.dbf"}) {
         int fd = -1;
-        EXPECT_EQ(catchRaised([&] { fd = openExisting(name, FileAccess::ReadWrite); }).code, -1) << name;
+        EXPECT_EQ(catchRaised([&] { fd = openExisting(name, FileAccess::ReadWrite); }).code, -1)
+            << name;
         closeFile(fd);
     }
     test::Caught c = catchRaised([] { openExisting("nosuch.dbf", FileAccess::Read); });
@@ -191,14 +199,14 @@ TEST_F(FilesTest, OpeningMatchesCaseAndCreatingHonoursUmask) {
     EXPECT_EQ(std::string(real), root + "/Data/Customer.DBF");
 
     mode_t old = umask(027);
-    int fd = createFile("../../DATA/new.ndx");     // into the existing Data/
+    int fd = createFile("../../DATA/new.ndx");  // into the existing Data/
     umask(old);
     struct stat st;
     ASSERT_EQ(fstat(fd, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     closeFile(fd);
     EXPECT_EQ(access((root + "/Data/new.ndx").c_str(), F_OK), 0);
-    fd = createFile("../../data/CUSTOMER.dbf");    // an existing file of other case
+    fd = createFile("../../data/CUSTOMER.dbf");  // an existing file of other case
     closeFile(fd);
     ASSERT_EQ(stat((root + "/Data/Customer.DBF").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
@@ -231,9 +239,10 @@ TEST_F(FilesTest, ListingMatchesPatternsInNameOrder) {
         }
     }
     const std::string d = root + "/Data/";
-    EXPECT_EQ(names, (std::vector<std::string>{d + "A.dbf", d + "b.dbf", d + "Customer.DBF", d + "sub.DBF"}));
-    EXPECT_NE(findNextFile(&e), 0);                // ended, and stays ended
-    EXPECT_EQ(memUsage(TagTemp).count, 0);         // the kept pattern is freed
+    EXPECT_EQ(names, (std::vector<std::string>{d + "A.dbf", d + "b.dbf", d + "Customer.DBF",
+                                               d + "sub.DBF"}));
+    EXPECT_NE(findNextFile(&e), 0);         // ended, and stays ended
+    EXPECT_EQ(memUsage(TagTemp).count, 0);  // the kept pattern is freed
 
     ASSERT_EQ(findFirstFile("../../data/?.txt", &e), 0);
     EXPECT_EQ(std::string(e.name), d + "c.txt");
@@ -249,7 +258,7 @@ TEST_F(FilesTest, ResolveWithSetPath) {
     char name[kPathBufferSize] = "menu.prg";
     resolveWithSetPath(name, sizeof name);
     EXPECT_EQ(std::string(name), root + "/d/menu.prg");
-    std::strcpy(name, "new.dbf");                  // not found: made full anyway
+    std::strcpy(name, "new.dbf");  // not found: made full anyway
     resolveWithSetPath(name, sizeof name);
     EXPECT_EQ(std::string(name), root + "/work/sub/new.dbf");
     settings().pathList = nullptr;

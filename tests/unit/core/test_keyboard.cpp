@@ -42,17 +42,17 @@ protected:
 }  // namespace
 
 TEST(KeyCodes, InkeyMapAndClasses) {
-    struct Case { int key, inkey, cls; };
+    struct Case {
+        int key, inkey, cls;
+    };
     const Case cases[] = {
-        {KeyF1, 28, 36},      {KeyF2, -1, 255},     {KeyF10, -9, 255},
-        {KeyHome, 1, 2},      {KeyUp, 5, 4},        {KeyPgUp, 18, 6},
-        {KeyLeft, 19, 0},     {KeyRight, 4, 1},     {KeyEnd, 6, 3},
-        {KeyDown, 24, 5},     {KeyPgDn, 3, 7},      {KeyIns, 22, 255},
-        {KeyDel, 7, 255},     {KeyCtrlLeft, 26, 8}, {KeyCtrlRight, 2, 9},
-        {KeyCtrlEnd, 23, 14}, {KeyCtrlPgDn, 30, 35}, {KeyCtrlHome, 29, 33},
-        {KeyCtrlPgUp, 31, 34},
-        {8, 8, 0},            {13, 13, 15},         {27, 27, 12},
-        {'A', 'A', 255},      {197, 197, 255},      {212, 212, 255},
+        {KeyF1, 28, 36},       {KeyF2, -1, 255},      {KeyF10, -9, 255},     {KeyHome, 1, 2},
+        {KeyUp, 5, 4},         {KeyPgUp, 18, 6},      {KeyLeft, 19, 0},      {KeyRight, 4, 1},
+        {KeyEnd, 6, 3},        {KeyDown, 24, 5},      {KeyPgDn, 3, 7},       {KeyIns, 22, 255},
+        {KeyDel, 7, 255},      {KeyCtrlLeft, 26, 8},  {KeyCtrlRight, 2, 9},  {KeyCtrlEnd, 23, 14},
+        {KeyCtrlPgDn, 30, 35}, {KeyCtrlHome, 29, 33}, {KeyCtrlPgUp, 31, 34}, {8, 8, 0},
+        {13, 13, 15},          {27, 27, 12},          {'A', 'A', 255},       {197, 197, 255},
+        {212, 212, 255},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(normaliseKey(c.key), c.inkey) << c.key;
@@ -69,13 +69,13 @@ TEST_F(KeyboardTest, PushbackComesFirst) {
 }
 
 TEST_F(KeyboardTest, DefinedKeyRunsItsTextAndIsNotReturned) {
-    setKeyDefinition(-1, "DIR");       // F2
+    setKeyDefinition(-1, "DIR");  // F2
     script("\x1bOQx");
     EXPECT_EQ(readKey(), 'x');
     ASSERT_EQ(g_ran.size(), 1u);
     EXPECT_EQ(g_ran[0], "DIR");
 
-    settings().flags[SetKeys] = 0;     // SET KEYS OFF: F2 is just a key
+    settings().flags[SetKeys] = 0;  // SET KEYS OFF: F2 is just a key
     script("\x1bOQ");
     EXPECT_EQ(readKey(), KeyF2);
     EXPECT_EQ(g_ran.size(), 1u);
@@ -101,12 +101,12 @@ TEST_F(KeyboardTest, KeyDefinitionLimitsAndChanges) {
 TEST_F(KeyboardTest, KeyWaitingCountsPastePolls) {
     settings().pasteDelay = 2;
     pasteAppend("ab", 2);
-    EXPECT_TRUE(keyWaiting());     // countdown 0 -> -1: reported at once
-    EXPECT_EQ(readKey(), 'a');     // reloads the countdown with 2
+    EXPECT_TRUE(keyWaiting());  // countdown 0 -> -1: reported at once
+    EXPECT_EQ(readKey(), 'a');  // reloads the countdown with 2
     EXPECT_FALSE(keyWaiting());
     EXPECT_TRUE(keyWaiting());
     EXPECT_EQ(readKey(), 'b');
-    EXPECT_FALSE(keyWaiting());    // nothing left anywhere
+    EXPECT_FALSE(keyWaiting());  // nothing left anywhere
 }
 
 TEST_F(KeyboardTest, KeyWaitingRunsDefinedKeys) {
@@ -116,7 +116,7 @@ TEST_F(KeyboardTest, KeyWaitingRunsDefinedKeys) {
     EXPECT_EQ(g_ran.size(), 1u);
     script("k");
     EXPECT_TRUE(keyWaiting());
-    EXPECT_EQ(readKey(), 'k');     // keyWaiting does not consume
+    EXPECT_EQ(readKey(), 'k');  // keyWaiting does not consume
 }
 
 TEST_F(KeyboardTest, EscInterruptsAndDiscardsPendingInput) {
@@ -143,11 +143,11 @@ TEST_F(KeyboardTest, QuietFlagFollowsTheKeySource) {
     EXPECT_EQ(raisedBy([] { pollKeyboard(); }), 0);
     script("a\x1b");
     EXPECT_FALSE(platformKeysQuiet());
-    EXPECT_EQ(raisedBy([] { pollKeyboard(); }), 0);   // 'a' is next: no interrupt
+    EXPECT_EQ(raisedBy([] { pollKeyboard(); }), 0);  // 'a' is next: no interrupt
     EXPECT_EQ(readKey(), 'a');
     EXPECT_FALSE(platformKeysQuiet());
     EXPECT_EQ(raisedBy([] { pollKeyboard(); }), 0x100B);
-    EXPECT_TRUE(platformKeysQuiet());                  // the Esc was flushed
+    EXPECT_TRUE(platformKeysQuiet());  // the Esc was flushed
 }
 
 TEST_F(KeyboardTest, PollRunsDefinedKeysTypedAhead) {

@@ -49,7 +49,9 @@ protected:
     void SetUp() override { ASSERT_GT(arenaCreate(65535), 0u); }
     void TearDown() override { arenaDestroy(); }
 
-    LruClient* client(LruPool* pool, Store& s) { return addClient(pool, &s, readBlock, writeBlock); }
+    LruClient* client(LruPool* pool, Store& s) {
+        return addClient(pool, &s, readBlock, writeBlock);
+    }
     // The keys read and written since the last call, as one string.
     static std::string drain(Store& s) {
         std::string out;
@@ -60,9 +62,13 @@ protected:
 };
 
 TEST_F(Lru, MaximumIsBudgetOverBlockSizeButAtLeastTheMinimum) {
-    const struct { std::uint16_t size; std::uint32_t budget; std::uint16_t min, max; } cases[] = {
-        {512, 8192, 3, 16}, {512, 0, 0, 0}, {512, 1000, 3, 3},
-        {512, 1023, 0, 1}, {1, 100000, 0, 0xFFFF},
+    const struct {
+        std::uint16_t size;
+        std::uint32_t budget;
+        std::uint16_t min, max;
+    } cases[] = {
+        {512, 8192, 3, 16}, {512, 0, 0, 0},         {512, 1000, 3, 3},
+        {512, 1023, 0, 1},  {1, 100000, 0, 0xFFFF},
     };
     for (auto c : cases) {
         LruPool* p = createPool(c.size, c.budget, c.min);
@@ -78,7 +84,7 @@ TEST_F(Lru, PoolWithMaximumZeroStillHoldsOneBlock) {
     LruPool* pool = createPool(kBlock, 0, 0);
     LruClient* c = client(pool, s);
     EXPECT_EQ(getBlock(c, 1)[0], 1);
-    EXPECT_EQ(getBlock(c, 1)[0], 1);   // a hit
+    EXPECT_EQ(getBlock(c, 1)[0], 1);  // a hit
     EXPECT_EQ(getBlock(c, 2)[0], 2);
     EXPECT_EQ(poolBlockCount(pool), 1);
     EXPECT_EQ(drain(s), "r1 r2");
@@ -91,7 +97,7 @@ TEST_F(Lru, LeastRecentlyUsedBlockIsTheOneReused) {
     LruClient* c = client(pool, s);
     getBlock(c, 1);
     getBlock(c, 2);
-    getBlock(c, 1);   // 2 is now the oldest
+    getBlock(c, 1);  // 2 is now the oldest
     getBlock(c, 3);
     EXPECT_EQ(drain(s), "r1 r2 r3");
     getBlock(c, 1);
@@ -108,12 +114,12 @@ TEST_F(Lru, DirtyBlocksAreWrittenBackOnEvictionAndSetTheEvictedFlag) {
     LruClient* cb = client(pool, b);
     getBlockForWrite(ca, 7)[0] = 70;
     EXPECT_FALSE(takeEvicted(ca));
-    getBlock(cb, 7);   // same key, other client: a different block
+    getBlock(cb, 7);  // same key, other client: a different block
     EXPECT_EQ(drain(a), "r7 w7");
     EXPECT_EQ(a.written[7][0], 70);
     EXPECT_TRUE(takeEvicted(ca));
     EXPECT_FALSE(takeEvicted(ca));
-    getBlock(ca, 7);   // clean eviction of b's block still flags b
+    getBlock(ca, 7);  // clean eviction of b's block still flags b
     EXPECT_TRUE(takeEvicted(cb));
     EXPECT_EQ(drain(b), "r7");
     EXPECT_EQ(drain(a), "r7");
@@ -128,27 +134,27 @@ TEST_F(Lru, TakeOwnBlockIsTheCleanMissOfAOneBlockPool) {
     Store a, b;
     LruPool* pool = createPrivatePool(kBlock, 0, 0);
     LruClient* ca = client(pool, a);
-    EXPECT_EQ(takeOwnBlock(ca, 1), nullptr);          // no block yet
+    EXPECT_EQ(takeOwnBlock(ca, 1), nullptr);  // no block yet
     std::uint8_t* data = getBlock(ca, 1);
     drain(a);
-    EXPECT_EQ(takeOwnBlock(ca, 1), nullptr);          // already that key
+    EXPECT_EQ(takeOwnBlock(ca, 1), nullptr);  // already that key
     std::uint32_t global = lruEpoch(), own = poolEpoch(pool);
     EXPECT_EQ(takeOwnBlock(ca, 2), data);
     EXPECT_EQ(lruEpoch(), global);
     EXPECT_NE(poolEpoch(pool), own);
     EXPECT_TRUE(takeEvicted(ca));
-    data[0] = 99;                                      // the caller fills it
+    data[0] = 99;  // the caller fills it
     EXPECT_EQ(getBlock(ca, 2)[0], 99);
-    EXPECT_EQ(drain(a), "");                           // nothing read or written
+    EXPECT_EQ(drain(a), "");  // nothing read or written
     getBlockForWrite(ca, 2);
-    EXPECT_EQ(takeOwnBlock(ca, 3), nullptr);          // dirty: getBlock must write it back
+    EXPECT_EQ(takeOwnBlock(ca, 3), nullptr);  // dirty: getBlock must write it back
     LruClient* cb = client(pool, b);
-    EXPECT_EQ(takeOwnBlock(cb, 3), nullptr);          // another client's block
+    EXPECT_EQ(takeOwnBlock(cb, 3), nullptr);  // another client's block
     destroyPool(pool);
     LruPool* two = createPool(kBlock, 2 * kBlock, 0);
     LruClient* c2 = client(two, a);
     getBlock(c2, 1);
-    EXPECT_EQ(takeOwnBlock(c2, 2), nullptr);          // room for a second block
+    EXPECT_EQ(takeOwnBlock(c2, 2), nullptr);  // room for a second block
     destroyPool(two);
 }
 
@@ -162,10 +168,10 @@ TEST_F(Lru, DetachWritesBackAndDisowns) {
     detachClient(c);
     EXPECT_EQ(drain(s), "w1");
     EXPECT_TRUE(takeEvicted(c));
-    EXPECT_EQ(getBlock(c, 1)[1], 11);   // read again, from the store
+    EXPECT_EQ(getBlock(c, 1)[1], 11);  // read again, from the store
     EXPECT_EQ(drain(s), "r1");
-    EXPECT_EQ(poolBlockCount(pool), 2);   // a disowned block was reused...
-    EXPECT_FALSE(takeEvicted(c));         // ...without flagging anybody
+    EXPECT_EQ(poolBlockCount(pool), 2);  // a disowned block was reused...
+    EXPECT_FALSE(takeEvicted(c));        // ...without flagging anybody
     destroyPool(pool);
 }
 
@@ -183,8 +189,8 @@ TEST_F(Lru, ResizeWritesBackEveryDirtyBlockFirstAndStartsEmpty) {
     EXPECT_EQ(drain(a), "w3 w1");
     EXPECT_EQ(drain(b), "w2");
     EXPECT_EQ(poolBlockCount(pool), 0);
-    EXPECT_EQ(poolMaxBlocks(pool), 2);   // its own minimum
-    getBlock(ca, 1);                     // the clients stay registered
+    EXPECT_EQ(poolMaxBlocks(pool), 2);  // its own minimum
+    getBlock(ca, 1);                    // the clients stay registered
     EXPECT_EQ(drain(a), "r1");
     destroyPool(pool);
 }
@@ -215,9 +221,9 @@ TEST_F(Lru, FailedWriteBackKeepsTheBlockDirtyAndCached) {
     EXPECT_EQ(catchRaised([&] { resizePool(pool, kBlock); }).code, 28);
     s.failWrite = false;
     drain(s);
-    EXPECT_EQ(getBlock(c, 1)[0], 99);   // still cached, no read
+    EXPECT_EQ(getBlock(c, 1)[0], 99);  // still cached, no read
     EXPECT_EQ(drain(s), "");
-    getBlock(c, 2);                     // and still dirty
+    getBlock(c, 2);  // and still dirty
     EXPECT_EQ(drain(s), "w1 r2");
     EXPECT_EQ(s.written[1][0], 99);
     destroyPool(pool);
@@ -230,7 +236,7 @@ TEST_F(Lru, FailedReadLeavesNoHalfFilledBlockBehind) {
     s.failRead = true;
     EXPECT_EQ(catchRaised([&] { getBlock(c, 5); }).code, 0x1001);
     s.failRead = false;
-    EXPECT_EQ(getBlock(c, 5)[0], 5);   // read again, not found half-filled
+    EXPECT_EQ(getBlock(c, 5)[0], 5);  // read again, not found half-filled
     EXPECT_EQ(drain(s), "r5 r5");
     destroyPool(pool);
 }

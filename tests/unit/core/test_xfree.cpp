@@ -52,13 +52,13 @@ TEST_F(Arena, BestFitPrefersTheSmallestRemainderThenTheHigherAddress) {
     std::uint8_t* b = alloc(60);
     alloc(10);
     std::uint8_t* c = alloc(100);
-    alloc(kSmallArena - 4 - (100 + 10 + 60 + 10 + 100) - 5 * 4 - 4);   // the rest
+    alloc(kSmallArena - 4 - (100 + 10 + 60 + 10 + 100) - 5 * 4 - 4);  // the rest
     ASSERT_EQ(arenaFreeBytes(), 0u);
     arenaFree(a);
     arenaFree(b);
     arenaFree(c);
-    EXPECT_EQ(arenaAlloc(50), b);    // remainder 10 beats remainder 50
-    EXPECT_EQ(arenaAlloc(100), c);   // equal fit: the later block
+    EXPECT_EQ(arenaAlloc(50), b);   // remainder 10 beats remainder 50
+    EXPECT_EQ(arenaAlloc(100), c);  // equal fit: the later block
     EXPECT_EQ(arenaAlloc(100), a);
 }
 
@@ -67,8 +67,8 @@ TEST_F(Arena, RemainderBelowFourGoesToTheCallerFourOrMoreIsSplit) {
         std::uint16_t ask, got;
         std::uint32_t freeLeft, emptyFits;
     } cases[] = {
-        {kSmallArena - 4 - 3, kSmallArena - 4, 0, 0},       // remainder 3: whole block
-        {kSmallArena - 4 - 4, kSmallArena - 4 - 4, 0, 1},   // remainder 4: free block of 0
+        {kSmallArena - 4 - 3, kSmallArena - 4, 0, 0},      // remainder 3: whole block
+        {kSmallArena - 4 - 4, kSmallArena - 4 - 4, 0, 1},  // remainder 4: free block of 0
         {kSmallArena - 4 - 10, kSmallArena - 4 - 10, 6, 2},
     };
     for (auto c : cases) {
@@ -129,7 +129,7 @@ TEST_F(Arena, GrowingIntoANeighbourTooSmallForAHeaderTakesItWhole) {
     alloc(kSmallArena - 4 - 100 - 2 - 2 * 4 - 4);
     arenaFree(hole);
     ASSERT_EQ(arenaFreeBytes(), 2u);
-    EXPECT_EQ(arenaResize(a, 105), a);   // 100 + 4 + 2 = 106 bytes
+    EXPECT_EQ(arenaResize(a, 105), a);  // 100 + 4 + 2 = 106 bytes
     EXPECT_EQ(arenaBlockSize(a), 106);
     EXPECT_EQ(arenaFreeBytes(), 0u);
 }
@@ -172,7 +172,11 @@ TEST_F(Tagged, BlocksAreAlignedAndCountedPerTag) {
 }
 
 TEST_F(Tagged, ErrorsOfTheTaggedCalls) {
-    const struct { const char* what; void (*call)(); int code; } cases[] = {
+    const struct {
+        const char* what;
+        void (*call)();
+        int code;
+    } cases[] = {
         {"size beyond the arena", [] { memAlloc(70000, TagMisc); }, 0x1008},
         {"product over 16 bits", [] { memAllocZero(0x101, 0x100, TagMisc); }, 0x1008},
         {"huge product", [] { memAllocZero(SIZE_MAX / 2, 4, TagMisc); }, 0x1008},
@@ -195,7 +199,7 @@ TEST_F(Tagged, ZeroDupAndResizeKeepContentsAndTag) {
     EXPECT_STREQ(d, "hello");
     EXPECT_EQ(memUsage(TagSyn).count, 1);
 
-    memAlloc(100, TagMisc);   // so growing d has to move it
+    memAlloc(100, TagMisc);  // so growing d has to move it
     char* grown = static_cast<char*>(memResize(d, 5000));
     EXPECT_STREQ(grown, "hello");
     EXPECT_EQ(memUsage(TagSyn).count, 1);
@@ -221,7 +225,7 @@ void fillArena() {
 }
 
 TEST_F(Tagged, ExhaustionReleasesTheReserveBeforeRaising) {
-    memAlloc(10, TagMisc);   // the first allocation takes the reserve
+    memAlloc(10, TagMisc);  // the first allocation takes the reserve
     fillArena();
     std::uint32_t full = arenaFreeBytes();
 
@@ -243,7 +247,7 @@ TEST_F(Tagged, ReserveReturnsOnceMoreThanTwoBlocksFit) {
     EXPECT_EQ(catchRaised([] { memAlloc(200, TagTemp); }).code, 0x1008);
     memFree(big);
     std::uint32_t roomy = arenaFreeBytes();
-    memAlloc(8, TagMisc);   // a 12-byte block, plus the two reserve blocks
+    memAlloc(8, TagMisc);  // a 12-byte block, plus the two reserve blocks
     std::uint32_t taken = roomy - arenaFreeBytes();
     EXPECT_GE(taken, 12u + 2 * 2052);
     EXPECT_LE(taken, 16u + 2 * (2052 + 4));
@@ -252,7 +256,7 @@ TEST_F(Tagged, ReserveReturnsOnceMoreThanTwoBlocksFit) {
 // --- fault injection ------------------------------------------------------------
 
 TEST_F(Tagged, InjectedFailureTakesTheOutOfMemoryPathOnce) {
-    memAlloc(10, TagMisc);   // takes the reserve
+    memAlloc(10, TagMisc);  // takes the reserve
     std::uint32_t before = arenaFreeBytes();
     memFailAfter(3);
     void* first = memAlloc(10, TagTemp);
@@ -264,7 +268,7 @@ TEST_F(Tagged, InjectedFailureTakesTheOutOfMemoryPathOnce) {
     // As when the arena is full: the reserve was given back first.
     EXPECT_GE(arenaFreeBytes(), before + 2 * 2052 - 2 * 16);
     EXPECT_EQ(memUsage(TagTemp).count, 2);
-    void* after = memAlloc(10, TagTemp);   // the failure came only once
+    void* after = memAlloc(10, TagTemp);  // the failure came only once
     EXPECT_TRUE(memFailFired());
     for (void* p : {first, second, after}) memFree(p);
 
@@ -299,7 +303,7 @@ TEST_F(Tagged, ArenaPtrFreesOnEveryWayOut) {
     ArenaPtr<char> b(std::move(a));
     EXPECT_FALSE(a);
     a = std::move(b);
-    a.reset(memDup("b", TagTemp));   // frees "a"
+    a.reset(memDup("b", TagTemp));  // frees "a"
     EXPECT_EQ(memUsage(TagTemp).count, 1);
     char* kept = a.release();
     a.reset();
@@ -319,13 +323,13 @@ void touch(volatile std::uint8_t* p) { *p = 1; }
 TEST_F(TaggedDeathTest, OverrunsInsideTheArenaAreReported) {
     auto* p = static_cast<std::uint8_t*>(memAlloc(13, TagTemp));
     auto* q = static_cast<std::uint8_t*>(memAlloc(16, TagTemp));
-    for (int i = 0; i < 13; ++i) touch(p + i);   // the bytes asked for are fine
-    EXPECT_DEATH(touch(p + 13), "use-after-poison");   // the block's slack
-    EXPECT_DEATH(touch(q - 1), "use-after-poison");    // the next tag
-    EXPECT_DEATH(touch(q - 4), "use-after-poison");    // the next header
-    EXPECT_DEATH(touch(q + 16), "use-after-poison");   // free space
+    for (int i = 0; i < 13; ++i) touch(p + i);        // the bytes asked for are fine
+    EXPECT_DEATH(touch(p + 13), "use-after-poison");  // the block's slack
+    EXPECT_DEATH(touch(q - 1), "use-after-poison");   // the next tag
+    EXPECT_DEATH(touch(q - 4), "use-after-poison");   // the next header
+    EXPECT_DEATH(touch(q + 16), "use-after-poison");  // free space
     memFree(q);
-    EXPECT_DEATH(touch(q), "use-after-poison");        // a freed block
+    EXPECT_DEATH(touch(q), "use-after-poison");  // a freed block
     auto* r = static_cast<std::uint8_t*>(memResize(p, 40));
     for (int i = 0; i < 40; ++i) touch(r + i);
     EXPECT_DEATH(touch(r + 40), "use-after-poison");
@@ -338,8 +342,8 @@ void record(const char* text) { g_listing += text; }
 void lineBreak() { g_listing += "|\n"; }
 
 TEST_F(Tagged, UsageListingLaysOutTwoTagsPerLine) {
-    memAlloc(10, TagTemp);      // a 12-byte block
-    memAlloc(3, TagLruBuf);     // a 12-byte block
+    memAlloc(10, TagTemp);   // a 12-byte block
+    memAlloc(3, TagLruBuf);  // a 12-byte block
     memAlloc(3, TagLruBuf);
     g_listing.clear();
     memoryUsageListing(record, lineBreak);

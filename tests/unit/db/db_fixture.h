@@ -52,19 +52,24 @@ inline Bytes tableImage(const std::vector<FieldSpec>& fields, const std::vector<
     for (const FieldSpec& f : fields) rl += f.length;
     Bytes b(static_cast<std::size_t>(hl), 0);
     b[0] = version;
-    b[1] = 99; b[2] = 1; b[3] = 2;
+    b[1] = 99;
+    b[2] = 1;
+    b[3] = 2;
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     put32(4, static_cast<std::uint32_t>(rows.size()));
-    b[8] = static_cast<std::uint8_t>(hl); b[9] = static_cast<std::uint8_t>(hl >> 8);
-    b[10] = static_cast<std::uint8_t>(rl); b[11] = static_cast<std::uint8_t>(rl >> 8);
-    b[20] = 0x5A;                              // a kept byte of the header
+    b[8] = static_cast<std::uint8_t>(hl);
+    b[9] = static_cast<std::uint8_t>(hl >> 8);
+    b[10] = static_cast<std::uint8_t>(rl);
+    b[11] = static_cast<std::uint8_t>(rl >> 8);
+    b[20] = 0x5A;  // a kept byte of the header
     for (std::size_t i = 0; i < fields.size(); ++i) {
         std::uint8_t* d = &b[32 + 32 * i];
         std::memcpy(d, fields[i].name, std::strlen(fields[i].name));
         d[11] = static_cast<std::uint8_t>(fields[i].type);
-        d[12] = 0xEE; d[13] = 0xEE;
+        d[12] = 0xEE;
+        d[13] = 0xEE;
         d[14] = 0x11;
         d[16] = static_cast<std::uint8_t>(fields[i].length);
         d[17] = static_cast<std::uint8_t>(fields[i].decimals);
@@ -119,8 +124,9 @@ protected:
     std::string path(const char* name) const { return dir + "/" + name; }
     std::string write(const char* name, const Bytes& bytes) const {
         std::string p = path(name);
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return p;
     }
     static Bytes readFile(const std::string& p) {

@@ -17,11 +17,12 @@ using test::tableImage;
 class TableFileTest : public test::DbTest {};
 
 TEST_F(TableFileTest, UnchangedTableStaysByteForByteAndChangedHeaderGetsTodayAndOffsets) {
-    Bytes image = tableImage({{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}}, {"Ada        36", "Bram       52"});
+    Bytes image =
+        tableImage({{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}}, {"Ada        36", "Bram       52"});
     std::string p = write("t.dbf", image);
     TableHandle* t = openTable(p.c_str());
     EXPECT_EQ(recordCount(t), 2u);
-    getBlock(t->recordCache, 2);     // reads only
+    getBlock(t->recordCache, 2);  // reads only
     isDeleted(t);
     gotoRecord(t, 2, Whence::Absolute);
     closeTable(t);
@@ -33,10 +34,14 @@ TEST_F(TableFileTest, UnchangedTableStaysByteForByteAndChangedHeaderGetsTodayAnd
     closeTable(t);
     Bytes after = readFile(p);
     Bytes expected = image;
-    expected[1] = 126; expected[2] = 3; expected[3] = 23;             // 2026-03-23
-    expected[32 + 12] = 0; expected[32 + 13] = 0;                     // NAME at 0
-    expected[64 + 12] = 10; expected[64 + 13] = 0;                    // AGE at 10
-    expected[static_cast<std::size_t>(image[8]) + 14] = '*';          // record 2's flag
+    expected[1] = 126;
+    expected[2] = 3;
+    expected[3] = 23;  // 2026-03-23
+    expected[32 + 12] = 0;
+    expected[32 + 13] = 0;  // NAME at 0
+    expected[64 + 12] = 10;
+    expected[64 + 13] = 0;                                    // AGE at 10
+    expected[static_cast<std::size_t>(image[8]) + 14] = '*';  // record 2's flag
     EXPECT_EQ(after, expected);
 }
 
@@ -48,11 +53,11 @@ TEST_F(TableFileTest, EmptyTableSitsAtEndOnRecordOne) {
     EXPECT_EQ(gotoRecord(t, 1, Whence::Absolute), 1u);
     EXPECT_EQ(gotoRecord(t, 1, Whence::Absolute), 1u);
     EXPECT_EQ(catchRaised([&] { recordForWrite(t); }).code, 0x1001);
-    gotoRecord(t, 0, Whence::Absolute);               // the beginning of an empty table
+    gotoRecord(t, 0, Whence::Absolute);  // the beginning of an empty table
     EXPECT_EQ(positionState(t), PositionState::AtBegin);
     EXPECT_EQ(catchRaised([&] { markDeleted(t); }).code, 0x1001);
     closeTable(t);
-    EXPECT_EQ(readFile(p).size(), 65u);               // nothing was written
+    EXPECT_EQ(readFile(p).size(), 65u);  // nothing was written
 }
 
 TEST_F(TableFileTest, PositioningRules) {
@@ -77,7 +82,8 @@ TEST_F(TableFileTest, PositioningRules) {
 }
 
 TEST_F(TableFileTest, HeaderOf130BytesHoldsThreeFields) {
-    Bytes image = tableImage({{"A", 'C', 1, 0}, {"B", 'C', 2, 0}, {"C", 'C', 3, 0}}, {"abbccc"}, true, 130);
+    Bytes image =
+        tableImage({{"A", 'C', 1, 0}, {"B", 'C', 2, 0}, {"C", 'C', 3, 0}}, {"abbccc"}, true, 130);
     ASSERT_EQ(image[128], 0x0D);
     ASSERT_EQ(image[129], 0x00);
     TableHandle* t = openTable(write("h.dbf", image).c_str());
@@ -93,18 +99,27 @@ TEST_F(TableFileTest, HeaderOf130BytesHoldsThreeFields) {
 
 TEST_F(TableFileTest, DamagedTablesAreRefusedWithoutWritingOrLeaking) {
     Bytes good = tableImage({{"NAME", 'C', 10, 0}}, {"x", "y"});
-    auto with = [&](std::size_t at, std::uint8_t v) { Bytes b = good; b[at] = v; return b; };
+    auto with = [&](std::size_t at, std::uint8_t v) {
+        Bytes b = good;
+        b[at] = v;
+        return b;
+    };
     Bytes shortFile(good.begin(), good.begin() + 40);
     Bytes noTerminator = with(64, 0x20);
-    Bytes header64 = with(8, 64);            // terminator would sit on record bytes
+    Bytes header64 = with(8, 64);  // terminator would sit on record bytes
     Bytes header20 = with(8, 20);
     Bytes headerNegative = with(9, 0x80);
-    Bytes tooManyRecords = with(4, 3);        // two records in the file
-    Bytes recordTooShort = with(10, 5);       // NAME (10) does not fit
+    Bytes tooManyRecords = with(4, 3);   // two records in the file
+    Bytes recordTooShort = with(10, 5);  // NAME (10) does not fit
     Bytes recordZero = with(10, 0);
-    Bytes truncatedHeader = tableImage({{"A", 'C', 1, 0}, {"B", 'C', 1, 0}, {"C", 'C', 1, 0}}, {}, false);
+    Bytes truncatedHeader =
+        tableImage({{"A", 'C', 1, 0}, {"B", 'C', 1, 0}, {"C", 'C', 1, 0}}, {}, false);
     truncatedHeader.resize(100);
-    struct Case { const char* what; Bytes bytes; int code; } cases[] = {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int code;
+    } cases[] = {
         {"short", shortFile, 0x1001},
         {"version 4", with(0, 0x04), 0x300E},
         {"no terminator", noTerminator, 0x3001},
@@ -153,8 +168,12 @@ TEST_F(TableFileTest, AppendOverwritesEndMarkAndWritesNone) {
 }
 
 TEST_F(TableFileTest, FieldValuesOfEveryType) {
-    Bytes image = tableImage({{"NAME", 'c', 6, 0}, {"PAY", 'N', 7, 2}, {"BORN", 'D', 8, 0},
-                              {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}, {"RATE", 'F', 4, 0}},
+    Bytes image = tableImage({{"NAME", 'c', 6, 0},
+                              {"PAY", 'N', 7, 2},
+                              {"BORN", 'D', 8, 0},
+                              {"OK", 'L', 1, 0},
+                              {"NOTES", 'M', 10, 0},
+                              {"RATE", 'F', 4, 0}},
                              {"Ada     12.5019900312y0000000001 1.5", "Bo         xx  1990  ?"});
     std::string p = write("f.dbf", image);
     TableHandle* t = openTable(p.c_str());
@@ -195,12 +214,13 @@ TEST_F(TableFileTest, FieldValuesOfEveryType) {
     closeTable(t);
     Bytes after = readFile(p);
     std::size_t rec2 = static_cast<std::size_t>(after[8] | (after[9] << 8)) + 37;
-    EXPECT_EQ(std::string(after.begin() + static_cast<long>(rec2) + 7, after.begin() + static_cast<long>(rec2) + 23),
+    EXPECT_EQ(std::string(after.begin() + static_cast<long>(rec2) + 7,
+                          after.begin() + static_cast<long>(rec2) + 23),
               "1234.5720010203T");
 }
 
 TEST_F(TableFileTest, WritesAreSeenAndKeptThroughTheReadAheadWindow) {
-    constexpr int kRecords = 20000;             // 280 KB: the window moves several times
+    constexpr int kRecords = 20000;  // 280 KB: the window moves several times
     std::string p = people(kRecords);
     TableHandle* t = openTable(p.c_str());
     const FieldDescriptor& age = *fieldByName(t, "AGE");
@@ -227,7 +247,7 @@ TEST_F(TableFileTest, WritesAreSeenAndKeptThroughTheReadAheadWindow) {
         getFieldValue(t, age, v);
         ASSERT_DOUBLE_EQ(v.number, r % 997 + 1);
     }
-    EXPECT_LT(raSystemCalls(t->io) - calls, 10u);   // 280 KB in 64 KB windows
+    EXPECT_LT(raSystemCalls(t->io) - calls, 10u);  // 280 KB in 64 KB windows
     closeTable(t);
 }
 
@@ -235,7 +255,8 @@ TEST_F(TableFileTest, InformationAndDefaultFieldList) {
     std::vector<test::FieldSpec> fields;
     std::vector<std::string> names;
     for (int i = 0; i < 34; ++i) names.push_back("F" + std::to_string(i));
-    for (int i = 0; i < 34; ++i) fields.push_back({names[static_cast<std::size_t>(i)].c_str(), i % 2 ? 'N' : 'C', 2, 0});
+    for (int i = 0; i < 34; ++i)
+        fields.push_back({names[static_cast<std::size_t>(i)].c_str(), i % 2 ? 'N' : 'C', 2, 0});
     TableHandle* t = openTable(write("wide.dbf", tableImage(fields, {})).c_str());
     TableInfo info = tableInfo(t);
     EXPECT_EQ(info.year, 1999);
@@ -247,10 +268,10 @@ TEST_F(TableFileTest, InformationAndDefaultFieldList) {
     char list[512];
     defaultFieldList(t, false, list, sizeof list);
     EXPECT_EQ(std::string(list).substr(0, 9), "F0,F1,F2,");
-    EXPECT_EQ(std::count(list, list + std::strlen(list), ','), 29);   // 30 names
+    EXPECT_EQ(std::count(list, list + std::strlen(list), ','), 29);  // 30 names
     defaultFieldList(t, true, list, sizeof list);
     EXPECT_EQ(std::string(list).substr(0, 9), "F1,F3,F5,");
-    EXPECT_EQ(std::count(list, list + std::strlen(list), ','), 16);   // all 17 numeric fields
+    EXPECT_EQ(std::count(list, list + std::strlen(list), ','), 16);  // all 17 numeric fields
     closeTable(t);
 }
 

@@ -19,8 +19,8 @@ using test::catchRaised;
 using V = std::vector<std::uint32_t>;
 
 std::uint32_t le32(const test::Bytes& b, std::size_t at) {
-    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-           (std::uint32_t{b[at + 3]} << 24);
+    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
+           (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
 }
 void put32(test::Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -41,7 +41,8 @@ protected:
         return currentTable();
     }
     // A table of one C(n) field KEY with the given values.
-    std::string keyed(const std::vector<std::string>& keys, int width = 10, const char* name = "k.dbf") {
+    std::string keyed(const std::vector<std::string>& keys, int width = 10,
+                      const char* name = "k.dbf") {
         std::vector<std::string> rows;
         for (const std::string& k : keys) rows.push_back(k);
         return write(name, test::tableImage({{"KEY", 'C', width, 0}}, rows));
@@ -52,7 +53,8 @@ protected:
         closeAllIndexes(t);
         gotoRecord(t, 1, Whence::Absolute);
         pushTemp();
-        Term& v = resolveTerm(*evaluateText(expr), TermType::Character | TermType::Numeric | TermType::Date);
+        Term& v = resolveTerm(*evaluateText(expr),
+                              TermType::Character | TermType::Numeric | TermType::Date);
         bool numeric = v.type != TermType::Character;
         int length = numeric ? 8 : v.length;
         popTemp();
@@ -67,7 +69,8 @@ protected:
     V walk() {
         TableHandle* t = currentTable();
         V seen;
-        for (moveInOrder(t, 1, Whence::Absolute); onRecord(t); moveInOrder(t, 1, Whence::Relative)) {
+        for (moveInOrder(t, 1, Whence::Absolute); onRecord(t);
+             moveInOrder(t, 1, Whence::Relative)) {
             seen.push_back(recordNumber(t));
             if (seen.size() > 100000) break;
         }
@@ -76,7 +79,8 @@ protected:
     V walkBack() {
         TableHandle* t = currentTable();
         V seen;
-        for (moveInOrder(t, 0, Whence::FromLast); onRecord(t) && positionState(t) != PositionState::AtBegin;
+        for (moveInOrder(t, 0, Whence::FromLast);
+             onRecord(t) && positionState(t) != PositionState::AtBegin;
              moveInOrder(t, -1, Whence::Relative))
             seen.push_back(recordNumber(t));
         std::reverse(seen.begin(), seen.end());
@@ -89,33 +93,42 @@ protected:
         putFieldValue(t, *fieldByName(t, "KEY"), v);
     }
     bool seek(const char* text) {
-        SearchKey k{reinterpret_cast<const std::uint8_t*>(text), static_cast<int>(std::strlen(text))};
-        gotoRecord(currentTable(), 1, Whence::Absolute);    // as FIND does first
+        SearchKey k{reinterpret_cast<const std::uint8_t*>(text),
+                    static_cast<int>(std::strlen(text))};
+        gotoRecord(currentTable(), 1, Whence::Absolute);  // as FIND does first
         return seekKey(currentTable(), k);
     }
 };
 
 TEST_F(IndexTest, HeaderValuesForKeyLengthsAndTheEmptyIndex) {
-    struct Case { int keyLength; int entrySize; int keysPerPage; };
+    struct Case {
+        int keyLength;
+        int entrySize;
+        int keysPerPage;
+    };
     for (Case c : {Case{10, 18, 28}, Case{8, 16, 31}, Case{100, 108, 4}, Case{1, 10, 50}}) {
         std::string p = path("h.ndx");
         createIndex(p.c_str(), "KEY", c.keyLength == 8, c.keyLength);
         test::Bytes b = readFile(p);
         ASSERT_EQ(b.size(), 1024u);
-        EXPECT_EQ(le32(b, 0), 1u);                          // root
-        EXPECT_EQ(le32(b, 4), 2u);                          // next free page
+        EXPECT_EQ(le32(b, 0), 1u);  // root
+        EXPECT_EQ(le32(b, 4), 2u);  // next free page
         EXPECT_EQ(le16(b, 12), c.keyLength);
         EXPECT_EQ(le16(b, 14), c.keysPerPage) << c.keyLength;
         EXPECT_EQ(le16(b, 16), c.keyLength == 8 ? 1 : 0);
         EXPECT_EQ(le16(b, 18), c.entrySize) << c.keyLength;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[24])), "KEY");
-        EXPECT_EQ(b[512], 0);                               // an empty leaf
+        EXPECT_EQ(b[512], 0);  // an empty leaf
         EXPECT_EQ(le32(b, 516), 0u);
     }
-    EXPECT_EQ(catchRaised([&] { createIndex(path("x.ndx").c_str(), std::string(488, 'A').c_str(), false, 5); }).code,
+    EXPECT_EQ(catchRaised([&] {
+                  createIndex(path("x.ndx").c_str(), std::string(488, 'A').c_str(), false, 5);
+              }).code,
               kErrKeyTooLong);
-    EXPECT_EQ(catchRaised([&] { createIndex(path("x.ndx").c_str(), "KEY", false, 0); }).code, kErrKeySize);
-    EXPECT_EQ(catchRaised([&] { createIndex(path("x.ndx").c_str(), "KEY", false, 101); }).code, kErrKeySize);
+    EXPECT_EQ(catchRaised([&] { createIndex(path("x.ndx").c_str(), "KEY", false, 0); }).code,
+              kErrKeySize);
+    EXPECT_EQ(catchRaised([&] { createIndex(path("x.ndx").c_str(), "KEY", false, 101); }).code,
+              kErrKeySize);
 
     // GO TOP and GO BOTTOM on an empty index end at the end of the file.
     TableHandle* t = open(keyed({}));
@@ -130,24 +143,25 @@ TEST_F(IndexTest, HeaderValuesForKeyLengthsAndTheEmptyIndex) {
 
 TEST_F(IndexTest, FirstSplitOfTheRootLeaf) {
     std::vector<std::string> keys;
-    for (int i = 1; i <= 29; ++i) keys.push_back("K" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    for (int i = 1; i <= 29; ++i)
+        keys.push_back("K" + std::string(i < 10 ? "0" : "") + std::to_string(i));
     open(keyed(keys));
-    index("KEY", "s.ndx", false);                            // record by record
+    index("KEY", "s.ndx", false);  // record by record
     EXPECT_EQ(walk().size(), 29u);
     closeAllIndexes(currentTable());
     test::Bytes b = readFile(path("s.ndx"));
     ASSERT_EQ(b.size(), 4u * 512);
-    EXPECT_EQ(le32(b, 0), 3u);                              // root page 3
-    EXPECT_EQ(le32(b, 4), 4u);                              // next free page 4
-    EXPECT_EQ(b[2 * 512], 14);                              // page 2: the first half
+    EXPECT_EQ(le32(b, 0), 3u);  // root page 3
+    EXPECT_EQ(le32(b, 4), 4u);  // next free page 4
+    EXPECT_EQ(b[2 * 512], 14);  // page 2: the first half
     EXPECT_EQ(le32(b, 2 * 512 + 8), 1u);
-    EXPECT_EQ(b[1 * 512], 15);                              // page 1: the rest and the new key
+    EXPECT_EQ(b[1 * 512], 15);  // page 1: the rest and the new key
     EXPECT_EQ(le32(b, 512 + 8), 15u);
-    EXPECT_EQ(b[3 * 512], 1);                               // root: one key ...
-    EXPECT_EQ(le32(b, 3 * 512 + 4), 2u);                    // ... pointing at page 2,
+    EXPECT_EQ(b[3 * 512], 1);             // root: one key ...
+    EXPECT_EQ(le32(b, 3 * 512 + 4), 2u);  // ... pointing at page 2,
     EXPECT_EQ(le32(b, 3 * 512 + 8), 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[3 * 512 + 12]), 10), "K14       ");
-    EXPECT_EQ(le32(b, 3 * 512 + 4 + 18), 1u);               // and page 1 as the rightmost child
+    EXPECT_EQ(le32(b, 3 * 512 + 4 + 18), 1u);  // and page 1 as the rightmost child
 }
 
 TEST_F(IndexTest, EqualKeysStandInTheInsertionRuleOrder) {
@@ -155,8 +169,8 @@ TEST_F(IndexTest, EqualKeysStandInTheInsertionRuleOrder) {
     index("KEY", "e.ndx", false);
     EXPECT_EQ(walk(), (V{2, 3, 4, 1}));
     EXPECT_TRUE(seek("SAME"));
-    EXPECT_EQ(recordNumber(currentTable()), 2u);             // FIND finds record 2 first
-    index("KEY", "e2.ndx", true);                           // the sorted build agrees
+    EXPECT_EQ(recordNumber(currentTable()), 2u);  // FIND finds record 2 first
+    index("KEY", "e2.ndx", true);                 // the sorted build agrees
     EXPECT_EQ(walk(), (V{2, 3, 4, 1}));
 
     // Equal keys followed by a greater key keep their insertion order.
@@ -171,13 +185,14 @@ TEST_F(IndexTest, EqualKeysStandInTheInsertionRuleOrder) {
 
 TEST_F(IndexTest, ReplacingKeysAndTheSeparatorAbove) {
     std::vector<std::string> keys;
-    for (int i = 1; i <= 29; ++i) keys.push_back("K" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    for (int i = 1; i <= 29; ++i)
+        keys.push_back("K" + std::string(i < 10 ? "0" : "") + std::to_string(i));
     open(keyed(keys));
     index("KEY", "s.ndx", false);
     closeAllIndexes(currentTable());
     test::Bytes before = readFile(path("s.ndx"));
     openIndex(currentTable(), -1, path("s.ndx").c_str());
-    replaceKey(5, "K05");                                   // the same value: nothing changes
+    replaceKey(5, "K05");  // the same value: nothing changes
     gotoRecord(currentTable(), 1, Whence::Absolute);
     closeAllIndexes(currentTable());
     EXPECT_EQ(readFile(path("s.ndx")), before);
@@ -220,7 +235,8 @@ TEST_F(IndexTest, MovesAtBothEndsAndSlots) {
     // Slots: nine indexes fill slots 1-9, a tenth raises 0x3006.
     for (int i = 2; i <= 9; ++i) openIndex(t, -1, path("a.ndx").c_str());
     EXPECT_EQ(catchRaised([&] { openIndex(t, -1, path("a.ndx").c_str()); }).code, kErrNoIndexSlot);
-    EXPECT_EQ(catchRaised([&] { openIndex(t, 3, path("a.ndx").c_str()); }).code, kErrIndexAlreadyOpen);
+    EXPECT_EQ(catchRaised([&] { openIndex(t, 3, path("a.ndx").c_str()); }).code,
+              kErrIndexAlreadyOpen);
     EXPECT_EQ(catchRaised([&] { setOrder(t, 10); }).code, kErrBadIndexSlot);
     EXPECT_EQ(catchRaised([&] { keyExpression(t, -1); }).code, kErrBadIndexSlot);
     EXPECT_STREQ(keyExpression(t, 0), "");
@@ -232,7 +248,7 @@ TEST_F(IndexTest, MovesAtBothEndsAndSlots) {
     EXPECT_FALSE(indexInfo(t, 0, info));
     EXPECT_STREQ(tableIndexKey(kControllingIndex), "KEY");
     EXPECT_NE(std::string(tableIndexFile(2)).find("a.ndx"), std::string::npos);
-    setOrder(t, 0);                                         // record-number order
+    setOrder(t, 0);  // record-number order
     EXPECT_EQ(walk(), (V{1, 2, 3}));
     EXPECT_EQ(catchRaised([&] { seek("A"); }).code, kErrNoIndexInSlot);
     closeAllIndexes(t);
@@ -243,14 +259,14 @@ TEST_F(IndexTest, SearchesWithAndWithoutExact) {
     TableHandle* t = open(keyed({"SMITHSON", "JONES", "SMITH"}));
     index("KEY", "n.ndx");
     EXPECT_TRUE(seek("SMI"));
-    EXPECT_EQ(recordNumber(t), 3u);                         // SMITH (padded) sorts first
+    EXPECT_EQ(recordNumber(t), 3u);  // SMITH (padded) sorts first
     EXPECT_TRUE(seek("SMITHS"));
     EXPECT_EQ(recordNumber(t), 1u);
     EXPECT_FALSE(seek("SMITHX"));
     EXPECT_EQ(positionState(t), PositionState::AtEnd);
     setExactKeys(true);
     EXPECT_FALSE(seek("SMI"));
-    EXPECT_TRUE(seek("SMITH"));                             // padded with blanks
+    EXPECT_TRUE(seek("SMITH"));  // padded with blanks
     EXPECT_EQ(recordNumber(t), 3u);
 }
 
@@ -264,20 +280,22 @@ TEST_F(IndexTest, ShortCharacterKeysArePaddedWithBlanks) {
     test::Bytes b = readFile(path("t.ndx"));
     EXPECT_EQ(le16(b, 12), 6);
     std::string keys;
-    for (int i = 0; i < 3; ++i) keys += std::string(reinterpret_cast<const char*>(&b[512 + 4 + 14 * i + 8]), 6) + "|";
+    for (int i = 0; i < 3; ++i)
+        keys += std::string(reinterpret_cast<const char*>(&b[512 + 4 + 14 * i + 8]), 6) + "|";
     EXPECT_EQ(keys, "AB    |ABC   |ZZZZZZ|");
 }
 
 TEST_F(IndexTest, DateAndNumericKeys) {
-    std::string p = write("d.dbf", test::tableImage({{"BORN", 'D', 8, 0}, {"N", 'N', 5, 1}},
-                                                    {"19900101  2.5", "19851231 -1.0", "19900101100.0"}));
+    std::string p =
+        write("d.dbf", test::tableImage({{"BORN", 'D', 8, 0}, {"N", 'N', 5, 1}},
+                                        {"19900101  2.5", "19851231 -1.0", "19900101100.0"}));
     TableHandle* t = open(p);
     index("BORN", "d.ndx");
-    EXPECT_EQ(walk(), (V{2, 3, 1}));                        // 1 and 3 equal, last in the index
+    EXPECT_EQ(walk(), (V{2, 3, 1}));  // 1 and 3 equal, last in the index
     closeAllIndexes(t);
     test::Bytes b = readFile(path("d.ndx"));
     double d;
-    std::memcpy(&d, &b[512 + 4 + 16 + 8], 8);               // second entry: record 3
+    std::memcpy(&d, &b[512 + 4 + 16 + 8], 8);  // second entry: record 3
     EXPECT_EQ(d, 2447893.0);
     openIndex(t, -1, path("d.ndx").c_str());
     Term date{};
@@ -301,7 +319,7 @@ TEST_F(IndexTest, DamagedFilesAreRefused) {
     for (int i = 0; i < 60; ++i) keys.push_back("K" + std::to_string(100 + i));
     std::string table = keyed(keys);
     open(table);
-    index("KEY", "good.ndx", false);                        // a root over three leaves
+    index("KEY", "good.ndx", false);  // a root over three leaves
     closeAllAreas();
     const test::Bytes good = readFile(path("good.ndx"));
     const test::Bytes tableBytes = readFile(table);
@@ -312,7 +330,11 @@ TEST_F(IndexTest, DamagedFilesAreRefused) {
         void (*damage)(test::Bytes&, std::uint32_t root);
     };
     const Case cases[] = {
-        {"key length 0", [](test::Bytes& b, std::uint32_t) { b[12] = 0; b[13] = 0; }},
+        {"key length 0",
+         [](test::Bytes& b, std::uint32_t) {
+             b[12] = 0;
+             b[13] = 0;
+         }},
         {"key length 101", [](test::Bytes& b, std::uint32_t) { b[12] = 101; }},
         {"entry size below key + 8", [](test::Bytes& b, std::uint32_t) { b[18] = 12; }},
         {"keys per page 0", [](test::Bytes& b, std::uint32_t) { b[14] = 0; }},
@@ -320,10 +342,13 @@ TEST_F(IndexTest, DamagedFilesAreRefused) {
         {"root at next free page", [](test::Bytes& b, std::uint32_t) { put32(b, 0, le32(b, 4)); }},
         {"next free page beyond the file", [](test::Bytes& b, std::uint32_t) { put32(b, 4, 99); }},
         {"no key expression", [](test::Bytes& b, std::uint32_t) { b[24] = 0; }},
-        {"child beyond the file", [](test::Bytes& b, std::uint32_t r) { put32(b, r * 512 + 4, 77); }},
+        {"child beyond the file",
+         [](test::Bytes& b, std::uint32_t r) { put32(b, r * 512 + 4, 77); }},
         {"a cycle", [](test::Bytes& b, std::uint32_t r) { put32(b, r * 512 + 4, r); }},
-        {"key count above keys per page", [](test::Bytes& b, std::uint32_t r) { b[r * 512] = 200; }},
-        {"a leaf's key count above keys per page", [](test::Bytes& b, std::uint32_t) { b[512] = 29; }},
+        {"key count above keys per page",
+         [](test::Bytes& b, std::uint32_t r) { b[r * 512] = 200; }},
+        {"a leaf's key count above keys per page",
+         [](test::Bytes& b, std::uint32_t) { b[512] = 29; }},
         {"an empty leaf below the root", [](test::Bytes& b, std::uint32_t) { b[512] = 0; }},
         {"a record number of 0", [](test::Bytes& b, std::uint32_t) { put32(b, 512 + 8, 0); }},
         {"a short file", [](test::Bytes& b, std::uint32_t) { b.resize(700); }},
@@ -353,20 +378,23 @@ TEST_F(IndexTest, DamagedFilesAreRefused) {
 // The other writer's files: entry size 20 for a 10-byte key, walks as its
 // lists give them, every key found, and changes keep them consistent.
 TEST_F(IndexTest, OtherWritersFiles) {
-    std::string src = std::string(std::getenv("QB_TEST_SOURCE_DIR")) + "/tests/unit/db/fixtures/ndx-other-writer/";
+    std::string src = std::string(std::getenv("QB_TEST_SOURCE_DIR")) +
+                      "/tests/unit/db/fixtures/ndx-other-writer/";
     for (const char* f : {"PEOPLE3.DBF", "NAME.NDX", "AGE.NDX", "BORN.NDX"}) {
         std::ifstream in(src + f, std::ios::binary);
         write(f, test::Bytes(std::istreambuf_iterator<char>(in), {}));
     }
     TableHandle* t = open(path("PEOPLE3.DBF"));
-    for (const char* name : {"NAME", "AGE", "BORN"}) openIndex(t, -1, path((std::string(name) + ".NDX").c_str()).c_str());
+    for (const char* name : {"NAME", "AGE", "BORN"})
+        openIndex(t, -1, path((std::string(name) + ".NDX").c_str()).c_str());
     EXPECT_EQ(indexInSlot(t, 1)->header.entrySize, 20);
     EXPECT_EQ(indexInSlot(t, 1)->header.keysPerPage, 25);
     auto expected = [&](const char* name) {
         std::ifstream in(src + "walk_" + name + ".txt");
         V records;
         std::string line;
-        while (std::getline(in, line)) records.push_back(static_cast<std::uint32_t>(std::stoul(line)));
+        while (std::getline(in, line))
+            records.push_back(static_cast<std::uint32_t>(std::stoul(line)));
         return records;
     };
     const char* names[] = {"NAME", "AGE", "BORN"};
@@ -382,7 +410,9 @@ TEST_F(IndexTest, OtherWritersFiles) {
         std::string key(reinterpret_cast<const char*>(recordForRead(t)) + nameField->offset, 10);
         setExactKeys(true);
         ASSERT_TRUE(seek(key.c_str())) << key;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(recordForRead(t)) + nameField->offset, 10), key);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(recordForRead(t)) + nameField->offset, 10),
+            key);
     }
     setExactKeys(false);
     // REPLACE and APPEND BLANK keep all three consistent.
@@ -421,7 +451,8 @@ TEST_F(IndexTest, SortedBuildMatchesInsertion) {
             rows.push_back(row);
         }
         std::string name = "r" + std::to_string(round) + ".dbf";
-        TableHandle* t = open(write(name.c_str(), test::tableImage({{"KEY", 'C', 4, 0}, {"N", 'N', 5, 0}}, rows)));
+        TableHandle* t = open(
+            write(name.c_str(), test::tableImage({{"KEY", 'C', 4, 0}, {"N", 'N', 5, 0}}, rows)));
         (void)t;
         for (const char* expr : {"KEY", "N"}) {
             index(expr, "i.ndx", false);
@@ -441,7 +472,8 @@ TEST_F(IndexTest, ModelBasedRandomChanges) {
     settings().fileBuffers = 1024;
     std::vector<std::string> rows;
     for (int i = 0; i < 150; ++i) rows.push_back("A00  0");
-    TableHandle* t = open(write("m.dbf", test::tableImage({{"KEY", 'C', 3, 0}, {"N", 'N', 3, 0}}, rows)));
+    TableHandle* t =
+        open(write("m.dbf", test::tableImage({{"KEY", 'C', 3, 0}, {"N", 'N', 3, 0}}, rows)));
     createIndex(path("k.ndx").c_str(), "KEY", false, 3);
     createIndex(path("n.ndx").c_str(), "N", true, 8);
     openIndex(t, -1, path("k.ndx").c_str());
@@ -460,13 +492,17 @@ TEST_F(IndexTest, ModelBasedRandomChanges) {
             model[recordCount(t)] = {"   ", 0};
         } else {
             std::uint32_t r = static_cast<std::uint32_t>(1 + rng() % recordCount(t));
-            if (rng() % 2) catchRaised([&] { moveInOrder(t, static_cast<std::int32_t>(rng() % 5) - 2, Whence::Relative); });
+            if (rng() % 2)
+                catchRaised([&] {
+                    moveInOrder(t, static_cast<std::int32_t>(rng() % 5) - 2, Whence::Relative);
+                });
             gotoRecord(t, static_cast<std::int32_t>(r), Whence::Absolute);
         }
         std::uint32_t r = recordNumber(t);
         if (op < 7) {
             char key[8];
-            std::snprintf(key, sizeof key, "%c%02u", 'A' + static_cast<int>(rng() % 3), static_cast<unsigned>(rng() % 12));
+            std::snprintf(key, sizeof key, "%c%02u", 'A' + static_cast<int>(rng() % 3),
+                          static_cast<unsigned>(rng() % 12));
             Term v = test::str(key);
             putFieldValue(t, *kf, v);
             model[r].first = key;
@@ -495,7 +531,8 @@ TEST_F(IndexTest, ModelBasedRandomChanges) {
     setExactKeys(true);
     for (auto& [r, v] : model) {
         ASSERT_TRUE(seek(v.first.c_str())) << v.first;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(recordForRead(t)) + kf->offset, 3), v.first);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(recordForRead(t)) + kf->offset, 3),
+                  v.first);
     }
 }
 

@@ -48,17 +48,17 @@ TEST_F(ScopeTest, RangesAndConditionsOnTopOfTheFilter) {
     EXPECT_EQ(walk(s), (V{4, 5, 6}));
     pop();
 
-    gotoRecord(table, 2, Whence::Absolute);        // a NEXT range starts here, untested by the filter
+    gotoRecord(table, 2, Whence::Absolute);  // a NEXT range starts here, untested by the filter
     s = push();
     setScopeRange(s, ScopeRange::Next, 3);
     EXPECT_EQ(walk(s), (V{2, 4, 5}));
-    EXPECT_EQ(recordNumber(table), 5u);            // on the last record of the range
+    EXPECT_EQ(recordNumber(table), 5u);  // on the last record of the range
     pop();
-    EXPECT_FALSE(scopeAtEnd(currentScope()));      // EOF() false after NEXT 3
+    EXPECT_FALSE(scopeAtEnd(currentScope()));  // EOF() false after NEXT 3
 
     gotoRecord(table, 4, Whence::Absolute);
     s = push();
-    setScopeRange(s, ScopeRange::Next, 5);         // five records examined, FOR takes some
+    setScopeRange(s, ScopeRange::Next, 5);  // five records examined, FOR takes some
     condition(s, ScopeCondition::For, "AGE = 5 .OR. AGE = 8 .OR. AGE = 9");
     EXPECT_EQ(walk(s), (V{5, 8}));
     pop();
@@ -75,10 +75,10 @@ TEST_F(ScopeTest, RangesAndConditionsOnTopOfTheFilter) {
     setScopeRange(s, ScopeRange::Rest, 0);
     condition(s, ScopeCondition::While, "AGE < 8");
     EXPECT_EQ(walk(s), (V{5, 6, 7}));
-    EXPECT_EQ(recordNumber(table), 8u);            // on the record that failed WHILE
+    EXPECT_EQ(recordNumber(table), 8u);  // on the record that failed WHILE
     pop();
 
-    condition(base, ScopeCondition::For, "AGE > 20");   // nothing passes
+    condition(base, ScopeCondition::For, "AGE > 20");  // nothing passes
     EXPECT_EQ(walk(base), V{});
     EXPECT_TRUE(scopeAtEnd(base));
     EXPECT_EQ(positionState(table), PositionState::AtEnd);
@@ -91,7 +91,7 @@ TEST_F(ScopeTest, SteppingPastBothEnds) {
     EXPECT_EQ(recordNumber(table), 4u);
     EXPECT_FALSE(scopeSkip(base, -1));
     EXPECT_TRUE(scopeAtBegin(base));
-    EXPECT_EQ(recordNumber(table), 4u);            // BOF() true on the first record in scope
+    EXPECT_EQ(recordNumber(table), 4u);  // BOF() true on the first record in scope
     EXPECT_EQ(catchRaised([&] { scopeSkip(base, -1); }).code, 0x3005);
 
     ASSERT_TRUE(scopeLast(base));
@@ -103,9 +103,9 @@ TEST_F(ScopeTest, SteppingPastBothEnds) {
     EXPECT_TRUE(scopeAtEnd(base));
     EXPECT_EQ(catchRaised([&] { scopeSkip(base, 1); }).code, 0x1001);
 
-    gotoRecord(table, 2, Whence::Absolute);        // moved directly, then synced
+    gotoRecord(table, 2, Whence::Absolute);  // moved directly, then synced
     syncScopeStates(currentScope());
-    EXPECT_TRUE(scopeSkip(base, 0) && recordNumber(table) == 4u);   // re-test moves on
+    EXPECT_TRUE(scopeSkip(base, 0) && recordNumber(table) == 4u);  // re-test moves on
 }
 
 TEST_F(ScopeTest, PlainSkipIsOneMoveAndDeletedRecordsArePassedOver) {
@@ -146,20 +146,46 @@ TEST_F(ScopeTest, CommandScopeDefaults) {
         V visits;
     } cases[] = {
         {"DISPLAY", {}, true, false, V{2}},
-        {"LIST", {nullptr, nullptr, nullptr, nullptr, false, false, true, false}, false, false,
+        {"LIST",
+         {nullptr, nullptr, nullptr, nullptr, false, false, true, false},
+         false,
+         false,
          V{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"DISPLAY ALL", {nullptr, nullptr, nullptr, nullptr, true, false, false, false}, false, true,
+        {"DISPLAY ALL",
+         {nullptr, nullptr, nullptr, nullptr, true, false, false, false},
+         false,
+         true,
          V{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"NEXT 3.7", {&three, nullptr, nullptr, nullptr, false, false, false, false}, true, true, V{2, 3, 4}},
-        {"RECORD 3", {nullptr, &three, nullptr, nullptr, false, false, false, false}, true, true, V{3}},
-        {"REST", {nullptr, nullptr, nullptr, nullptr, false, true, false, false}, true, true,
+        {"NEXT 3.7",
+         {&three, nullptr, nullptr, nullptr, false, false, false, false},
+         true,
+         true,
+         V{2, 3, 4}},
+        {"RECORD 3",
+         {nullptr, &three, nullptr, nullptr, false, false, false, false},
+         true,
+         true,
+         V{3}},
+        {"REST",
+         {nullptr, nullptr, nullptr, nullptr, false, true, false, false},
+         true,
+         true,
          V{2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"FOR alone means ALL", {nullptr, nullptr, &forAge, nullptr, false, false, false, false}, true, true,
+        {"FOR alone means ALL",
+         {nullptr, nullptr, &forAge, nullptr, false, false, false, false},
+         true,
+         true,
          V{9, 10}},
-        {"WHILE alone means REST", {nullptr, nullptr, nullptr, &whileAge, false, false, false, false}, true, true,
+        {"WHILE alone means REST",
+         {nullptr, nullptr, nullptr, &whileAge, false, false, false, false},
+         true,
+         true,
          V{2, 3}},
-        {"ALL WHILE starts at the top", {nullptr, nullptr, nullptr, &whileAge, true, false, false, false}, true,
-         true, V{1, 2, 3}},
+        {"ALL WHILE starts at the top",
+         {nullptr, nullptr, nullptr, &whileAge, true, false, false, false},
+         true,
+         true,
+         V{1, 2, 3}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,15 +204,16 @@ TEST_F(ScopeTest, CommandScopeDefaults) {
     Term text = test::str("x");
     bad.next = &text;
     EXPECT_EQ(catchRaised([&] { buildCommandScope(bad); }).code, 0x4002);
-    EXPECT_EQ(currentScope(), base);              // nothing left pushed
+    EXPECT_EQ(currentScope(), base);  // nothing left pushed
 
     // A detached scope is not popped by the command's end.
-    void* token = buildCommandScope(CommandScopeRequest{nullptr, nullptr, &forAge, nullptr, false, false, true, false});
+    void* token = buildCommandScope(
+        CommandScopeRequest{nullptr, nullptr, &forAge, nullptr, false, false, true, false});
     Scope* locate = currentScope();
     setAreaScope(currentArea(), detachScope(locate));
     endCommandScope(token);
     EXPECT_EQ(currentScope(), base);
-    setLocateScope(currentArea(), locate);        // closing the area frees it
+    setLocateScope(currentArea(), locate);  // closing the area frees it
 
     closeCurrentArea();
     CommandScopeRequest none{};
@@ -200,7 +227,7 @@ TEST_F(ScopeTest, StackRulesAndOwnership) {
     EXPECT_EQ(catchRaised([&] { popScope(base); }).code, 0x1000);
     Scope* s = push();
     Scope* above = pushScope(s);
-    EXPECT_EQ(catchRaised([&] { popScope(s); }).code, 0x1000);   // not the top
+    EXPECT_EQ(catchRaised([&] { popScope(s); }).code, 0x1000);  // not the top
     EXPECT_EQ(popScope(above), s);
     EXPECT_EQ(bottomScope(s), base);
     EXPECT_EQ(catchRaised([&] { setScopeRange(s, 7, 0); }).code, 0x100A);
@@ -208,9 +235,9 @@ TEST_F(ScopeTest, StackRulesAndOwnership) {
 
     int streams = memUsage(TagDcode).count;
     CodeStream* c = code("AGE > 5");
-    setScopeCondition(s, ScopeCondition::For, c, false);    // borrowed
+    setScopeCondition(s, ScopeCondition::For, c, false);  // borrowed
     EXPECT_EQ(memUsage(TagDcode).count, streams + 1);
-    setAreaScope(currentArea(), detachScope(s));             // now a private copy
+    setAreaScope(currentArea(), detachScope(s));  // now a private copy
     EXPECT_EQ(memUsage(TagDcode).count, streams + 2);
     releaseStream(c);
     reattachScope(s, currentScope());
@@ -240,7 +267,7 @@ TEST_F(ScopeTest, ConditionsLeaveTheCallersTemporariesAlone) {
     EXPECT_EQ(tempSpaceUsed(), used);
     EXPECT_EQ(evalTop(), top);
     EXPECT_STREQ(mine, "kept");
-    condition(currentScope(), ScopeCondition::For, "NAME");     // not Logical
+    condition(currentScope(), ScopeCondition::For, "NAME");  // not Logical
     EXPECT_EQ(catchRaised([&] { walk(currentScope()); }).code, 0x4002);
     EXPECT_EQ(tempDepth(), 1);
     popTemp();

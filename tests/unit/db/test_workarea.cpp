@@ -16,7 +16,7 @@ TEST_F(WorkAreaTest, SelectionByNumberLetterAndAlias) {
     EXPECT_STREQ(areaAlias(1), "CUSTOMER");
     selectArea(3);
     EXPECT_EQ(catchRaised([&] { useTable(people(2, "b.dbf").c_str(), "b"); }).code, 0x6040);
-    EXPECT_EQ(currentTable(), nullptr);            // the letter B is area 2's
+    EXPECT_EQ(currentTable(), nullptr);  // the letter B is area 2's
     EXPECT_EQ(catchRaised([&] { useTable(path("b.dbf").c_str(), "Customer"); }).code, 0x6040);
     useTable(path("b.dbf").c_str(), "orders");
     EXPECT_STREQ(areaAlias(3), "ORDERS");
@@ -56,7 +56,7 @@ TEST_F(WorkAreaTest, CloseAllAreasWritesAndFreesEverything) {
     appendBlank(currentTable());
     Term v = test::str("NEW");
     putFieldValue(currentTable(), *fieldByName(currentTable(), "NAME"), v);
-    void* token = buildCommandScope(CommandScopeRequest{});   // a command scope left pushed
+    void* token = buildCommandScope(CommandScopeRequest{});  // a command scope left pushed
     (void)token;
     closeAllAreas();
     EXPECT_EQ(currentArea(), 5);
@@ -101,7 +101,7 @@ TEST_F(WorkAreaTest, TableStateAndFieldsThroughTheEvaluatorHooks) {
     EXPECT_DOUBLE_EQ(evaluateText("AGE + 1")->number, 4);
     EXPECT_DOUBLE_EQ(evaluateText("M->AGE + 1")->number, 101);
     selectArea(2);
-    EXPECT_DOUBLE_EQ(evaluateText("AGE + 0")->number, 100);   // no table here: the variable
+    EXPECT_DOUBLE_EQ(evaluateText("AGE + 0")->number, 100);  // no table here: the variable
     EXPECT_EQ(catchRaised([] { evaluateText("NAME + ''"); }).code, 0x4001);
     EXPECT_DOUBLE_EQ(evaluateText("PEOPLE->AGE + 3")->number, 6);
     Term sym{};
@@ -109,7 +109,7 @@ TEST_F(WorkAreaTest, TableStateAndFieldsThroughTheEvaluatorHooks) {
     EXPECT_EQ(catchRaised([&] { resolveName(sym, true); }).code, 0x4016);
     setSymbol(sym, "AGE", "X");
     EXPECT_EQ(catchRaised([&] { resolveName(sym, true); }).code, 0x7002);
-    setSymbol(sym, "AGE", "a");              // letters name areas whatever their case
+    setSymbol(sym, "AGE", "a");  // letters name areas whatever their case
     EXPECT_EQ(resolveName(sym, true).kind, VarRef::Field);
     popTemp();
 
@@ -119,9 +119,9 @@ TEST_F(WorkAreaTest, TableStateAndFieldsThroughTheEvaluatorHooks) {
     Term v{};
     readBoundField(b, v);
     EXPECT_EQ(std::string(v.chars, v.length), "P3        ");
-    EXPECT_FALSE(bindField("NAME", nullptr, b));   // area 2 has no table
+    EXPECT_FALSE(bindField("NAME", nullptr, b));  // area 2 has no table
     selectArea(1);
-    EXPECT_FALSE(bindingCurrent(b));               // the current area changed
+    EXPECT_FALSE(bindingCurrent(b));  // the current area changed
 }
 
 }  // namespace

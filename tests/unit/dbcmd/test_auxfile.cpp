@@ -38,7 +38,8 @@ TEST_F(AuxFileTest, WritesTextAndBinaryIntegers) {
 
 TEST_F(AuxFileTest, ReadsLinesAndIntegers) {
     write("in.bin", std::string("\xFF\xFF\x80\xFE\xFF\xFF\xFF", 7));
-    lines({"FILE OPEN BINARY 'in.bin'", "FILE READ WORD w", "FILE READ BYTE b", "FILE READ LONG l"});
+    lines(
+        {"FILE OPEN BINARY 'in.bin'", "FILE READ WORD w", "FILE READ BYTE b", "FILE READ LONG l"});
     EXPECT_EQ(number("W"), -1);
     EXPECT_EQ(number("B"), 128);
     EXPECT_EQ(number("L"), -2);
@@ -84,7 +85,10 @@ TEST_F(AuxFileTest, OpeningAnOpenNumberClosesTheOldStream) {
 }
 
 TEST_F(AuxFileTest, SlotAndFileErrors) {
-    struct Case { const char* line; int code; } cases[] = {
+    struct Case {
+        const char* line;
+        int code;
+    } cases[] = {
         {"FILE #11 CLOSE", 0x7001},
         {"FILE #0 OPEN 'x'", 0x7001},
         {"FILE #2 READ x", 0x600B},
@@ -93,7 +97,7 @@ TEST_F(AuxFileTest, SlotAndFileErrors) {
         {"FILE DELETE 'missing.txt'", 2},
         {"FILE RENAME 'missing.txt' TO 'other.txt'", 2},
         {"FILE OPEN NEW 'r.txt'", -1},
-        {"FILE READ 5", 0x6003},   // the target is not a name
+        {"FILE READ 5", 0x6003},  // the target is not a name
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.line).code, c.code) << c.line;
     EXPECT_EQ(run("FILE OPEN 'missing.txt'").text, "missing.txt");

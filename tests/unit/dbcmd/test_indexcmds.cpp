@@ -31,7 +31,8 @@ protected:
     }
     // NAME C(10), N N(4) rows; "*" first marks a row deleted.
     void use(const std::vector<std::string>& rows, const char* name = "people.dbf") {
-        test::Bytes b = test::tableImage({{"NAME", 'C', 10, 0}, {"N", 'N', 4, 0}, {"BORN", 'D', 8, 0}}, rows);
+        test::Bytes b =
+            test::tableImage({{"NAME", 'C', 10, 0}, {"N", 'N', 4, 0}, {"BORN", 'D', 8, 0}}, rows);
         write(name, std::string(b.begin(), b.end()));
         useTable(name, nullptr);
         table = currentTable();
@@ -56,7 +57,8 @@ TEST_F(IndexCommandTest, IndexOnReportsEveryRecordAndEndsAtTheEnd) {
     use({"SMITHSON     3", "JONES        1", "*SMITH       2"});
     test::transcript().clear();
     lines({"INDEX ON NAME TO byname"});
-    EXPECT_EQ(out(), "\n      1 records indexed\r      2 records indexed\r      3 records indexed\r");
+    EXPECT_EQ(out(),
+              "\n      1 records indexed\r      2 records indexed\r      3 records indexed\r");
     EXPECT_EQ(value("EOF()"), ".T.");
     EXPECT_EQ(value("KEYEXP()"), "NAME");
     EXPECT_NE(value("NDX(1)").find("byname.ndx"), std::string::npos);
@@ -95,14 +97,16 @@ TEST_F(IndexCommandTest, ReindexAndSetIndexAndOrder) {
     use({"B            2", "A            3", "C            1"});
     lines({"SET TALK OFF", "INDEX ON NAME TO byname", "INDEX ON N TO byn"});
     test::transcript().clear();
-    lines({"SET TALK ON", "REINDEX"});                      // one index: byn
-    EXPECT_EQ(out(), "\n      1 records reindexed\r      2 records reindexed\r      3 records reindexed\r");
+    lines({"SET TALK ON", "REINDEX"});  // one index: byn
+    EXPECT_EQ(
+        out(),
+        "\n      1 records reindexed\r      2 records reindexed\r      3 records reindexed\r");
     lines({"SET TALK OFF", "SET INDEX TO byname, byn"});
-    EXPECT_EQ(value("RECNO()"), "4");                       // the pointer did not move
+    EXPECT_EQ(value("RECNO()"), "4");  // the pointer did not move
     gotoRecord(table, 1, Whence::Absolute);
-    EXPECT_EQ(moveInOrder(table, 1, Whence::Absolute), 2u);   // A first
+    EXPECT_EQ(moveInOrder(table, 1, Whence::Absolute), 2u);  // A first
     lines({"SET ORDER TO 2"});
-    EXPECT_EQ(moveInOrder(table, 1, Whence::Absolute), 3u);   // N = 1 first
+    EXPECT_EQ(moveInOrder(table, 1, Whence::Absolute), 3u);  // N = 1 first
     lines({"SET ORDER TO 0"});
     EXPECT_EQ(moveInOrder(table, 1, Whence::Absolute), 1u);
     EXPECT_EQ(run("SET ORDER TO 10").code, kErrBadIndexSlot);
@@ -111,7 +115,7 @@ TEST_F(IndexCommandTest, ReindexAndSetIndexAndOrder) {
     IndexInfo none{};
     EXPECT_FALSE(indexInfo(table, 1, none));
     test::transcript().clear();
-    lines({"SET TALK ON", "REINDEX"});                      // no index: nothing shown
+    lines({"SET TALK ON", "REINDEX"});  // no index: nothing shown
     EXPECT_EQ(out(), "");
     EXPECT_EQ(run("SET INDEX TO nosuch").code, 2);
     closeAllAreas();
@@ -135,12 +139,12 @@ TEST_F(IndexCommandTest, FindAndSeekUnderExactDeletedAndTalk) {
     lines({"SET DELETED ON", "SET EXACT ON", "FIND SMITH"});
     EXPECT_EQ(value("FOUND()"), ".F.");
     EXPECT_EQ(value("EOF()"), ".T.");
-    lines({"SET EXACT OFF", "FIND SMITH"});                  // SMITHSON begins with SMITH
+    lines({"SET EXACT OFF", "FIND SMITH"});  // SMITHSON begins with SMITH
     EXPECT_EQ(value("FOUND()"), ".T.");
     EXPECT_EQ(value("RECNO()"), "1");
     test::transcript().clear();
     lines({"FIND NOBODY"});
-    EXPECT_EQ(out(), "");                                   // TALK off: nothing shown
+    EXPECT_EQ(out(), "");  // TALK off: nothing shown
     lines({"SET TALK ON", "FIND NOBODY"});
     EXPECT_EQ(out(), "\nKey not found.");
     lines({"SET TALK OFF", "SET DELETED OFF"});

@@ -40,8 +40,8 @@ struct Result {
     int width = 0, decimals = 0;
     DayNumber date = 0;
     bool logical = false;
-    std::string text;            // Character: the characters; Symbol: the name
-    const char* chars = nullptr; // Character: where the characters lie
+    std::string text;             // Character: the characters; Symbol: the name
+    const char* chars = nullptr;  // Character: where the characters lie
 };
 
 Result copyOut(const Term& t) {
@@ -90,7 +90,9 @@ ErrorCode compileError(const char* text) {
 }
 
 template <class F>
-ErrorCode raisedCode(F f) { return test::raisedBy(f); }
+ErrorCode raisedCode(F f) {
+    return test::raisedBy(f);
+}
 
 ErrorCode runError(const char* text) {
     return test::raisedBy([&] { run(text); });
@@ -149,7 +151,7 @@ void expectTexts(const TextCase* cases, std::size_t n) {
 struct NumberCase {
     const char* expr;
     double value;
-    int width, decimals;   // width -1: not checked
+    int width, decimals;  // width -1: not checked
 };
 
 void expectNumbers(const NumberCase* cases, std::size_t n) {
@@ -188,21 +190,36 @@ struct ErrorCase {
 
 TEST_F(BuiltinsTest, SubstringsAndBuiltStrings) {
     const TextCase cases[] = {
-        {"SUBSTR('ABCDEF', 3)", "CDEF"},     {"SUBSTR('ABCDEF', 3, 2)", "CD"},
-        {"SUBSTR('ABC', 5)", ""},            {"SUBSTR('ABC', 4)", ""},
-        {"SUBSTR('ABC', 2, -1)", ""},        {"SUBSTR('ABC', 2, 9)", "BC"},
-        {"SUBS('ABC', 2)", "BC"},            {"STUFF('ABCDEF', 3, 2, 'xyz')", "ABxyzEF"},
-        {"STUFF('AB', 9, 1, 'x')", "ABx"},   {"STUFF('ABC', 0, 1, '')", "BC"},
-        {"STUFF('ABC', 2, 99, '-')", "A-"},  {"LEFT('ABC', 0)", ""},
-        {"LEFT('ABC', 2)", "AB"},            {"LEFT('ABC', 5)", "ABC"},
-        {"RIGHT('ABC', 5)", "ABC"},          {"RIGHT('ABC', 2)", "BC"},
-        {"RIGHT('ABC', -1)", ""},            {"REPLICATE('ab', 3)", "ababab"},
-        {"REPLICATE('ab', 0)", ""},          {"SPACE(3)", "   "},
-        {"LTRIM('  \tab ')", "ab "},         {"RTRIM(' ab \t ')", " ab"},
-        {"TRIM('ab  ')", "ab"},              {"UPPER('aBz1{')", "ABZ1{"},
-        {"LOWER('AbZ@[')", "abz@["},         {"CHR(65)", "A"},
-        {"CHR(321.9)", "A"},                 {"TRANSFORM(1234.5, '9,999.99')", "1,234.50"},
-        {"TRANSFORM('abc', '@!')", "ABC"},   {"VERSION()", "Quillbarrow V1.2"},
+        {"SUBSTR('ABCDEF', 3)", "CDEF"},
+        {"SUBSTR('ABCDEF', 3, 2)", "CD"},
+        {"SUBSTR('ABC', 5)", ""},
+        {"SUBSTR('ABC', 4)", ""},
+        {"SUBSTR('ABC', 2, -1)", ""},
+        {"SUBSTR('ABC', 2, 9)", "BC"},
+        {"SUBS('ABC', 2)", "BC"},
+        {"STUFF('ABCDEF', 3, 2, 'xyz')", "ABxyzEF"},
+        {"STUFF('AB', 9, 1, 'x')", "ABx"},
+        {"STUFF('ABC', 0, 1, '')", "BC"},
+        {"STUFF('ABC', 2, 99, '-')", "A-"},
+        {"LEFT('ABC', 0)", ""},
+        {"LEFT('ABC', 2)", "AB"},
+        {"LEFT('ABC', 5)", "ABC"},
+        {"RIGHT('ABC', 5)", "ABC"},
+        {"RIGHT('ABC', 2)", "BC"},
+        {"RIGHT('ABC', -1)", ""},
+        {"REPLICATE('ab', 3)", "ababab"},
+        {"REPLICATE('ab', 0)", ""},
+        {"SPACE(3)", "   "},
+        {"LTRIM('  \tab ')", "ab "},
+        {"RTRIM(' ab \t ')", " ab"},
+        {"TRIM('ab  ')", "ab"},
+        {"UPPER('aBz1{')", "ABZ1{"},
+        {"LOWER('AbZ@[')", "abz@["},
+        {"CHR(65)", "A"},
+        {"CHR(321.9)", "A"},
+        {"TRANSFORM(1234.5, '9,999.99')", "1,234.50"},
+        {"TRANSFORM('abc', '@!')", "ABC"},
+        {"VERSION()", "Quillbarrow V1.2"},
     };
     expectTexts(cases, std::size(cases));
     EXPECT_EQ(run("LEN(CHR(0))").number, 1);
@@ -222,13 +239,20 @@ TEST_F(BuiltinsTest, SubstringResultsReferenceTheirArgument) {
 TEST_F(BuiltinsTest, SearchesClassifiesAndMeasures) {
     storeNumberArray("A", {5, 2, 2});
     const NumberCase numbers[] = {
-        {"AT('C', 'ABCABC')", 3, 10, 0}, {"AT('', 'ABC')", 4, 10, 0},
-        {"AT('CB', 'ABCABC')", 0, 10, 0}, {"AT('BC', 'ABCABC')", 2, 10, 0},
-        {"AT(2, a)", 2, 10, 0},           {"AT(7, a)", 0, 10, 0},
-        {"AT('2', a)", 0, 10, 0},         {"ASC('A')", 65, 10, 0},
-        {"ASC(CHR(200))", -56, 10, 0},    {"ASC('')", 0, 10, 0},
-        {"LEN('abc')", 3, 10, 0},         {"LEN(a)", 3, 10, 0},
-        {"SPAN('aabcx', 'cba')", 4, 10, 0}, {"SPAN('xab', 'ab')", 0, 10, 0},
+        {"AT('C', 'ABCABC')", 3, 10, 0},
+        {"AT('', 'ABC')", 4, 10, 0},
+        {"AT('CB', 'ABCABC')", 0, 10, 0},
+        {"AT('BC', 'ABCABC')", 2, 10, 0},
+        {"AT(2, a)", 2, 10, 0},
+        {"AT(7, a)", 0, 10, 0},
+        {"AT('2', a)", 0, 10, 0},
+        {"ASC('A')", 65, 10, 0},
+        {"ASC(CHR(200))", -56, 10, 0},
+        {"ASC('')", 0, 10, 0},
+        {"LEN('abc')", 3, 10, 0},
+        {"LEN(a)", 3, 10, 0},
+        {"SPAN('aabcx', 'cba')", 4, 10, 0},
+        {"SPAN('xab', 'ab')", 0, 10, 0},
     };
     expectNumbers(numbers, std::size(numbers));
     const LogicalCase logicals[] = {
@@ -243,19 +267,29 @@ TEST_F(BuiltinsTest, SearchesClassifiesAndMeasures) {
 
 TEST_F(BuiltinsTest, NumbersKeepOrSetWidthAndDecimals) {
     const NumberCase cases[] = {
-        {"INT(-2.7)", -2, 3, 0},           {"INT(7.25)", 7, 3, 0},
-        {"ABS(-2.50)", 2.5, 4, 2},         {"MAX(1, 2.5)", 2.5, 2, 1},
-        {"MAX(2, 2.0)", 2, 1, 0},          {"MIN(1.5, 2)", 1.5, 2, 1},
-        {"MOD(7, 3)", 1, 1, 0},            {"MOD(-7, 3)", -1, 2, 0},
-        {"MOD(7.5, 2)", 1.5, 2, 1},        {"EXP(0)", 1, 3, 2},
-        {"LOG(1)", 0, 12, 2},              {"SQRT(16)", 4, 12, 2},
-        {"VAL('123.45')", 123.45, 5, 2},   {"VAL('  -1.5E3x')", -1500, 4, 0},
-        {"VAL('15E-2')", 0.15, 2, 2},      {"VAL('12abc')", 12, 2, 0},
-        {"VAL('abc')", 0, 10, 0},          {"VAL('')", 0, 10, 0},
+        {"INT(-2.7)", -2, 3, 0},
+        {"INT(7.25)", 7, 3, 0},
+        {"ABS(-2.50)", 2.5, 4, 2},
+        {"MAX(1, 2.5)", 2.5, 2, 1},
+        {"MAX(2, 2.0)", 2, 1, 0},
+        {"MIN(1.5, 2)", 1.5, 2, 1},
+        {"MOD(7, 3)", 1, 1, 0},
+        {"MOD(-7, 3)", -1, 2, 0},
+        {"MOD(7.5, 2)", 1.5, 2, 1},
+        {"EXP(0)", 1, 3, 2},
+        {"LOG(1)", 0, 12, 2},
+        {"SQRT(16)", 4, 12, 2},
+        {"VAL('123.45')", 123.45, 5, 2},
+        {"VAL('  -1.5E3x')", -1500, 4, 0},
+        {"VAL('15E-2')", 0.15, 2, 2},
+        {"VAL('12abc')", 12, 2, 0},
+        {"VAL('abc')", 0, 10, 0},
+        {"VAL('')", 0, 10, 0},
     };
     expectNumbers(cases, std::size(cases));
-    settings().decimals = 4;   // SET DECIMALS TO 4
-    const NumberCase withFour[] = {{"LOG(10)", std::log(10.0), 14, 4}, {"EXP(1)", std::exp(1.0), 5, 4}};
+    settings().decimals = 4;  // SET DECIMALS TO 4
+    const NumberCase withFour[] = {{"LOG(10)", std::log(10.0), 14, 4},
+                                   {"EXP(1)", std::exp(1.0), 5, 4}};
     expectNumbers(withFour, std::size(withFour));
     settings().decimals = 2;
     // A negative zero never reaches the display as "-0".
@@ -271,35 +305,51 @@ TEST_F(BuiltinsTest, RoundTakesTheFloorOfTheHalfUpWithAnExactPower) {
         int width, decimals;
     };
     const Case cases[] = {
-        {"ROUND(2.5, 0)", 3, 2, 1},            {"ROUND(-2.5, 0)", -2, 3, 1},
-        {"ROUND(-2.6, 0)", -3, 3, 1},          {"ROUND(1.25, 1)", 1.3, 3, 2},
-        {"ROUND(-1.25, 1)", -1.2, 4, 2},       {"ROUND(-1.26, 1)", -1.3, 4, 2},
-        {"ROUND(3.14159, 2)", 3.14, 6, 5},     {"ROUND(1234, -2)", 1200, 4, 0},
+        {"ROUND(2.5, 0)", 3, 2, 1},
+        {"ROUND(-2.5, 0)", -2, 3, 1},
+        {"ROUND(-2.6, 0)", -3, 3, 1},
+        {"ROUND(1.25, 1)", 1.3, 3, 2},
+        {"ROUND(-1.25, 1)", -1.2, 4, 2},
+        {"ROUND(-1.26, 1)", -1.3, 4, 2},
+        {"ROUND(3.14159, 2)", 3.14, 6, 5},
+        {"ROUND(1234, -2)", 1200, 4, 0},
         // Values that need no rounding stay as they are.
-        {"ROUND(-50, 0)", -50, 3, 0},          {"ROUND(-0.55, 2)", -0.55, 4, 2},
-        {"ROUND(-500000, 0)", -500000, 7, 0},  {"ROUND(0.07, 2)", 0.07, 3, 2},
+        {"ROUND(-50, 0)", -50, 3, 0},
+        {"ROUND(-0.55, 2)", -0.55, 4, 2},
+        {"ROUND(-500000, 0)", -500000, 7, 0},
+        {"ROUND(0.07, 2)", 0.07, 3, 2},
         // Negative places: tens, hundreds; halves still go up.
-        {"ROUND(50, -2)", 100, 2, 0},          {"ROUND(-50, -2)", 0, 3, 0},
-        {"ROUND(-150, -2)", -100, 4, 0},       {"ROUND(-151, -2)", -200, 4, 0},
-        {"ROUND(949, -2)", 900, 3, 0},         {"ROUND(999.5, 0)", 1000, 4, 1},
-        {"ROUND(0.004, 2)", 0, 4, 3},          {"ROUND(0.005, 2)", 0.01, 4, 3},
-        {"ROUND(-0.005, 2)", 0, 5, 3},         {"ROUND(0.5, -1)", 0, 2, 1},
+        {"ROUND(50, -2)", 100, 2, 0},
+        {"ROUND(-50, -2)", 0, 3, 0},
+        {"ROUND(-150, -2)", -100, 4, 0},
+        {"ROUND(-151, -2)", -200, 4, 0},
+        {"ROUND(949, -2)", 900, 3, 0},
+        {"ROUND(999.5, 0)", 1000, 4, 1},
+        {"ROUND(0.004, 2)", 0, 4, 3},
+        {"ROUND(0.005, 2)", 0.01, 4, 3},
+        {"ROUND(-0.005, 2)", 0, 5, 3},
+        {"ROUND(0.5, -1)", 0, 2, 1},
         // The floor of x 10^d + 0.5 on the binary value: 1.005 is
         // 1.00499999..., its product with 100 stays below the half.
-        {"ROUND(1.005, 2)", 1, 4, 3},          {"ROUND(2.675, 2)", 2.68, 4, 3},
-        {"ROUND(0.285, 2)", 0.28, 4, 3},       {"ROUND(1.115, 2)", 1.12, 4, 3},
-        {"ROUND(-1.005, 2)", -1, 5, 3},        {"ROUND(0.1 + 0.2, 1)", 0.3, -1, 0},
+        {"ROUND(1.005, 2)", 1, 4, 3},
+        {"ROUND(2.675, 2)", 2.68, 4, 3},
+        {"ROUND(0.285, 2)", 0.28, 4, 3},
+        {"ROUND(1.115, 2)", 1.12, 4, 3},
+        {"ROUND(-1.005, 2)", -1, 5, 3},
+        {"ROUND(0.1 + 0.2, 1)", 0.3, -1, 0},
         // Places beyond the 15 digits: the binary value, never an overflow.
         {"ROUND(123456789012345.67, 0)", 123456789012346, -1, 0},
         {"ROUND(4503599627370497, 0)", 4503599627370497, -1, 0},
-        {"ROUND(1E300, 10)", 1e300, -1, 0},    {"ROUND(2.5, 500)", 2.5, 2, 1},
-        {"ROUND(2.5, -500)", 0, 2, 1},         {"ROUND(0.05, 1.5)", std::floor(0.05 * std::pow(10, 1.5) + 0.5) / std::pow(10, 1.5), -1, 0},
+        {"ROUND(1E300, 10)", 1e300, -1, 0},
+        {"ROUND(2.5, 500)", 2.5, 2, 1},
+        {"ROUND(2.5, -500)", 0, 2, 1},
+        {"ROUND(0.05, 1.5)", std::floor(0.05 * std::pow(10, 1.5) + 0.5) / std::pow(10, 1.5), -1, 0},
     };
     for (const Case& c : cases) {
         Result r = run(c.expr);
         EXPECT_EQ(r.number, c.value) << c.expr;
         if (c.value == 0) {
-            EXPECT_FALSE(std::signbit(r.number)) << c.expr;   // never "-0"
+            EXPECT_FALSE(std::signbit(r.number)) << c.expr;  // never "-0"
         }
         if (c.width >= 0) {
             EXPECT_EQ(r.width, c.width) << c.expr;
@@ -311,10 +361,11 @@ TEST_F(BuiltinsTest, RoundTakesTheFloorOfTheHalfUpWithAnExactPower) {
 // VAL reads a text as the compiler reads the same characters as a literal:
 // same value, width and decimals.
 TEST_F(BuiltinsTest, ValReadsNumbersAsTheCompilerDoes) {
-    const std::string longNumber = "1" + std::string(200, '0');   // past any fixed buffer
+    const std::string longNumber = "1" + std::string(200, '0');  // past any fixed buffer
     const std::string texts[] = {
-        "123.45", "1.5E3", "15E-2", "1.", ".5", "0001.2300", "2.e3", "1.5e-200",
-        "+7", "12345678901234567890", longNumber,
+        "123.45",    "1.5E3", "15E-2",    "1.", ".5",
+        "0001.2300", "2.e3",  "1.5e-200", "+7", "12345678901234567890",
+        longNumber,
     };
     for (const std::string& text : texts) {
         Result literal = run(text.c_str());
@@ -326,24 +377,24 @@ TEST_F(BuiltinsTest, ValReadsNumbersAsTheCompilerDoes) {
     EXPECT_EQ(run(longNumber.c_str()).number, 1e200);
     // What follows the number is not read; an "E" without digits is no exponent.
     const NumberCase cases[] = {
-        {"VAL('1e')", 1, 1, 0},    {"VAL('1e+')", 1, 1, 0},   {"VAL('1.AND.')", 1, 1, 0},
-        {"VAL(LEFT('12345', 2))", 12, 2, 0},                  {"VAL(' 	3')", 3, 1, 0},
+        {"VAL('1e')", 1, 1, 0},         {"VAL('1e+')", 1, 1, 0},
+        {"VAL('1.AND.')", 1, 1, 0},     {"VAL(LEFT('12345', 2))", 12, 2, 0},
+        {"VAL(' 	3')", 3, 1, 0},
     };
     expectNumbers(cases, std::size(cases));
 }
 
 TEST_F(BuiltinsTest, NumbersAsText) {
     const TextCase cases[] = {
-        {"RADIX(255)", "        ff"},   {"RADIX(5, 2, 4)", " 101"},
-        {"RADIX(-1)", "      ffff"},   {"RADIX(-5, 10, 4)", "  -5"},
-        {"RADIX(30, 31, 1)", "u"},      {"RADIX(65536 + 7, 16, 2)", " 7"},
-        {"RADIX(255, 2, 4)", "11111111"},   // wider than asked: widened, not cut
-        {"RADIX(10, 16, -4)", "a   "},
-        {"STR(12)", "        12"},      {"STR(3.14159, 8, 2)", "    3.14"},
-        {"STR(-2.5, 3, 1)", "-2.5"},
+        {"RADIX(255)", "        ff"},       {"RADIX(5, 2, 4)", " 101"},
+        {"RADIX(-1)", "      ffff"},        {"RADIX(-5, 10, 4)", "  -5"},
+        {"RADIX(30, 31, 1)", "u"},          {"RADIX(65536 + 7, 16, 2)", " 7"},
+        {"RADIX(255, 2, 4)", "11111111"},  // wider than asked: widened, not cut
+        {"RADIX(10, 16, -4)", "a   "},      {"STR(12)", "        12"},
+        {"STR(3.14159, 8, 2)", "    3.14"}, {"STR(-2.5, 3, 1)", "-2.5"},
     };
     expectTexts(cases, std::size(cases));
-    settings().flags[SetFixed] = 1;   // SET DECIMALS 2 applies
+    settings().flags[SetFixed] = 1;  // SET DECIMALS 2 applies
     EXPECT_EQ(run("STR(2.5)").text, "       2.50");
 }
 
@@ -357,12 +408,17 @@ TEST_F(BuiltinsTest, DatesAndTheirParts) {
     EXPECT_EQ(run("DTOC(CTOD('1/2/88'))").text, "01/02/88");
 
     const NumberCase numbers[] = {
-        {"DOW(CTOD('01/01/2000'))", 7, 10, 0}, {"DOW(CTOD('01/02/2000'))", 1, 10, 0},
-        {"YEAR(CTOD('1/2/88'))", 1988, 10, 0}, {"MONTH(CTOD('1/2/88'))", 1, 10, 0},
-        {"DAY(CTOD('1/2/88'))", 2, 10, 0},     {"YEAR(CTOD('1/2/0'))", 1900, 10, 0},
+        {"DOW(CTOD('01/01/2000'))", 7, 10, 0},
+        {"DOW(CTOD('01/02/2000'))", 1, 10, 0},
+        {"YEAR(CTOD('1/2/88'))", 1988, 10, 0},
+        {"MONTH(CTOD('1/2/88'))", 1, 10, 0},
+        {"DAY(CTOD('1/2/88'))", 2, 10, 0},
+        {"YEAR(CTOD('1/2/0'))", 1900, 10, 0},
         {"YEAR(CTOD(' 12/ 31/ 2099'))", 2099, 10, 0},
-        {"DAY(CTOD('0/0/0'))", 0, 10, 0},      {"MONTH(CTOD('0/0/0'))", 0, 10, 0},
-        {"YEAR(CTOD('0/0/0'))", 0, 10, 0},     {"DOW(CTOD('0/0/0'))", 0, 10, 0},
+        {"DAY(CTOD('0/0/0'))", 0, 10, 0},
+        {"MONTH(CTOD('0/0/0'))", 0, 10, 0},
+        {"YEAR(CTOD('0/0/0'))", 0, 10, 0},
+        {"DOW(CTOD('0/0/0'))", 0, 10, 0},
     };
     expectNumbers(numbers, std::size(numbers));
 
@@ -390,14 +446,14 @@ TEST_F(BuiltinsTest, EvalTypeAndIif) {
     storeNumberArray("ARR", {1, 2});
     storeString("A", "x");
     const TextCase types[] = {
-        {"TYPE('1+')", "U"},        {"TYPE('DATE()')", "D"},   {"TYPE('undefined_name')", "U"},
-        {"TYPE('a')", "C"},         {"TYPE('arr')", "A"},      {"TYPE('1 = 1')", "L"},
-        {"TYPE('SQRT(-1)')", "U"},  {"TYPE('2 * 3')", "N"},
+        {"TYPE('1+')", "U"},       {"TYPE('DATE()')", "D"}, {"TYPE('undefined_name')", "U"},
+        {"TYPE('a')", "C"},        {"TYPE('arr')", "A"},    {"TYPE('1 = 1')", "L"},
+        {"TYPE('SQRT(-1)')", "U"}, {"TYPE('2 * 3')", "N"},
     };
     expectTexts(types, std::size(types));
     EXPECT_EQ(run("EVAL('1 + 2')").number, 3);
     EXPECT_EQ(run("EVAL('2 * 3 is ignored')").number, 6);
-    EXPECT_EQ(run("EVAL('a')").type, TermType::Character);   // the value, not the name
+    EXPECT_EQ(run("EVAL('a')").type, TermType::Character);  // the value, not the name
     EXPECT_EQ(run("EVAL('a') + 'y'").text, "xy");
     EXPECT_EQ(run("EVAL('UPPER(a)') + TYPE('a')").text, "XC");
 
@@ -425,17 +481,19 @@ TEST_F(BuiltinsTest, TypeLeavesTheStacksAsItFoundThem) {
 
 TEST_F(BuiltinsTest, RunTimeErrors) {
     const ErrorCase cases[] = {
-        {"SUBSTR('ABC', 0)", 0x4047},   {"RADIX(5, 1)", 0x4047},   {"RADIX(5, 32)", 0x4047},
-        {"LOG(0)", 0x4045},             {"LOG(-1)", 0x4045},       {"SQRT(-1)", 0x4046},
-        {"CTOD('')", 0x4013},           {"CTOD('  /  /  ')", 0x4013},
-        {"CTOD('1/2')", 0x4013},        {"CTOD('1-2-88')", 0x4013},
-        {"AT(1, 'ABC')", 0x4002},       {"REPLICATE('ab', -1)", 0x401D},
-        {"SPACE(-1)", 0x401D},          {"REPLICATE('abc', 20000)", 0x401D},
-        {"FKMAX()", 0x4010},            {"DISKSPACE()", 0x4010},   {"PCOL()", 0x4010},
-        {"PROW()", 0x4010},             {"FKLABEL(1)", 0x4010},    {"EXP(1000)", 0x6020},
+        {"SUBSTR('ABC', 0)", 0x4047}, {"RADIX(5, 1)", 0x4047},
+        {"RADIX(5, 32)", 0x4047},     {"LOG(0)", 0x4045},
+        {"LOG(-1)", 0x4045},          {"SQRT(-1)", 0x4046},
+        {"CTOD('')", 0x4013},         {"CTOD('  /  /  ')", 0x4013},
+        {"CTOD('1/2')", 0x4013},      {"CTOD('1-2-88')", 0x4013},
+        {"AT(1, 'ABC')", 0x4002},     {"REPLICATE('ab', -1)", 0x401D},
+        {"SPACE(-1)", 0x401D},        {"REPLICATE('abc', 20000)", 0x401D},
+        {"FKMAX()", 0x4010},          {"DISKSPACE()", 0x4010},
+        {"PCOL()", 0x4010},           {"PROW()", 0x4010},
+        {"FKLABEL(1)", 0x4010},       {"EXP(1000)", 0x6020},
     };
     for (const ErrorCase& c : cases) EXPECT_EQ(runError(c.expr), c.code) << c.expr;
-    EXPECT_EQ(runError("MOD(1, 0)"), 0x6039);   // the platform's fmod: a domain error
+    EXPECT_EQ(runError("MOD(1, 0)"), 0x6039);  // the platform's fmod: a domain error
     // Numbers past the table (only a damaged or foreign program holds them).
     Term* slot = evalPush();
     EXPECT_EQ(raisedCode([&] { callBuiltin(kFunctionCount, 0, slot); }), 0x4010);
@@ -444,9 +502,15 @@ TEST_F(BuiltinsTest, RunTimeErrors) {
 
 TEST_F(BuiltinsTest, CompileTimeArgumentChecks) {
     const ErrorCase cases[] = {
-        {"FKMAX()", 0},           {"SUBSTR('a')", 0x400A},  {"STUFF('a', 1, 1)", 0x400A},
-        {"ABS(1, 2)", 0x4009},    {"DATE(1)", 0x4009},      {"UPPER(1)", 0x4002},
-        {"LEN(.T.)", 0x4002},     {"IIF(1, 2, 3)", 0x4002}, {"CDOW('x')", 0x4002},
+        {"FKMAX()", 0},
+        {"SUBSTR('a')", 0x400A},
+        {"STUFF('a', 1, 1)", 0x400A},
+        {"ABS(1, 2)", 0x4009},
+        {"DATE(1)", 0x4009},
+        {"UPPER(1)", 0x4002},
+        {"LEN(.T.)", 0x4002},
+        {"IIF(1, 2, 3)", 0x4002},
+        {"CDOW('x')", 0x4002},
         {"STR(1, 2, 3, 4)", 0x4009},
     };
     for (const ErrorCase& c : cases) EXPECT_EQ(compileError(c.expr), c.code) << c.expr;
@@ -456,19 +520,19 @@ TEST_F(BuiltinsTest, CompileTimeArgumentChecks) {
 
 TEST_F(BuiltinsTest, NeutralStateWithNothingOpen) {
     const NumberCase numbers[] = {
-        {"RECNO()", 0, 10, 0},  {"RECCOUNT()", 0, 10, 0}, {"RECSIZE()", 0, 10, 0},
-        {"ERROR()", 0, 10, 0},  {"PROCLEVEL()", 0, 10, 0}, {"PROCLINE()", 0, 10, 0},
-        {"LASTKEY()", 0, 10, 0}, {"READKEY()", 0, 10, 0}, {"CMDLEVEL()", 0, 10, 0},
+        {"RECNO()", 0, 10, 0},   {"RECCOUNT()", 0, 10, 0},  {"RECSIZE()", 0, 10, 0},
+        {"ERROR()", 0, 10, 0},   {"PROCLEVEL()", 0, 10, 0}, {"PROCLINE()", 0, 10, 0},
+        {"LASTKEY()", 0, 10, 0}, {"READKEY()", 0, 10, 0},   {"CMDLEVEL()", 0, 10, 0},
     };
     expectNumbers(numbers, std::size(numbers));
     const LogicalCase logicals[] = {
-        {"BOF()", false},  {"EOF()", false},   {"DELETED()", false}, {"FOUND()", false},
+        {"BOF()", false},   {"EOF()", false},   {"DELETED()", false},    {"FOUND()", false},
         {"SCOPE()", false}, {"FEOF(1)", false}, {"ISRESIDENT()", false}, {"ISCOLOR()", true},
     };
     expectLogicals(logicals, std::size(logicals));
     const TextCase texts[] = {
-        {"DBF()", ""}, {"FIELD(1)", ""}, {"KEYEXP()", ""}, {"NDX(1)", ""},
-        {"MESSAGE()", ""}, {"PROCNAME()", ""},
+        {"DBF()", ""},  {"FIELD(1)", ""},  {"KEYEXP()", ""},
+        {"NDX(1)", ""}, {"MESSAGE()", ""}, {"PROCNAME()", ""},
     };
     expectTexts(texts, std::size(texts));
     EXPECT_EQ(run("LUPDATE()").date, kBlankDate);
@@ -479,7 +543,9 @@ TEST_F(BuiltinsTest, NeutralStateWithNothingOpen) {
 
 namespace {
 const char* testField(int n) { return n == 2 ? "NAME" : nullptr; }
-const char* testKey(int slot) { return slot == kControllingIndex ? "UPPER(NAME)" : slot == 3 ? "AGE" : nullptr; }
+const char* testKey(int slot) {
+    return slot == kControllingIndex ? "UPPER(NAME)" : slot == 3 ? "AGE" : nullptr;
+}
 std::uint32_t testRecno() { return 7; }
 bool yes() { return true; }
 DayNumber testUpdate() { return dateFromYMD(1999, 12, 31); }
@@ -508,19 +574,24 @@ TEST_F(BuiltinsTest, StateComesThroughTheHooks) {
     setReadResults(28, 256 + 5);
 
     const TextCase texts[] = {
-        {"FIELD(2)", "NAME"}, {"FIELD(3)", ""}, {"KEYEXP()", "UPPER(NAME)"},
-        {"KEYEXP(3)", "AGE"}, {"KEYEXP(1)", ""}, {"PROCNAME()", "MENU"},
-        {"MESSAGE()", "Memory variable not found"}, {"DBF()", ""},
+        {"FIELD(2)", "NAME"},
+        {"FIELD(3)", ""},
+        {"KEYEXP()", "UPPER(NAME)"},
+        {"KEYEXP(3)", "AGE"},
+        {"KEYEXP(1)", ""},
+        {"PROCNAME()", "MENU"},
+        {"MESSAGE()", "Memory variable not found"},
+        {"DBF()", ""},
     };
     expectTexts(texts, std::size(texts));
     const NumberCase numbers[] = {
-        {"RECNO()", 7, 10, 0}, {"PROCLEVEL()", 3, 10, 0}, {"ERROR()", 0x4001, 10, 0},
+        {"RECNO()", 7, 10, 0},    {"PROCLEVEL()", 3, 10, 0}, {"ERROR()", 0x4001, 10, 0},
         {"LASTKEY()", 28, 10, 0}, {"READKEY()", 261, 10, 0},
     };
     expectNumbers(numbers, std::size(numbers));
     const LogicalCase logicals[] = {
-        {"EOF()", true}, {"BOF()", false}, {"FEOF(2)", true}, {"FEOF(1)", false},
-        {"FEOF(11)", false}, {"SCOPE()", true},
+        {"EOF()", true},    {"BOF()", false},    {"FEOF(2)", true},
+        {"FEOF(1)", false}, {"FEOF(11)", false}, {"SCOPE()", true},
     };
     expectLogicals(logicals, std::size(logicals));
     EXPECT_EQ(run("LUPDATE()").date, dateFromYMD(1999, 12, 31));
@@ -551,11 +622,11 @@ TEST_F(BuiltinsTest, CurrentWindowComesThroughTheServices) {
 }
 
 TEST_F(BuiltinsTest, KeysFromTheKeyboard) {
-    platformSetKeyInput("a\x1bOPb", 5);     // a, F1, b
+    platformSetKeyInput("a\x1bOPb", 5);  // a, F1, b
     EXPECT_EQ(run("INKEY()").number, 'a');
     EXPECT_EQ(run("INKEY()").number, 28);  // F1 through the INKEY map
     EXPECT_EQ(run("RAWKEY()").number, 'b');
-    EXPECT_EQ(run("INKEY()").number, 0);   // nothing waiting: no wait
+    EXPECT_EQ(run("INKEY()").number, 0);  // nothing waiting: no wait
     platformSetKeyInput("\x1bOP", 3);
     EXPECT_EQ(run("RAWKEY()").number, KeyF1);
 
@@ -592,13 +663,13 @@ TEST_F(BuiltinsTest, EnvironmentFilesAndSystem) {
     storeString("F", file.c_str());
     storeString("D", sub.c_str());
     EXPECT_TRUE(run("FILE(f)").logical);
-    EXPECT_FALSE(run("FILE(d)").logical);             // a directory is no file
-    EXPECT_FALSE(run("FILE('/dev/null')").logical);   // nor is a device
+    EXPECT_FALSE(run("FILE(d)").logical);            // a directory is no file
+    EXPECT_FALSE(run("FILE('/dev/null')").logical);  // nor is a device
     EXPECT_FALSE(run("FILE('qb_no_such_file.xyz')").logical);
-    EXPECT_FALSE(run("FILE('data.txt')").logical);    // not here, no SET PATH
-    settings().pathList = dir;                         // SET PATH completes the name
+    EXPECT_FALSE(run("FILE('data.txt')").logical);  // not here, no SET PATH
+    settings().pathList = dir;                      // SET PATH completes the name
     EXPECT_TRUE(run("FILE('data.txt')").logical);
-    EXPECT_TRUE(run("FILE('DATA.TXT')").logical);      // case-blind like the file commands
+    EXPECT_TRUE(run("FILE('DATA.TXT')").logical);  // case-blind like the file commands
     settings().pathList = nullptr;
 
     std::remove(file.c_str());

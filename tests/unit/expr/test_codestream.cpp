@@ -34,7 +34,7 @@ protected:
         dir_ = mkdtemp(pattern);
         swapName_ = dir_ + "/code.swp";
         settings().swapFile = const_cast<char*>(swapName_.c_str());
-        setCacheSize(1024);   // two blocks: every third block evicts
+        setCacheSize(1024);  // two blocks: every third block evicts
     }
     void TearDown() override {
         closeSwapFile();
@@ -85,10 +85,13 @@ TEST_F(CodeStreamTest, MemoryStreamStartsWithEndAndGrows) {
 // --- the EOB rule ----------------------------------------------------------------------
 
 TEST_F(CodeStreamTest, ReserveNeverLetsAnInstructionReachTheLastByteOfABlock) {
-    struct Case { std::uint16_t remaining; bool moves; } cases[] = {
-        {9, true},     // does not fit
-        {10, true},    // would end on the last byte
-        {11, false},   // exactly n + 1 left: stays
+    struct Case {
+        std::uint16_t remaining;
+        bool moves;
+    } cases[] = {
+        {9, true},    // does not fit
+        {10, true},   // would end on the last byte
+        {11, false},  // exactly n + 1 left: stays
     };
     for (const auto& c : cases) {
         CodeStream* s = createStream(kSwapStreamHandle, false);
@@ -130,9 +133,9 @@ TEST_F(CodeStreamTest, InstructionsLargerThanABlockAreRefused) {
 TEST_F(CodeStreamTest, SwapStreamSurvivesEvictionAndRevalidates) {
     CodeStream* s = createStream(kSwapStreamHandle, false);
     unreserve(s, 1);
-    for (int i = 0; i < 2000; ++i) emitOpBytes(s, kNull, &i, 1);   // about 8 blocks
+    for (int i = 0; i < 2000; ++i) emitOpBytes(s, kNull, &i, 1);  // about 8 blocks
     emitOp(s, kEnd);
-    EXPECT_TRUE(swapFileOpen());   // evicted blocks went to the swap file
+    EXPECT_TRUE(swapFileOpen());  // evicted blocks went to the swap file
 
     // Read every instruction back, block by block.
     CodePos p = beginRead(s);
@@ -162,16 +165,16 @@ TEST_F(CodeStreamTest, PatchedBytesReachTheSwapFileAndBack) {
     emitOp(s, kEnd);
     *positionForPatch(s, 7) = 0x99;
     byteAt(s, 1000);
-    byteAt(s, 1600);   // block 0 is evicted by now
+    byteAt(s, 1600);  // block 0 is evicted by now
     EXPECT_EQ(byteAt(s, 7), 0x99);
     releaseStream(s);
 }
 
 TEST_F(CodeStreamTest, SwapStreamWithAnEmptySwapFileNameRaises0x402D) {
-    settings().swapFile = const_cast<char*>("");   // SET SWAPFILE TO ""
+    settings().swapFile = const_cast<char*>("");  // SET SWAPFILE TO ""
     CodeStream* s = createStream(kSwapStreamHandle, false);
     auto caught = catchRaised([&] {
-        fillTo(s, 1800);   // the third block forces a write-back
+        fillTo(s, 1800);  // the third block forces a write-back
     });
     EXPECT_EQ(caught.code, 0x402D);
     EXPECT_FALSE(swapFileOpen());
@@ -186,7 +189,7 @@ TEST_F(CodeStreamTest, WithoutASwapFileNameAPrivateTemporaryFileServes) {
     setenv("TMPDIR", dir_.c_str(), 1);
     settings().swapFile = nullptr;
     CodeStream* s = createStream(kSwapStreamHandle, false);
-    EXPECT_FALSE(swapFileOpen());   // nothing paged out yet: no file
+    EXPECT_FALSE(swapFileOpen());  // nothing paged out yet: no file
     fillTo(s, 1800);
     emitOp(s, kEnd);
     ASSERT_TRUE(swapFileOpen());
@@ -196,12 +199,13 @@ TEST_F(CodeStreamTest, WithoutASwapFileNameAPrivateTemporaryFileServes) {
     struct stat st {};
     ASSERT_EQ(stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    byteAt(s, 0);   // read back from the file
+    byteAt(s, 0);  // read back from the file
     EXPECT_EQ(byteAt(s, 1800), kEnd);
     releaseStream(s);
     closeSwapFile();
     EXPECT_NE(access(name.c_str(), F_OK), 0);
-    if (savedTmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    if (savedTmp) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 // Cutting a paged stream back across a block boundary: the next writes go
@@ -209,7 +213,8 @@ TEST_F(CodeStreamTest, WithoutASwapFileNameAPrivateTemporaryFileServes) {
 TEST_F(CodeStreamTest, TruncatedPagedStreamIsWrittenOnFromTheCut) {
     CodeStream* s = createStream(kSwapStreamHandle, false);
     fillTo(s, 500);
-    for (int i = 0; i < 3; ++i) emitPattern(s, 20, static_cast<std::uint8_t>(i));   // crosses into block 1
+    for (int i = 0; i < 3; ++i)
+        emitPattern(s, 20, static_cast<std::uint8_t>(i));  // crosses into block 1
     EXPECT_GT(s->length, 512);
     truncateStream(s, 500);
     EXPECT_EQ(s->length, 500);
@@ -226,16 +231,16 @@ TEST_F(CodeStreamTest, FileStreamWrittenClosedReopenedAndRead) {
     std::string name = path("prog.qbb");
     int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "QBxx", 4), 4);   // a prefix: the stream begins after it
+    ASSERT_EQ(write(fd, "QBxx", 4), 4);  // a prefix: the stream begins after it
     CodeStream* s = createStream(fd, true);
     EXPECT_EQ(s->base, 8u);
     unreserve(s, 1);
     for (int i = 0; i < 700; ++i) emitOpBytes(s, kNull, &i, 1);
     emitOp(s, kEnd);
     std::uint16_t length = s->length;
-    releaseStream(s);   // writes the blocks and the header, closes the file
+    releaseStream(s);  // writes the blocks and the header, closes the file
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 8 + 3 * 512);
     fd = open(name.c_str(), O_RDONLY);
@@ -257,14 +262,14 @@ TEST_F(CodeStreamTest, FileStreamWrittenClosedReopenedAndRead) {
     }
     EXPECT_EQ(*p, kEnd);
     releaseStream(s);
-    EXPECT_EQ(fcntl(fd, F_GETFD), -1);   // closed by the release
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed by the release
 }
 
 TEST_F(CodeStreamTest, EmptyProgramFileHoldsOneEnd) {
     std::string name = path("empty.qbb");
     int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     releaseStream(createStream(fd, true));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 4 + 512);
     fd = open(name.c_str(), O_RDONLY);
@@ -275,9 +280,11 @@ TEST_F(CodeStreamTest, EmptyProgramFileHoldsOneEnd) {
 }
 
 TEST_F(CodeStreamTest, WrongSignatureIsRefusedAndTheFileStaysOpen) {
-    struct Case { const char* bytes; std::size_t n; } cases[] = {
-        {"\x34\x12\x01\x00", 4},
-        {"\xDE", 1},      // too short for a header
+    struct Case {
+        const char* bytes;
+        std::size_t n;
+    } cases[] = {
+        {"\x34\x12\x01\x00", 4}, {"\xDE", 1},  // too short for a header
     };
     for (const auto& c : cases) {
         std::string name = path("bad.qbb");
@@ -285,7 +292,7 @@ TEST_F(CodeStreamTest, WrongSignatureIsRefusedAndTheFileStaysOpen) {
         ASSERT_EQ(write(fd, c.bytes, c.n), static_cast<ssize_t>(c.n));
         lseek(fd, 0, SEEK_SET);
         EXPECT_EQ(catchRaised([&] { createStream(fd, false); }).code, 0x4021);
-        EXPECT_NE(fcntl(fd, F_GETFD), -1);   // the caller closes its file
+        EXPECT_NE(fcntl(fd, F_GETFD), -1);  // the caller closes its file
         close(fd);
     }
     EXPECT_EQ(memUsage(TagDcode).count, 0);
@@ -294,13 +301,13 @@ TEST_F(CodeStreamTest, WrongSignatureIsRefusedAndTheFileStaysOpen) {
 TEST_F(CodeStreamTest, ReadingPastTheEndOfTheFileGivesZeros) {
     std::string name = path("short.qbb");
     int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    const std::uint8_t header[] = {0xDE, 0xDC, 0x58, 0x02, kNull, kNull};   // claims 600 bytes
+    const std::uint8_t header[] = {0xDE, 0xDC, 0x58, 0x02, kNull, kNull};  // claims 600 bytes
     ASSERT_EQ(write(fd, header, sizeof header), 6);
     lseek(fd, 0, SEEK_SET);
     CodeStream* s = createStream(fd, false);
     EXPECT_EQ(byteAt(s, 1), kNull);
-    EXPECT_EQ(byteAt(s, 2), 0);     // past the end of the file, same block
-    EXPECT_EQ(byteAt(s, 550), 0);   // a block the file does not have
+    EXPECT_EQ(byteAt(s, 2), 0);    // past the end of the file, same block
+    EXPECT_EQ(byteAt(s, 550), 0);  // a block the file does not have
     releaseStream(s);
 }
 
@@ -320,7 +327,7 @@ TEST_F(CodeStreamTest, SharedViewFromCodeTerm) {
     EXPECT_TRUE(view->shared);
     EXPECT_EQ(offsetOf(view, beginRead(view)), 2);
     releaseStream(view);
-    EXPECT_EQ(byteAt(s, 1), kBlock);   // the original is untouched
+    EXPECT_EQ(byteAt(s, 1), kBlock);  // the original is untouched
     emitOp(s, kEnd);
     releaseStream(s);
 
@@ -333,12 +340,12 @@ TEST_F(CodeStreamTest, CopyStreamDropsEobsAndStopsAtTheClosingEnd) {
     CodeStream* s = createStream(kSwapStreamHandle, false);
     fillTo(s, 500);
     emitOp(s, kBlock);
-    const std::uint8_t literal[] = {16, 4, 0, 'a', 'b', 'c', 0};   // Character "abc"
+    const std::uint8_t literal[] = {16, 4, 0, 'a', 'b', 'c', 0};  // Character "abc"
     emitOpBytes(s, kPush, literal, sizeof literal);
-    emitOpBytes(s, kPush, literal, sizeof literal);   // crosses into block 1
-    emitOp(s, kEnd);                                   // closes the BLOCK
-    emitOp(s, kEnd);                                   // closes the code
-    emitOp(s, kNull);                                  // beyond: not copied
+    emitOpBytes(s, kPush, literal, sizeof literal);  // crosses into block 1
+    emitOp(s, kEnd);                                 // closes the BLOCK
+    emitOp(s, kEnd);                                 // closes the code
+    emitOp(s, kNull);                                // beyond: not copied
 
     CodeStream* copy = copyStream(s);
     EXPECT_FALSE(copy->paged);
@@ -361,7 +368,7 @@ TEST_F(CodeStreamTest, SwapSlotsAreReusedLastFreedFirst) {
     freeSwapSlot(1024);
     EXPECT_EQ(allocSwapSlot(), 1024);
     EXPECT_EQ(allocSwapSlot(), 0);
-    EXPECT_EQ(allocSwapSlot(), 1536);   // list empty: the file grows
+    EXPECT_EQ(allocSwapSlot(), 1536);  // list empty: the file grows
     EXPECT_EQ(swapFileEnd(), 2048);
 }
 
@@ -371,7 +378,7 @@ TEST_F(CodeStreamTest, ReleasingASwapStreamReturnsItsSlots) {
     releaseStream(s);
     std::int32_t end = swapFileEnd();
     ASSERT_GT(end, 0);
-    EXPECT_LT(allocSwapSlot(), end);   // a returned slot, not a new one
+    EXPECT_LT(allocSwapSlot(), end);  // a returned slot, not a new one
 }
 
 TEST_F(CodeStreamTest, SwapFileLifecycle) {
@@ -384,20 +391,20 @@ TEST_F(CodeStreamTest, SwapFileLifecycle) {
     settings().swapFile = const_cast<char*>(second.c_str());
     allocSwapSlot();
     closeSwapFile();
-    EXPECT_NE(access(first.c_str(), F_OK), 0);    // deleted under its own name
-    EXPECT_NE(access(second.c_str(), F_OK), 0);   // never touched
+    EXPECT_NE(access(first.c_str(), F_OK), 0);   // deleted under its own name
+    EXPECT_NE(access(second.c_str(), F_OK), 0);  // never touched
     EXPECT_EQ(swapFileEnd(), 0);
-    EXPECT_EQ(allocSwapSlot(), 0);                // reopened under the new name
+    EXPECT_EQ(allocSwapSlot(), 0);  // reopened under the new name
     EXPECT_EQ(access(second.c_str(), F_OK), 0);
 
-    settings().swapFile = const_cast<char*>("");   // SET SWAPFILE TO "": none
+    settings().swapFile = const_cast<char*>("");  // SET SWAPFILE TO "": none
     closeSwapFile();
     EXPECT_EQ(catchRaised([] { allocSwapSlot(); }).code, 0x402D);
 }
 
 TEST_F(CodeStreamTest, BlocksOfAClosedSwapFileAreLostNotTakenFromTheNextOne) {
     CodeStream* old = createStream(kSwapStreamHandle, false);
-    fillTo(old, 1800);   // blocks 0 and 1 now live in the swap file
+    fillTo(old, 1800);  // blocks 0 and 1 now live in the swap file
     closeSwapFile();
     CodeStream* next = createStream(kSwapStreamHandle, false);
     fillTo(next, 1800);  // a new swap file: its slots start at 0 again

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -59,7 +59,7 @@ struct Value {
     TermType type = TermType::Empty;
     double number = 0;
     int width = 0, decimals = 0;
-    std::string text;       // Character; Symbol: name, "alias->name" or name[subs]
+    std::string text;  // Character; Symbol: name, "alias->name" or name[subs]
     DayNumber date = 0;
     bool logical = false;
 };
@@ -79,7 +79,8 @@ Value snapshot(const Term& t) {
     case TermType::Symbol:
         v.text = t.name;
         if (t.subCount) {
-            for (int i = 0; i < t.subCount; ++i) v.text += (i ? "," : "[") + std::to_string(t.subscripts[i]);
+            for (int i = 0; i < t.subCount; ++i)
+                v.text += (i ? "," : "[") + std::to_string(t.subscripts[i]);
             v.text += "]";
         } else if (t.alias) {
             v.text = std::string(t.alias) + "->" + v.text;
@@ -156,18 +157,18 @@ struct NumberCase {
 TEST_F(EvaluatorTest, NumbersCarryWidthAndDecimals) {
     settings().decimals = 2;
     const NumberCase cases[] = {
-        {"10 / 4", 2.5, 6, 2},          // 2 + 1 + 1 - 0 = 4, then 2 more for SET DECIMALS
-        {"10 * 0.5", 5, 5, 1},          // no SET DECIMALS after a multiplication
+        {"10 / 4", 2.5, 6, 2},  // 2 + 1 + 1 - 0 = 4, then 2 more for SET DECIMALS
+        {"10 * 0.5", 5, 5, 1},  // no SET DECIMALS after a multiplication
         {"1 + 2.25", 3.25, 6, 2},
-        {"7 - 10", -3, 3, 0},           // right wider: right width + left decimals + 1
-        {"123 - 4", 119, 4, 0},         // DEC 3
+        {"7 - 10", -3, 3, 0},    // right wider: right width + left decimals + 1
+        {"123 - 4", 119, 4, 0},  // DEC 3
         {"-5", -5, 2, 0},
         {"-2^2", 4, 12, 2},
-        {"2**3**2", 64, 10, 2},         // the second power keeps its left decimals
+        {"2**3**2", 64, 10, 2},  // the second power keeps its left decimals
         {"0 ** 0", 1, 12, 2},
         {"1.5 ** 2", 2.25, 11, 2},
         {"123.45", 123.45, 5, 2},
-        {"(1 + 2) * 3", 9, 4, 0},       // INC widens by 1
+        {"(1 + 2) * 3", 9, 4, 0},  // INC widens by 1
     };
     for (const auto& c : cases) {
         Value v = eval(c.text);
@@ -201,7 +202,7 @@ TEST_F(EvaluatorTest, Strings) {
     std::size_t before = tempSpaceUsed();
     CodeStream* s = compileExpression("('a' + 'b') + 'c' + 'd'", nullptr, 0);
     evaluate(s);
-    EXPECT_EQ(tempSpaceUsed() - before, 5u);   // "ab", then "abc", then "abcd" in the same place
+    EXPECT_EQ(tempSpaceUsed() - before, 5u);  // "ab", then "abc", then "abcd" in the same place
     popTemp();
     releaseStream(s);
 }
@@ -214,9 +215,9 @@ TEST_F(EvaluatorTest, DatesAndBlankDates) {
     struct Case {
         const char* text;
         TermType type;
-        double value;   // day number for dates
+        double value;  // day number for dates
     } cases[] = {
-        {"BD + 1", TermType::Date, 1},      // a blank date is day 0
+        {"BD + 1", TermType::Date, 1},  // a blank date is day 0
         {"D1 + 1", TermType::Date, d1 + 1.0},
         {"D1 + 10", TermType::Date, d1 + 10.0},
         {"10.7 + D1", TermType::Date, d1 + 10.0},
@@ -246,16 +247,33 @@ TEST_F(EvaluatorTest, ComparisonsAndContains) {
     storeVariable(SymbolRef{"ARR", 1, nullptr, sub2}, three);
 
     const std::pair<const char*, bool> cases[] = {
-        {"'ABC' = 'AB'", true},   {"'AB' = 'ABC'", false},  {"'' = 'ABC'", false},
-        {"'ABC' = ''", true},     {"'ABC' == 'AB'", false}, {"'AB' < 'AB '", true},
-        {"0.1 + 0.2 = 0.3", true}, {"1 = 1.000000000001", false},
-        {"1 = 1.00000000000001", true}, {"1 = 1.0000000000001", false},   // 5e-15, 5e-14 apart
-        {"BD = BD", true},        {"BD < BD", true},        {"BD <> BD", true},
-        {"BD = D1", false},       {"BD <> D1", false},      {"BD # D1", false},
-        {"BD < D1", false},       {"D1 > BD", false},       {"D1 >= D1", true},
-        {"'AB' $ 'XABY'", true},  {"'' $ 'X'", true},       {"'ABC' $ 'AB'", false},
-        {"3 $ ARR", true},        {"4 $ ARR", false},       {"'3' $ ARR", false},
-        {".F. $ ARR", true},      {"!(1 < 2) .OR. 2 > 1", true},
+        {"'ABC' = 'AB'", true},
+        {"'AB' = 'ABC'", false},
+        {"'' = 'ABC'", false},
+        {"'ABC' = ''", true},
+        {"'ABC' == 'AB'", false},
+        {"'AB' < 'AB '", true},
+        {"0.1 + 0.2 = 0.3", true},
+        {"1 = 1.000000000001", false},
+        {"1 = 1.00000000000001", true},
+        {"1 = 1.0000000000001", false},  // 5e-15, 5e-14 apart
+        {"BD = BD", true},
+        {"BD < BD", true},
+        {"BD <> BD", true},
+        {"BD = D1", false},
+        {"BD <> D1", false},
+        {"BD # D1", false},
+        {"BD < D1", false},
+        {"D1 > BD", false},
+        {"D1 >= D1", true},
+        {"'AB' $ 'XABY'", true},
+        {"'' $ 'X'", true},
+        {"'ABC' $ 'AB'", false},
+        {"3 $ ARR", true},
+        {"4 $ ARR", false},
+        {"'3' $ ARR", false},
+        {".F. $ ARR", true},
+        {"!(1 < 2) .OR. 2 > 1", true},
     };
     for (const auto& [text, result] : cases) {
         Value v = eval(text);
@@ -269,7 +287,7 @@ TEST_F(EvaluatorTest, ComparisonsAndContains) {
     Term yes;
     setLogical(yes, true);
     storeVariable(plainName("LV"), yes);
-    EXPECT_EQ(evalError("LV = LV"), 0x4003);     // literals would fail to compile (0x4002)
+    EXPECT_EQ(evalError("LV = LV"), 0x4003);  // literals would fail to compile (0x4002)
     EXPECT_EQ(evalError(".T. = .T."), 0x4002);
     EXPECT_EQ(evalError("ARR = 1"), 0x4002);
 }
@@ -295,10 +313,10 @@ TEST_F(EvaluatorTest, SymbolsAliasAndSubscripts) {
 
 TEST_F(EvaluatorTest, FloatingPointFaults) {
     const std::pair<const char*, int> cases[] = {
-        {"1 / 0", 0x601D},          {"0 / 0", 0x601E},         {"1E300 * 1E300", 0x6020},
-        {"1E308 + 1E308", 0x6020},  {"-1E308 - 1E308", 0x6020}, {"(-8) ^ (1/3)", 0x6039},
-        {"0 ^ -1", 0x603A},         {"10 ^ 400", 0x6020},       {"10 ^ -400", 0x6021},
-        {"'a' - 1", 0x4002},        {"-'a'", 0x4002},
+        {"1 / 0", 0x601D},         {"0 / 0", 0x601E},          {"1E300 * 1E300", 0x6020},
+        {"1E308 + 1E308", 0x6020}, {"-1E308 - 1E308", 0x6020}, {"(-8) ^ (1/3)", 0x6039},
+        {"0 ^ -1", 0x603A},        {"10 ^ 400", 0x6020},       {"10 ^ -400", 0x6021},
+        {"'a' - 1", 0x4002},       {"-'a'", 0x4002},
     };
     for (const auto& [text, code] : cases) EXPECT_EQ(evalError(text), code) << text;
     EXPECT_DOUBLE_EQ(eval("(-8) ^ 2").number, 64);
@@ -308,7 +326,8 @@ TEST_F(EvaluatorTest, FloatingPointFaults) {
 }
 
 TEST_F(EvaluatorTest, ReservedOpcodesAndEmptyStreams) {
-    for (std::uint8_t op : {std::uint8_t{0}, std::uint8_t{18}, std::uint8_t{25}, std::uint8_t{31}}) {
+    for (std::uint8_t op :
+         {std::uint8_t{0}, std::uint8_t{18}, std::uint8_t{25}, std::uint8_t{31}}) {
         CodeStream* s = code({op, opByte(OpEnd)});
         EXPECT_EQ(catchRaised([&] { runCode(s); }).code, 0x4005) << int(op);
         releaseStream(s);
@@ -334,12 +353,12 @@ TEST_F(EvaluatorTest, DamagedCodeIsRefused) {
         std::vector<std::uint8_t> bytes;
         int code;
     } cases[] = {
-        {{opByte(OpAddSub, ArgAdd), opByte(OpEnd)}, 0x4021},                // nothing to add
-        {{opByte(OpPush), LitNumeric, 0x84}, 0x4021},                       // cut-off literal
-        {{opByte(OpXseg), 0, 0}, 0x4021},                                   // cut-off header
-        {{opByte(OpCall, 0)}, 0x4021},                                      // no function number
-        {{opByte(OpCmd, 3), 1, 2}, 0x4021},                                 // cut-off record
-        {{one[0], one[1], one[2], one[3], one[4]}, 0x4021},                 // no END
+        {{opByte(OpAddSub, ArgAdd), opByte(OpEnd)}, 0x4021},  // nothing to add
+        {{opByte(OpPush), LitNumeric, 0x84}, 0x4021},         // cut-off literal
+        {{opByte(OpXseg), 0, 0}, 0x4021},                     // cut-off header
+        {{opByte(OpCall, 0)}, 0x4021},                        // no function number
+        {{opByte(OpCmd, 3), 1, 2}, 0x4021},                   // cut-off record
+        {{one[0], one[1], one[2], one[3], one[4]}, 0x4021},   // no END
         {{one[0], one[1], one[2], one[3], one[4], opByte(OpCall, 1), stuff, opByte(OpEnd)}, 0x400A},
         {{one[0], one[1], one[2], one[3], one[4], opByte(OpCall, 1), date, opByte(OpEnd)}, 0x4009},
         {{opByte(OpCall, 5), date, opByte(OpEnd)}, 0x4009},
@@ -354,7 +373,8 @@ TEST_F(EvaluatorTest, DamagedCodeIsRefused) {
     }
     // A name literal without its closing NUL (a damaged file copied into
     // memory) reads as its counted characters, as from a paged stream.
-    CodeStream* s = code({opByte(OpPush), LitSymbol, 3, 0, 'A', 'B', 'C', opByte(OpNot), opByte(OpEnd)});
+    CodeStream* s =
+        code({opByte(OpPush), LitSymbol, 3, 0, 'A', 'B', 'C', opByte(OpNot), opByte(OpEnd)});
     auto caught = catchRaised([&] { runCode(s); });
     EXPECT_EQ(caught.code, 0x4001);
     EXPECT_EQ(caught.text, "AB");
@@ -382,7 +402,7 @@ TEST_F(EvaluatorTest, TempStackLimits) {
 
 TEST_F(EvaluatorTest, TempSpaceAndEvalStackOverflow) {
     setTempSpaceSize(12);
-    EXPECT_EQ(evalError("'abcdef' + 'ghijkl'"), 0x401D);   // 13 bytes
+    EXPECT_EQ(evalError("'abcdef' + 'ghijkl'"), 0x401D);  // 13 bytes
     EXPECT_EQ(eval("'abcde' + 'fghij'").text, "abcdefghij");
 
     setTempSpaceSize(kDefaultTempSpace);
@@ -452,10 +472,10 @@ TEST_F(EvaluatorTest, RunningCodeAllocatesNothing) {
 // --- statements, handlers and commands -------------------------------------------------------
 
 struct Program {
-    std::vector<int> commands;          // record[0] of every CMD run, in order
-    std::vector<int> handlerCalls;      // handler codes, in order
-    int failCommand = -1;               // this command raises 0x6003 ...
-    int failTimes = 0;                  // ... this many times
+    std::vector<int> commands;      // record[0] of every CMD run, in order
+    std::vector<int> handlerCalls;  // handler codes, in order
+    int failCommand = -1;           // this command raises 0x6003 ...
+    int failTimes = 0;              // ... this many times
     int errorAnswer = SegRethrow;
     int endCalls = 0;
     CodeStream* stream = nullptr;
@@ -473,7 +493,7 @@ void recordCommand(const std::uint8_t* record, int, ArgSlots& slots) {
         --p.failTimes;
         raiseError(0x6003);
     }
-    if (command == 10) setSkipMode(2);                    // skip statements without class 2
+    if (command == 10) setSkipMode(2);  // skip statements without class 2
     if (command == 11) setSkipMode(0);
     if (command == 12 && p.commands.size() < 5) gotoOffset(p.stream, p.loopStart);
 }
@@ -505,7 +525,9 @@ protected:
     // Appends a statement: XSEG (class, line) or STMT, then CMD `command`.
     void statement(unsigned classMask, int command, bool xseg = true) {
         if (!program.stream) program.stream = createStream(kMemoryStreamHandle, false);
-        if (xseg) emitXsegStatement(program.stream, classMask, 1000u + command, static_cast<std::uint16_t>(command));
+        if (xseg)
+            emitXsegStatement(program.stream, classMask, 1000u + command,
+                              static_cast<std::uint16_t>(command));
         else emitStatement(program.stream, classMask);
         std::uint8_t record[1] = {static_cast<std::uint8_t>(command)};
         emitCommand(program.stream, 1, record);
@@ -525,7 +547,8 @@ TEST_F(StatementTest, CommandsReceiveTheirSlots) {
         seen.push_back(std::to_string(n) + ":" + std::to_string(slots.slot[0]->number) + ":" +
                        std::to_string(slots.slot[1][0].number) + ":" +
                        std::string(slots.slot[1][1].chars, slots.slot[1][1].length) + ":" +
-                       std::to_string(int(slots.slot[1][2].type)) + ":" + (slots.slot[2] ? "set" : "none"));
+                       std::to_string(int(slots.slot[1][2].type)) + ":" +
+                       (slots.slot[2] ? "set" : "none"));
     };
     std::uint8_t record[5] = {2, 0, 0, 0, 0};
     emitCommand(program.stream, 5, record);
@@ -548,7 +571,8 @@ TEST_F(StatementTest, SlotsNeverReachAboveTheTop) {
     seen.clear();
     services().dispatchCommand = [](const std::uint8_t*, int, ArgSlots& slots) {
         seen = "count " + std::to_string(slotListCount(slots, 0));
-        if (slots.slot[1] && slots.slot[1]->type == TermType::Symbol) seen += std::string(" slot 1 ") + slots.slot[1]->name;
+        if (slots.slot[1] && slots.slot[1]->type == TermType::Symbol)
+            seen += std::string(" slot 1 ") + slots.slot[1]->name;
     };
     const std::uint8_t record[5] = {2, 0, 0, 0, 0};
     for (bool markAfter : {false, true}) {
@@ -599,8 +623,8 @@ TEST_F(StatementTest, ErrorRecovery) {
         std::vector<int> commands;
         int raised;
     } cases[] = {
-        {SegSkip, {1, 2, 3}, -1},          // the failing statement is skipped
-        {SegContinue, {1, 2, 2, 3}, -1},   // run again as it is
+        {SegSkip, {1, 2, 3}, -1},         // the failing statement is skipped
+        {SegContinue, {1, 2, 2, 3}, -1},  // run again as it is
         {SegRethrow, {1, 2}, 0x6003},
     };
     for (const auto& c : cases) {
@@ -654,7 +678,7 @@ TEST_F(StatementTest, RetryWithReplacementPatchesTheHeader) {
 
 TEST_F(StatementTest, EchoAndStepEvents) {
     statement(0, 1);
-    statement(0, 2, false);   // a STMT header raises no events
+    statement(0, 2, false);  // a STMT header raises no events
     settings().flags[SetEcho] = 1;
     settings().flags[SetStep] = 1;
     runStatementCode(program.stream, recordHandler);
@@ -663,8 +687,8 @@ TEST_F(StatementTest, EchoAndStepEvents) {
 }
 
 TEST_F(StatementTest, SkipModesAndGoto) {
-    statement(7, 10);                  // sets skip mode 2
-    statement(1, 2);                   // skipped: class 1
+    statement(7, 10);  // sets skip mode 2
+    statement(1, 2);   // skipped: class 1
     // A skipped statement with a code block inside: the block's END does not end the skip.
     emitStatement(program.stream, 4);
     CodeStream* block = compileExpression("1 + 2", nullptr, CompileSlot | CompileDeferred | 6);
@@ -672,10 +696,10 @@ TEST_F(StatementTest, SkipModesAndGoto) {
     releaseStream(block);
     std::uint8_t record[1] = {3};
     emitCommand(program.stream, 1, record);
-    statement(2, 11);                  // runs (class 2) and clears the skip mode
+    statement(2, 11);  // runs (class 2) and clears the skip mode
     program.loopStart = here();
     statement(0, 4);
-    statement(0, 12);                  // jumps back to statement 4 while fewer than 5 commands ran
+    statement(0, 12);  // jumps back to statement 4 while fewer than 5 commands ran
     runStatementCode(program.stream, recordHandler);
     EXPECT_EQ(program.commands, (std::vector<int>{10, 11, 4, 12, 4, 12}));
 
@@ -696,7 +720,9 @@ TEST_F(StatementTest, SkipModesAndGoto) {
 
 TEST_F(StatementTest, StatementFrameHoldsTheXsegValues) {
     static StatementFrame seen;
-    services().dispatchCommand = [](const std::uint8_t*, int, ArgSlots&) { seen = *currentFrame(); };
+    services().dispatchCommand = [](const std::uint8_t*, int, ArgSlots&) {
+        seen = *currentFrame();
+    };
     statement(0, 9);
     runCode(program.stream);
     EXPECT_EQ(seen.value32, 1009u);
@@ -729,7 +755,7 @@ TEST_F(EvaluatorTest, EvaluateTextAndCode) {
         EXPECT_DOUBLE_EQ(evaluateCode(code)->number, 42);
         popTemp();
     }
-    EXPECT_EQ(memUsage(TagDcode).count, streams);   // no view was allocated
+    EXPECT_EQ(memUsage(TagDcode).count, streams);  // no view was allocated
     Term number;
     setNumber(number, 1);
     EXPECT_EQ(catchRaised([&] { evaluateCode(number); }).code, 0x4024);
@@ -739,7 +765,8 @@ TEST_F(EvaluatorTest, EvaluateTextAndCode) {
 
 // Writes the compiled `text` as a file-kind stream at `path` and returns
 // the file's first 6 bytes (header and first opcode) and the code length.
-std::vector<std::uint8_t> writeCodeFile(const std::string& path, const char* text, std::uint16_t* length) {
+std::vector<std::uint8_t> writeCodeFile(const std::string& path, const char* text,
+                                        std::uint16_t* length) {
     CodeStream* compiled = compileExpression(text, nullptr, 0);
     int fd = fsCreate(path.c_str());
     EXPECT_GE(fd, 0);
@@ -748,7 +775,7 @@ std::vector<std::uint8_t> writeCodeFile(const std::string& path, const char* tex
     releaseStream(compiled);
     *length = file->length;
     if (file->length > 512) {
-        EXPECT_EQ(byteAt(file, 511), opByte(OpEob));   // no instruction on a block's last byte
+        EXPECT_EQ(byteAt(file, 511), opByte(OpEob));  // no instruction on a block's last byte
     }
     releaseStream(file);
     std::vector<std::uint8_t> head(6);
@@ -764,14 +791,14 @@ std::vector<std::uint8_t> writeCodeFile(const std::string& path, const char* tex
 TEST_F(EvaluatorTest, FileStreamWrittenReopenedAndRun) {
     std::string path = ::testing::TempDir() + "qb_evaluator_stream.bin";
     std::string chain = "1";
-    for (int i = 0; i < 600; ++i) chain += "+1";   // PUSH 1 and 600 INCs: crosses a block
+    for (int i = 0; i < 600; ++i) chain += "+1";  // PUSH 1 and 600 INCs: crosses a block
     chain += " = 601 .AND. 'ab' + 'c' = 'abc'";
     const struct {
         const char* text;
         std::uint16_t length;
         TermType type;
     } cases[] = {
-        {chain.c_str(), 512 + (600 - 506) + 33, TermType::Logical},   // 94 INCs after the EOB
+        {chain.c_str(), 512 + (600 - 506) + 33, TermType::Logical},  // 94 INCs after the EOB
         {"'xyz'", 9, TermType::Character},
     };
     for (const auto& c : cases) {
@@ -779,8 +806,8 @@ TEST_F(EvaluatorTest, FileStreamWrittenReopenedAndRun) {
         std::vector<std::uint8_t> head = writeCodeFile(path, c.text, &length);
         EXPECT_EQ(length, c.length);
         EXPECT_EQ(head, (std::vector<std::uint8_t>{0xDE, 0xDC, static_cast<std::uint8_t>(length),
-                                                   static_cast<std::uint8_t>(length >> 8), opByte(OpPush),
-                                                   head[5]}));
+                                                   static_cast<std::uint8_t>(length >> 8),
+                                                   opByte(OpPush), head[5]}));
         int fd = fsOpenExisting(path.c_str(), false);
         ASSERT_GE(fd, 0);
         CodeStream* file = createStream(fd, false);

@@ -59,7 +59,7 @@ TEST_F(FormatTest, DateTextFollowsCenturyAndOrder) {
 TEST_F(FormatTest, NumbersUseWidthAndDecimals) {
     EXPECT_EQ(shown(num(3.14159, 10, 2)), "      3.14");
     EXPECT_EQ(shown(num(3.14159, 10, 2), 6, 3), " 3.142");
-    EXPECT_EQ(shown(num(-1234.5, 3, 1)), "-1234.5");   // never cut
+    EXPECT_EQ(shown(num(-1234.5, 3, 1)), "-1234.5");  // never cut
     EXPECT_EQ(shown(num(7, 1, 0), -1, 2), "7.00");
 }
 
@@ -79,7 +79,7 @@ TEST_F(FormatTest, FixedUsesDecimalsSettingAndWidensRequestedWidth) {
 TEST_F(FormatTest, CharacterValuesArePaddedButNeverCut) {
     Term t = str("abc");
     CountedText own = displayText(t, -1, -1);
-    EXPECT_EQ(own.chars, t.chars);   // the string itself, no copy
+    EXPECT_EQ(own.chars, t.chars);  // the string itself, no copy
     EXPECT_EQ(shown(t, 2), "abc");
     EXPECT_EQ(shown(t, 5), "abc  ");
     EXPECT_EQ(shown(t, 256).size(), 256u);
@@ -116,15 +116,16 @@ TEST_F(FormatTest, OtherTypes) {
 }
 
 TEST_F(FormatTest, FunctionLetters) {
-    struct Case { const char* picture; unsigned flags; const char* rest; };
+    struct Case {
+        const char* picture;
+        unsigned flags;
+        const char* rest;
+    };
     const Case cases[] = {
-        {"@( 999", PicParens, "999"},
-        {"@rz 99", PicInsert | PicZeroBlank, "99"},
-        {"@!", PicUpper, ""},
-        {"@Z999", PicZeroBlank, "999"},          // stops at a non-letter
-        {"@B  99", PicLeft, " 99"},              // one blank is consumed
-        {"@!ARDE(BCXZ", 0x3FF, ""},
-        {"999", 0, "999"},                      // no "@": all template
+        {"@( 999", PicParens, "999"}, {"@rz 99", PicInsert | PicZeroBlank, "99"},
+        {"@!", PicUpper, ""},         {"@Z999", PicZeroBlank, "999"},  // stops at a non-letter
+        {"@B  99", PicLeft, " 99"},                                    // one blank is consumed
+        {"@!ARDE(BCXZ", 0x3FF, ""},   {"999", 0, "999"},               // no "@": all template
     };
     for (const Case& c : cases) {
         const char* p = c.picture;
@@ -134,7 +135,11 @@ TEST_F(FormatTest, FunctionLetters) {
 }
 
 TEST_F(FormatTest, NumberPictures) {
-    struct Case { double value; const char* picture; const char* expect; };
+    struct Case {
+        double value;
+        const char* picture;
+        const char* expect;
+    };
     const Case cases[] = {
         {1234.5, "9,999.99", "1,234.50"},
         {12.5, "9,999.99", "   12.50"},
@@ -147,13 +152,13 @@ TEST_F(FormatTest, NumberPictures) {
         {-5, "@C 999", " -5"},
         {-5, "@X 999", "  5 DB"},
         {0, "@Z 999", "   "},
-        {0, "@ZC 999", "   "},                // Z ends the flags
+        {0, "@ZC 999", "   "},  // Z ends the flags
         {5, "@B 999", "5  "},
         {-5, "@B 999", "-5 "},
-        {12345, "999", "345"},               // lost digits dropped
+        {12345, "999", "345"},  // lost digits dropped
         {1234567, "9,999", "4,567"},
-        {5, "99 kg", " 5 kg"},               // text after the last position
-        {5, "abc", "abc"},                   // no digit position
+        {5, "99 kg", " 5 kg"},  // text after the last position
+        {5, "abc", "abc"},      // no digit position
         {3.14159, "9.9", "3.1"},
         {0.5, "#.##", "0.50"},
         // Digits beyond the template are cut, never rounded, and a cut
@@ -178,14 +183,15 @@ TEST_F(FormatTest, NumberPictures) {
         {1.005, "9.999", "1.005"},
         {0.07, "9.99", "0.07"},
         {99999999999999.5, "999999999999999.9", " 99999999999999.5"},
-        {1e15 - 0.5, "9999999999999999", "1000000000000000"},   // 16 digits: the 15th carries
+        {1e15 - 0.5, "9999999999999999", "1000000000000000"},  // 16 digits: the 15th carries
         {123456789.12, "999999999.99", "123456789.12"},
         {1e-20, "9.99", "0.00"},
-        {2.675, "9.99", "2.67"},   // 2.675 itself, cut: not 2.68
+        {2.675, "9.99", "2.67"},  // 2.675 itself, cut: not 2.68
         {5, "99999999999999999999999999999999999999", "                                     5"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(pictureFormat(num(c.value), c.picture), c.expect) << c.value << " " << c.picture;
+        EXPECT_STREQ(pictureFormat(num(c.value), c.picture), c.expect)
+            << c.value << " " << c.picture;
 }
 
 TEST_F(FormatTest, NumberPictureWithoutTemplateUsesDisplayText) {
@@ -197,21 +203,25 @@ TEST_F(FormatTest, NumberPictureWithoutTemplateUsesDisplayText) {
 }
 
 TEST_F(FormatTest, OtherPictures) {
-    struct Case { Term value; const char* picture; const char* expect; };
+    struct Case {
+        Term value;
+        const char* picture;
+        const char* expect;
+    };
     const Case cases[] = {
         {str("abc"), "@!", "ABC"},
         {str("abcd"), "!X-X", "Ab-d"},
         {str("abcd"), "@R !X-X", "Ab-c"},
         {str("abcd"), "@r !x-x", "Ab-c"},
-        {str("abcdef"), "XX", "ab"},          // stops at the template end
-        {str("ab"), "XXXX", "ab"},            // stops at the text end
-        {str("ab"), "YL", "AT"},              // Y as "!", L gives T in place
+        {str("abcdef"), "XX", "ab"},  // stops at the template end
+        {str("ab"), "XXXX", "ab"},    // stops at the text end
+        {str("ab"), "YL", "AT"},      // Y as "!", L gives T in place
         {str("abc"), nullptr, "abc"},
         {logical(true), "Y", "Y"},
         {logical(false), "Y", "N"},
         {logical(false), "L", "F"},
-        {logical(true), "(L)", "(T)"},        // literals do not move
-        {logical(true), "!X", "!X"},          // letters are literals for logicals
+        {logical(true), "(L)", "(T)"},  // literals do not move
+        {logical(true), "!X", "!X"},    // letters are literals for logicals
         {logical(false), nullptr, "F"},
         {date(1988, 6, 15), nullptr, "06/15/88"},
         {date(1988, 6, 15), "@E", "15/06/88"},

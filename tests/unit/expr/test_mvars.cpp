@@ -39,9 +39,12 @@ protected:
     SymbolRef ref(const char* name, std::vector<std::int16_t> subs = {}) {
         subsStore.push_back(std::move(subs));
         const auto& s = subsStore.back();
-        return SymbolRef{name, static_cast<std::uint8_t>(s.size()), nullptr, s.empty() ? nullptr : s.data()};
+        return SymbolRef{name, static_cast<std::uint8_t>(s.size()), nullptr,
+                         s.empty() ? nullptr : s.data()};
     }
-    Term* var(const char* name, std::vector<std::int16_t> subs = {}) { return findVariable(ref(name, std::move(subs))); }
+    Term* var(const char* name, std::vector<std::int16_t> subs = {}) {
+        return findVariable(ref(name, std::move(subs)));
+    }
     void store(const char* name, const Term& v, std::vector<std::int16_t> subs = {}) {
         storeVariable(ref(name, std::move(subs)), v);
     }
@@ -56,13 +59,13 @@ protected:
 
 struct DeclCase {
     const char* what;
-    int depth;                                  // levels pushed above the public one
-    std::vector<std::pair<int, bool>> before;   // (level, public) declarations of X
+    int depth;                                 // levels pushed above the public one
+    std::vector<std::pair<int, bool>> before;  // (level, public) declarations of X
     std::vector<std::int16_t> beforeDims;
-    bool isPublic;                               // the declaration under test, at the top
+    bool isPublic;  // the declaration under test, at the top
     std::vector<std::int16_t> dims;
-    int code;                                    // -1: no error
-    bool creates;                                // a new variable was returned
+    int code;      // -1: no error
+    bool creates;  // a new variable was returned
 };
 
 TEST_F(MvarsTest, DeclarationRules) {
@@ -99,7 +102,8 @@ TEST_F(MvarsTest, DeclarationRules) {
             }
         }
         Term* made = nullptr;
-        test::Caught got = catchRaised([&] { made = declareVariable(ref("X", c.dims), c.isPublic); });
+        test::Caught got =
+            catchRaised([&] { made = declareVariable(ref("X", c.dims), c.isPublic); });
         EXPECT_EQ(got.code, c.code);
         if (c.code >= 0x4000 && c.code != 0x4033) {
             EXPECT_EQ(got.text, "X");
@@ -137,7 +141,7 @@ TEST_F(MvarsTest, ArraysAreNestedArraysOfFalse) {
     EXPECT_EQ(arrayDepth(*a), 2);
     EXPECT_EQ(memUsage(TagArrays).count, baseArrays + 3);
     Term* sub = var("A", {2});
-    EXPECT_EQ(sub, &a->elements[1]);                // fewer subscripts: a sub-array
+    EXPECT_EQ(sub, &a->elements[1]);  // fewer subscripts: a sub-array
     EXPECT_EQ(var("A", {2, 3}), &a->elements[1].elements[2]);
 }
 
@@ -150,9 +154,9 @@ TEST_F(MvarsTest, SubscriptErrors) {
         std::vector<std::int16_t> subs;
         int code;
     } cases[] = {
-        {"A", {0}, 0x402E},    {"A", {4}, 0x402E},     {"A", {-1}, 0x402E},
-        {"A", {2, 1}, 0x4032}, {"P", {1}, 0x4032},     {"M", {2, 3}, 0x402E},
-        {"M", {2, 2, 1}, 0x4032}, {"A", {3}, -1},      {"M", {1, 2}, -1},
+        {"A", {0}, 0x402E},       {"A", {4}, 0x402E}, {"A", {-1}, 0x402E},
+        {"A", {2, 1}, 0x4032},    {"P", {1}, 0x4032}, {"M", {2, 3}, 0x402E},
+        {"M", {2, 2, 1}, 0x4032}, {"A", {3}, -1},     {"M", {1, 2}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.subs[0]));
@@ -176,7 +180,7 @@ TEST_F(MvarsTest, StoredNumbersGetTheStoredWidth) {
         {1.5, 3, 1, 11},
         {-3.25, 4, 2, 12},
         {9999999999.0, 10, 0, 10},
-        {123456789012.0, 15, 0, 15},   // 11 to 20 digits keep their width
+        {123456789012.0, 15, 0, 15},  // 11 to 20 digits keep their width
         {1e25, 5, 2, 22},
     };
     declareVariable(ref("A", {2}), false);
@@ -193,7 +197,7 @@ TEST_F(MvarsTest, StoredNumbersGetTheStoredWidth) {
 TEST_F(MvarsTest, StoredCharactersAreOwnedTerminatedCopies) {
     const char source[] = "abcdef";
     Term t;
-    setStringCounted(t, 3, source);                 // not NUL-terminated
+    setStringCounted(t, 3, source);  // not NUL-terminated
     store("S", t);
     Term* s = var("S");
     ASSERT_EQ(s->type, TermType::Character);
@@ -202,7 +206,7 @@ TEST_F(MvarsTest, StoredCharactersAreOwnedTerminatedCopies) {
     EXPECT_STREQ(s->chars, "abc");
     EXPECT_EQ(memUsage(TagMvData).count, baseData + 1);
 
-    store("S", *s);                                 // x = x
+    store("S", *s);  // x = x
     EXPECT_STREQ(var("S")->chars, "abc");
     store("S", num(1));
     EXPECT_EQ(memUsage(TagMvData).count, baseData);
@@ -212,31 +216,31 @@ TEST_F(MvarsTest, ArrayAssignmentShapes) {
     declareVariable(ref("A", {3}), false);
     declareVariable(ref("B", {2}), false);
     declareVariable(ref("G", {2, 3}), false);
-    EXPECT_EQ(raised([&] { store("A", *var("B"), {1}); }), 0x4031);   // element <- array
-    EXPECT_EQ(raised([&] { store("G", num(5), {1}); }), 0x4031);      // sub-array <- value
-    EXPECT_EQ(raised([&] { store("G", *var("B"), {1}); }), -1);       // equal depths
+    EXPECT_EQ(raised([&] { store("A", *var("B"), {1}); }), 0x4031);  // element <- array
+    EXPECT_EQ(raised([&] { store("G", num(5), {1}); }), 0x4031);     // sub-array <- value
+    EXPECT_EQ(raised([&] { store("G", *var("B"), {1}); }), -1);      // equal depths
     EXPECT_EQ(var("G", {1})->count, 2);
 
-    store("A", num(5));                             // the whole array replaced
+    store("A", num(5));  // the whole array replaced
     EXPECT_EQ(var("A")->type, TermType::Numeric);
     store("N", num(1));
-    store("N", *var("B"));                          // a value replaced by an array
+    store("N", *var("B"));  // a value replaced by an array
     EXPECT_EQ(var("N")->type, TermType::Array);
     EXPECT_NE(var("N")->elements, var("B")->elements);
-    EXPECT_EQ(memUsage(TagArrays).count, baseArrays + 5);   // B, G (3 blocks, one replaced), N
+    EXPECT_EQ(memUsage(TagArrays).count, baseArrays + 5);  // B, G (3 blocks, one replaced), N
 }
 
 TEST_F(MvarsTest, StoringPartOfAnArrayIntoItselfIsSafe) {
     declareVariable(ref("G", {2, 3}), false);
     store("S", str("keep"));
     store("G", *var("S"), {2, 3});
-    store("G", *var("G", {2}));                     // g = g[2]
+    store("G", *var("G", {2}));  // g = g[2]
     Term* g = var("G");
     ASSERT_EQ(g->type, TermType::Array);
     ASSERT_EQ(g->count, 3);
     EXPECT_STREQ(g->elements[2].chars, "keep");
     EXPECT_EQ(memUsage(TagArrays).count, baseArrays + 1);
-    EXPECT_EQ(memUsage(TagMvData).count, baseData + 2);   // S and the copied element
+    EXPECT_EQ(memUsage(TagMvData).count, baseData + 2);  // S and the copied element
 }
 
 TEST_F(MvarsTest, FailedCopyKeepsTheOldValueAndLeaksNothing) {
@@ -253,10 +257,13 @@ TEST_F(MvarsTest, FailedCopyKeepsTheOldValueAndLeaksNothing) {
     EXPECT_EQ(memUsage(TagArrays).count, arrays.count);
     EXPECT_EQ(memUsage(TagMvData).count, data.count);
 
-    EXPECT_EQ(raised([&] { createArray(var("T"), 2, std::vector<std::uint16_t>{40, 40}.data()); }), 0x1008);
+    EXPECT_EQ(raised([&] {
+                  createArray(var("T"), 2, std::vector<std::uint16_t>{40, 40}.data());
+              }),
+              0x1008);
     EXPECT_EQ(var("T")->type, TermType::Logical);
     EXPECT_EQ(memUsage(TagArrays).count, arrays.count);
-    EXPECT_EQ(memUsage(TagMvData).count, data.count - 1);   // "old" released
+    EXPECT_EQ(memUsage(TagMvData).count, data.count - 1);  // "old" released
     for (void* p : filler) memFree(p);
 }
 
@@ -268,18 +275,18 @@ TEST_F(MvarsTest, ReferenceVariablesReachTheCallersVariable) {
     pushLevel("CALLED");
     Term r;
     setSymbol(r, "X");
-    store("PX", r);                                 // PX refers to X of the caller
+    store("PX", r);  // PX refers to X of the caller
     store("PX", num(7));
     EXPECT_EQ(var("PX"), var("X"));
     EXPECT_EQ(var("X")->number, 7);
 
     setSymbol(r, "A");
     store("PA", r);
-    EXPECT_EQ(var("PA", {2}), var("A", {2}));        // subscripts pass through
+    EXPECT_EQ(var("PA", {2}), var("A", {2}));  // subscripts pass through
     std::int16_t two = 2;
     r.subCount = 1;
     r.subscripts = &two;
-    store("PE", r);                                 // refers to the element A[2]
+    store("PE", r);  // refers to the element A[2]
     store("PE", str("e"));
     EXPECT_STREQ(var("A", {2})->chars, "e");
     EXPECT_EQ(raised([&] { var("PE", {1}); }), 0x4030);
@@ -291,7 +298,7 @@ TEST_F(MvarsTest, ReferenceVariablesReachTheCallersVariable) {
     EXPECT_EQ(c.text, "GONE");
     popLevel();
     EXPECT_EQ(var("X")->number, 7);
-    EXPECT_EQ(memUsage(TagArrays).count, baseArrays + 1);   // PE's subscript list freed
+    EXPECT_EQ(memUsage(TagArrays).count, baseArrays + 1);  // PE's subscript list freed
 }
 
 // --- release and levels ----------------------------------------------------------------
@@ -303,8 +310,8 @@ TEST_F(MvarsTest, ReleaseTakesTheInnermostOnly) {
     declareVariable(ref("X"), false);
     store("X", str("inner"));
     releaseVariable(ref("X"));
-    EXPECT_EQ(var("X")->type, TermType::Numeric);   // the public one is visible again
-    EXPECT_EQ(memUsage(TagMvData).count, baseData + 1);   // only the level record
+    EXPECT_EQ(var("X")->type, TermType::Numeric);        // the public one is visible again
+    EXPECT_EQ(memUsage(TagMvData).count, baseData + 1);  // only the level record
     releaseVariable(ref("X"));
     EXPECT_EQ(var("X"), nullptr);
     test::Caught c = catchRaised([&] { releaseVariable(ref("X")); });
@@ -358,26 +365,26 @@ const std::uint8_t* fakeRecord(TableHandle* t) { return reinterpret_cast<FakeTab
 TEST_F(MvarsTest, ResolutionPrefersFieldsUnlessMemvarAsked) {
     services().fields = FieldHooks{fakeCurrent, fakeAlias, fakeField, fakeRecord, nullptr, nullptr};
     g_custOpen = true;
-    store("NAME", str("memvar"));                  // STORE goes to the variable
+    store("NAME", str("memvar"));  // STORE goes to the variable
     store("AGE", num(3));
     struct Case {
         const char* name;
         const char* alias;
-        std::int16_t sub;        // 0: none
+        std::int16_t sub;  // 0: none
         bool allowMemvar;
-        int code;                // -1: resolved
+        int code;  // -1: resolved
         bool field;
     } cases[] = {
         {"NAME", nullptr, 0, true, -1, true},
         {"NAME", "M", 0, true, -1, false},
         {"NAME", "CUST", 0, true, -1, true},
-        {"NAME", "B", 0, true, -1, false},          // area without a table
+        {"NAME", "B", 0, true, -1, false},  // area without a table
         {"NOSUCH", "CUST", 0, true, 0x4016, false},
         {"NAME", "ZZ", 0, true, 0x7002, false},
         {"NOSUCH", nullptr, 0, true, 0x4001, false},
         {"NOSUCH", nullptr, 0, false, 0x4016, false},
         {"NAME", "M", 0, false, 0x4016, false},
-        {"NAME", nullptr, 1, true, 0x4032, false},   // subscripted: never a field
+        {"NAME", nullptr, 1, true, 0x4032, false},  // subscripted: never a field
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.alias ? c.alias : "") + "->" + c.name);
@@ -403,7 +410,7 @@ TEST_F(MvarsTest, ResolutionPrefersFieldsUnlessMemvarAsked) {
 
     Term t;
     setSymbol(t, "NAME");
-    resolveTerm(t, TermType::Character);            // through the registered resolver
+    resolveTerm(t, TermType::Character);  // through the registered resolver
     EXPECT_EQ(std::string(t.chars, t.length), "Smith ");
     setSymbol(t, "NAME", "M");
     resolveTerm(t, TermType::Character);
@@ -441,12 +448,12 @@ TEST_F(MvarsTest, MacroSubstitution) {
         {"? 'a' && comment", "? 'a' ", false},
         {"&undefined", "&undefined", true},
         {"&undefined.x", "&undefined.x", true},
-        {"&n", "&n", true},                          // not a Character variable
+        {"&n", "&n", true},  // not a Character variable
         {"a & b &", "a & b &", false},
         {"&fname.dbf", "CUSTdbf", true},
         {"&fname..dbf", "CUST.dbf", true},
         {"x&fname&&y", "xCUST", true},
-        {"&a", "&B", true},                          // no second pass
+        {"&a", "&B", true},  // no second pass
         {"[&e]", "[]", true},
         {"", "", false},
     };
@@ -464,7 +471,7 @@ TEST_F(MvarsTest, MacroSubstitution) {
 }
 
 TEST_F(MvarsTest, MacroResultIsLimited) {
-    std::string half(kMacroLineMax / 2, 'y');         // 256 characters
+    std::string half(kMacroLineMax / 2, 'y');  // 256 characters
     store("H", str(half.c_str()));
     EXPECT_EQ(raised([] { expandMacros("&h&h", nullptr, TagMisc); }), -1);    // 512
     EXPECT_EQ(raised([] { expandMacros("&h&h.z", nullptr, TagMisc); }), -1);  // 513
@@ -497,11 +504,11 @@ TEST_F(MvarsTest, ListMemoryWalksLevelsNewestFirstInNameOrder) {
     pushLevel("C:\\APPS\\REPORT.PRG");
     store("ZED", str("abc"));
     store("ALPHA", num(42));
-    pushLevel(nullptr);                              // an empty untagged level
+    pushLevel(nullptr);  // an empty untagged level
     pushLevel("/home/u/progs/sub.prg");
     declareVariable(ref("ARR", {2}), false);
     pushLevel("A:MENU.PRG");
-    store("L", Term{});                              // an Empty value shows no letter
+    store("L", Term{});  // an Empty value shows no letter
 
     g_listing.clear();
     g_pauses = 0;
@@ -520,7 +527,7 @@ TEST_F(MvarsTest, ListMemoryWalksLevelsNewestFirstInNameOrder) {
     g_listing.clear();
     listMemory(ListingOutput{capturePrint, captureChar, captureValue, nullptr});
     EXPECT_EQ(g_listing.substr(0, 32), "\nP               Private      N ");
-    EXPECT_EQ(currentEnumLevelTag(), nullptr);       // finished
+    EXPECT_EQ(currentEnumLevelTag(), nullptr);  // finished
     EXPECT_EQ(nextVariable(), nullptr);
 }
 

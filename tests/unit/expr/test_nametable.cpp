@@ -33,7 +33,8 @@ protected:
     }
     std::vector<std::string> names() const {
         std::vector<std::string> v;
-        for (std::uint16_t i = 0; i < nameTableCount(table); ++i) v.emplace_back(nameTableNameAt(table, i));
+        for (std::uint16_t i = 0; i < nameTableCount(table); ++i)
+            v.emplace_back(nameTableNameAt(table, i));
         return v;
     }
     NameTable* table = nullptr;
@@ -68,7 +69,7 @@ TEST_F(NameTableTest, FindReturnsDataAndDuplicateInsertChangesNothing) {
 TEST_F(NameTableTest, GrowsByTenAndKeepsEveryEntry) {
     EXPECT_EQ(table->capacity, 10);
     for (int i = 0; i < 25; ++i) {
-        std::string n = "V" + std::to_string(100 - i);   // descending inserts
+        std::string n = "V" + std::to_string(100 - i);  // descending inserts
         ASSERT_NE(insertInt(n.c_str(), i), nullptr);
         EXPECT_EQ(table->capacity, (i / 10 + 1) * 10);
     }
@@ -100,10 +101,10 @@ TEST_F(NameTableTest, RemoveClosesTheGapAndFreesTheEntry) {
 TEST_F(NameTableTest, EntryLayoutLinksDataAndNameBothWays) {
     void* d = nameTableInsert(table, "TITLE", 11, TagSyn);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(d) % 8, 0u);   // fit for any record
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(d) % 8, 0u);  // fit for any record
     const char* name = nameTableNameOfData(d);
     EXPECT_STREQ(name, "TITLE");
-    EXPECT_EQ(name, static_cast<char*>(d) + 11 + 2);           // s + 2 after the data
+    EXPECT_EQ(name, static_cast<char*>(d) + 11 + 2);  // s + 2 after the data
     EXPECT_EQ(nameTableDataOfName(name), d);
     EXPECT_EQ(nameTableDataSize(d), 11);
     std::uint16_t lead, trail;
@@ -119,14 +120,15 @@ TEST_F(NameTableTest, NamesCompareOverAtMost2048Bytes) {
     a += "A";
     b += "B";
     ASSERT_NE(insertInt(a.c_str(), 1), nullptr);
-    EXPECT_EQ(insertInt(b.c_str(), 2), nullptr);   // same name as far as compared
+    EXPECT_EQ(insertInt(b.c_str(), 2), nullptr);  // same name as far as compared
     EXPECT_NE(nameTableFind(table, b.c_str()), nullptr);
 }
 
 TEST_F(NameTableTest, OutOfMemoryLeavesTableUnchanged) {
     insertInt("KEEP", 1);
     std::uint16_t count = nameTableCount(table);
-    EXPECT_EQ(test::catchRaised([&] { nameTableInsert(table, "HUGE", 65000, TagMisc); }).code, 0x1008);
+    EXPECT_EQ(test::catchRaised([&] { nameTableInsert(table, "HUGE", 65000, TagMisc); }).code,
+              0x1008);
     EXPECT_EQ(nameTableCount(table), count);
     EXPECT_EQ(nameTableFind(table, "HUGE"), nullptr);
     EXPECT_NE(nameTableFind(table, "KEEP"), nullptr);

@@ -22,7 +22,11 @@ const char* const kProgram =
 const char* const kSub = "PARAMETERS n\n?? STR(n, 2)\nRETURN\n?? 'never'\n";
 
 TEST(CompileNames, SourceAndOutputNames) {
-    struct Case { const char* name; const char* source; const char* output; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* output;
+    } cases[] = {
         {"menu", "menu.prg", "menu.qbb"},
         {"menu.txt", "menu.txt", "menu.qbb"},
         {"dir/a.b.prg", "dir/a.b.prg", "dir/a.b.qbb"},
@@ -57,14 +61,15 @@ TEST_F(ProgramTest, BinaryProgramLayout) {
     std::string file = read("c.qbb");
     ASSERT_EQ(file.size(), 8u + 512u);
     EXPECT_EQ(file.substr(0, 8), std::string("\x42\x51\x12\x01\xDE\xDC\x01\x00", 8));
-    EXPECT_EQ(file[8], '\x0C');   // END
+    EXPECT_EQ(file[8], '\x0C');  // END
     EXPECT_EQ(file.find_first_not_of('\0', 9), std::string::npos);
 
     write("p.prg", std::string(kProgram) + std::string(40, '\n') + "?? 'x'\n");
     ASSERT_EQ(run("COMPILE p.prg").code, -1);
     file = read("p.qbb");
     EXPECT_EQ((file.size() - 8) % 512, 0u);
-    unsigned length = static_cast<unsigned char>(file[6]) | (static_cast<unsigned char>(file[7]) << 8);
+    unsigned length =
+        static_cast<unsigned char>(file[6]) | (static_cast<unsigned char>(file[7]) << 8);
     EXPECT_LE(length, file.size() - 8);
     EXPECT_EQ(file.find_first_not_of('\0', 8 + length), std::string::npos);
 }
@@ -73,7 +78,12 @@ TEST_F(ProgramTest, DamagedBinaryProgramsAreRefused) {
     write("s.prg", kSub);
     ASSERT_EQ(run("COMPILE s").code, -1);
     std::string good = read("s.qbb");
-    struct Case { const char* what; std::string bytes; int code; bool named; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+        bool named;
+    } cases[] = {
         {"version", good.substr(0, 2) + "\x13\x01" + good.substr(4), 0x600D, true},
         {"signature", "QB" + good.substr(2), 0x600C, true},
         {"DCODE signature", good.substr(0, 4) + "\xDE\xDD" + good.substr(6), 0x4021, false},
@@ -100,7 +110,7 @@ TEST_F(ProgramTest, CompiledStatementsRaiseTheirErrorsWhenReached) {
     ASSERT_EQ(run("COMPILE p").code, -1);
     auto caught = runProgram("p.qbb");
     EXPECT_EQ(caught.code, 0x6003);
-    EXPECT_EQ(out(), "a");   // no error window for a binary program
+    EXPECT_EQ(out(), "a");  // no error window for a binary program
 
     write("q.prg", "ON ERROR ?? 'E'\n? zz\n?? 'b'\n");
     ASSERT_EQ(run("COMPILE q").code, -1);
@@ -139,7 +149,8 @@ TEST_F(ProgramTest, CompileOnAFullDiskKeepsTheEarlierProgram) {
         rlimit limit{1024, 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         test::Caught c = run("COMPILE p");
-        bool ok = c.code > 0 && c.code < 0x100 && read("p.qbb") == "earlier" && !fileExists("p.qbb$");
+        bool ok =
+            c.code > 0 && c.code < 0x100 && read("p.qbb") == "earlier" && !fileExists("p.qbb$");
         _exit(ok ? 0 : 1);
     }
     int status = 0;

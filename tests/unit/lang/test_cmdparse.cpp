@@ -17,41 +17,55 @@ using test::Caught;
 class ParseTest : public test::LangTest {};
 
 TEST_F(ParseTest, CompileResultTellsNothingCommandOrClass) {
-    struct Case { const char* line; int result; };
+    struct Case {
+        const char* line;
+        int result;
+    };
     const Case cases[] = {
-        {"", 0}, {" \t\n ", 0}, {"* a comment", 0}, {"  && a note", 0},
-        {"? 1", 0x80}, {"IF x", 0x82}, {"ENDDO", 0x81}, {"DO CASE", 0x84},
-        {"OTHERWISE", 0x84}, {"IF", 0x80},          // the error command has class 0
+        {"", 0},
+        {" \t\n ", 0},
+        {"* a comment", 0},
+        {"  && a note", 0},
+        {"? 1", 0x80},
+        {"IF x", 0x82},
+        {"ENDDO", 0x81},
+        {"DO CASE", 0x84},
+        {"OTHERWISE", 0x84},
+        {"IF", 0x80},  // the error command has class 0
     };
     for (const Case& c : cases) {
         CodeStream* s = createStream(kMemoryStreamHandle, true);
         EXPECT_EQ(compileCommandLine(s, c.line, true), c.result) << c.line;
         if (c.result == 0) {
-            EXPECT_EQ(s->length, 1) << c.line;      // still just END
+            EXPECT_EQ(s->length, 1) << c.line;  // still just END
         }
         releaseStream(s);
     }
 }
 
 TEST_F(ParseTest, ErrorsSurfaceWhenTheLineRuns) {
-    struct Case { const char* line; int code; const char* text; };
+    struct Case {
+        const char* line;
+        int code;
+        const char* text;
+    };
     const Case cases[] = {
-        {"IF", 0x6003, ""},                 // the condition is missing
-        {"?   ", 0x6004, ""},               // the blanks are given back
+        {"IF", 0x6003, ""},    // the condition is missing
+        {"?   ", 0x6004, ""},  // the blanks are given back
         {"RESUME now", 0x6004, ""},
-        {"USEX", 0x6013, ""},               // a name: a synonym call
-        {"DIS STRU", 0x6013, ""},           // three letters are no abbreviation
-        {"? 1 +", 0x4008, ""},              // the expression's own error
+        {"USEX", 0x6013, ""},      // a name: a synonym call
+        {"DIS STRU", 0x6013, ""},  // three letters are no abbreviation
+        {"? 1 +", 0x4008, ""},     // the expression's own error
         {"? nosuch", 0x4001, "NOSUCH"},
         {"SKIP", 0x6009, ""},
-        {"LIST", 0x6009, ""},               // a scope needs a table
+        {"LIST", 0x6009, ""},  // a scope needs a table
         {"LIST STRUCTURE", 0x6009, ""},
-        {"SOUND 440, 0", 0x6031, ""},       // 0 ticks
-        {"SOUND 18, 1", 0x6031, ""},        // below 19 Hz
-        {"SOUND 440, 61", 0x6031, ""},      // 1110 ticks
+        {"SOUND 440, 0", 0x6031, ""},   // 0 ticks
+        {"SOUND 18, 1", 0x6031, ""},    // below 19 Hz
+        {"SOUND 440, 61", 0x6031, ""},  // 1110 ticks
         {"APPEND BLANK", 0x6009, ""},
         {"APPEND", 0x6013, ""},
-        {"5 = 3", 0x6003, ""},              // nothing to store into
+        {"5 = 3", 0x6003, ""},  // nothing to store into
     };
     for (const Case& c : cases) {
         Caught e = run(c.line);
@@ -125,7 +139,8 @@ TEST_F(ParseTest, ListFillsFieldListConditionAndCount) {
     ASSERT_EQ(e.code, -1) << std::hex << e.code;
     EXPECT_EQ(g_seen.flags, FlagScope | FlagAllByDefault);
     EXPECT_EQ(g_seen.option, 3);
-    for (int k = 0; k < kSlotCount; ++k) EXPECT_EQ(g_seen.given[k], k == 4 || k == 6 || k == 7) << k;
+    for (int k = 0; k < kSlotCount; ++k)
+        EXPECT_EQ(g_seen.given[k], k == 4 || k == 6 || k == 7) << k;
     EXPECT_EQ(g_seen.type[6], TermType::Code);
     EXPECT_EQ(g_seen.type[7], TermType::Code);
     EXPECT_EQ(g_seen.next, 5);
@@ -141,14 +156,14 @@ TEST_F(ParseTest, MacroLineIsDeferredInProgramsAndExpandedWhenTyped) {
     emitStatement(program, 7);
     EXPECT_EQ(compileCommandLine(program, "&cmd", false), 0x87);
     EXPECT_EQ(variable("X"), nullptr);
-    runCode(program);                                  // substituted now
+    runCode(program);  // substituted now
     releaseStream(program);
     ASSERT_NE(variable("X"), nullptr);
     EXPECT_EQ(variable("X")->number, 7);
 
     ASSERT_EQ(run("cmd = 'IF x'").code, -1);
     CodeStream* typed = createStream(kMemoryStreamHandle, true);
-    EXPECT_EQ(compileCommandLine(typed, "&cmd", true), 0x82);   // compiled as the IF
+    EXPECT_EQ(compileCommandLine(typed, "&cmd", true), 0x82);  // compiled as the IF
     releaseStream(typed);
 }
 
@@ -159,7 +174,7 @@ TEST_F(ParseTest, DoubleAmpersandEndsEveryLine) {
     test::transcript().clear();
     ASSERT_EQ(run("? 'a' && comment").code, -1);
     EXPECT_EQ(test::transcript(), "\na");
-    EXPECT_EQ(run("? 'a&&b'").code, 0x404A);          // left with an open string
+    EXPECT_EQ(run("? 'a&&b'").code, 0x404A);  // left with an open string
 }
 
 int g_traces;
@@ -177,10 +192,10 @@ TEST_F(ParseTest, TraceRunsAfterEachCommandStartedAtDepthZero) {
 
     EXPECT_EQ(run("x = 1").code, -1);
     EXPECT_EQ(g_traces, 1);
-    EXPECT_EQ(run("READ").code, -1);           // the inner line runs at depth 0 too
+    EXPECT_EQ(run("READ").code, -1);  // the inner line runs at depth 0 too
     EXPECT_EQ(g_traces, 3);
     standIn(CmdRead, nullptr);
-    EXPECT_EQ(run("SKIP").code, 0x6009);       // no trace after an error
+    EXPECT_EQ(run("SKIP").code, 0x6009);  // no trace after an error
     EXPECT_EQ(g_traces, 3);
     EXPECT_EQ(commandDepth(), 0);
     services().trace = nullptr;

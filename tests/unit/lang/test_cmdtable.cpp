@@ -22,12 +22,12 @@ protected:
 };
 
 TEST_F(TableTest, PrintCommandsWriteTheirValues) {
-    struct Case { const char* line; const char* out; };
+    struct Case {
+        const char* line;
+        const char* out;
+    };
     const Case cases[] = {
-        {"? 'a', 'b'", "\na\tb"},
-        {"?", "\n"},
-        {"?'x'", "\nx"},
-        {"?? 'y'", "y"},
+        {"? 'a', 'b'", "\na\tb"}, {"?", "\n"}, {"?'x'", "\nx"}, {"?? 'y'", "y"},
         {"?? 'y', 'z'", "y\tz"},
     };
     for (const Case& c : cases) {
@@ -44,7 +44,7 @@ TEST_F(TableTest, PrintCommandsWriteTheirValues) {
 TEST_F(TableTest, AssignmentAndStore) {
     ASSERT_EQ(run("x = 5").code, -1);
     EXPECT_EQ(number("X"), 5);
-    ASSERT_EQ(run("STORE x + 1 TO a, b").code, -1);    // one value to every name
+    ASSERT_EQ(run("STORE x + 1 TO a, b").code, -1);  // one value to every name
     EXPECT_EQ(number("A"), 6);
     EXPECT_EQ(number("B"), 6);
     ASSERT_EQ(run("STORE 1, 2 TO a, b, c").code, -1);  // pairs; the last value repeats
@@ -78,7 +78,7 @@ TEST_F(TableTest, StoreToArray) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(m->elements[i / 2].elements[i % 2].number, want[i]) << i;
 
     EXPECT_EQ(run("STORE 1, 2, 3, 4, 5 TO ARRAY m").code, 0x6029);
-    EXPECT_EQ(m->elements[0].elements[0].number, 1);    // nothing stored
+    EXPECT_EQ(m->elements[0].elements[0].number, 1);  // nothing stored
     EXPECT_EQ(run("STORE 1 TO ARRAY nosuch").code, 0x402F);
     EXPECT_EQ(run("STORE 1 TO ARRAY x").code, 0x402F);
     ASSERT_EQ(run("x = 1").code, -1);
@@ -86,9 +86,9 @@ TEST_F(TableTest, StoreToArray) {
 }
 
 TEST_F(TableTest, DeclarationsAndRelease) {
-    pushLevel("PROG");                                  // a running program's level
+    pushLevel("PROG");  // a running program's level
     ASSERT_EQ(run("PRIVATE a, b").code, -1);
-    test::Caught again = run("PRIVATE c, a");           // c is declared before a fails
+    test::Caught again = run("PRIVATE c, a");  // c is declared before a fails
     EXPECT_EQ(again.code, 0x6015);
     EXPECT_EQ(again.text, "A");
     EXPECT_NE(variable("C"), nullptr);
@@ -99,7 +99,7 @@ TEST_F(TableTest, DeclarationsAndRelease) {
     EXPECT_EQ(run("RELEASE a").code, 0x4001);
 
     ASSERT_EQ(run("PUBLIC p").code, -1);
-    ASSERT_EQ(run("RELEASE ALL").code, -1);             // the private b goes, p stays
+    ASSERT_EQ(run("RELEASE ALL").code, -1);  // the private b goes, p stays
     EXPECT_EQ(variable("B"), nullptr);
     EXPECT_NE(variable("P"), nullptr);
     EXPECT_STREQ(currentLevel()->tag, "PROG");
@@ -109,7 +109,7 @@ TEST_F(TableTest, ShowMemory) {
     ASSERT_EQ(run("SHOW MEMORY STATUS").code, -1);
     EXPECT_EQ(test::transcript(), "");
     EXPECT_NE(outputWindow(), nullptr);
-    platformSetKeyInput("  ", 2);                         // two full pages
+    platformSetKeyInput("  ", 2);  // two full pages
     ASSERT_EQ(run("SHOW MEMORY USAGE").code, -1);
     const std::string& out = test::transcript();
     EXPECT_EQ(out.rfind("\nType    Count   Storage    Type    Count   Storage", 0), 0u);
@@ -124,7 +124,8 @@ TEST_F(TableTest, ShowMemory) {
         std::string name = memTagName(tag);
         std::size_t row = rows.find(name + std::string(7 - name.size(), ' '));
         ASSERT_NE(row, std::string::npos) << name;
-        std::size_t column = row - (rows.rfind('|', row) == std::string::npos ? 0 : rows.rfind('|', row) + 1);
+        std::size_t column =
+            row - (rows.rfind('|', row) == std::string::npos ? 0 : rows.rfind('|', row) + 1);
         EXPECT_EQ(column, tag % 2 ? 27u : 0u) << name;
     }
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '|'), 13);
@@ -138,18 +139,22 @@ TEST_F(TableTest, LineInputAndKeyboardCommands) {
     EXPECT_EQ(std::string(variable("N")->chars, variable("N")->length), "abc");
     EXPECT_EQ(number("V"), 3);
     EXPECT_EQ(test::transcript().rfind("\nName? abc", 0), 0u);
-    EXPECT_EQ(run("ACCEPT 'x'").code, 0x6003);              // no variable
+    EXPECT_EQ(run("ACCEPT 'x'").code, 0x6003);  // no variable
 
-    ASSERT_EQ(run("KEYBOARD 'k'").code, -1);                // typed into our own keys
+    ASSERT_EQ(run("KEYBOARD 'k'").code, -1);  // typed into our own keys
     ASSERT_EQ(run("WAIT '' TO w").code, -1);
     EXPECT_EQ(std::string(variable("W")->chars, variable("W")->length), "k");
 }
 
 TEST_F(TableTest, AtAndWindowCommands) {
-    struct Case { const char* line; int code; const char* out; };
+    struct Case {
+        const char* line;
+        int code;
+        const char* out;
+    };
     const Case cases[] = {
         {"@ 1, 2 SAY 'hi'", -1, "hi"},
-        {"@ 1, 2 SAY 'x' GET g", 0x4001, "x"},          // the SAY happens first; no g
+        {"@ 1, 2 SAY 'x' GET g", 0x4001, "x"},  // the SAY happens first; no g
         {"@ -1, 0 SAY 'x'", 0x6033, ""},
         {"@ 1, 0 CLEAR TO 3, 10", -1, ""},
         {"@ 0, 0 TO 2, 2 SCROLL BY 1", -1, ""},
@@ -171,7 +176,7 @@ bool g_suspended;
 void countingLoop(bool suspend) { g_suspended = suspend; }
 
 TEST_F(TableTest, ApplicationCommandsGoThroughTheServicesRecord) {
-    test::Caught e = run("COMMAND");                // nothing filled in: not supported
+    test::Caught e = run("COMMAND");  // nothing filled in: not supported
     EXPECT_EQ(e.code, 0x6037);
     EXPECT_EQ(e.text, "COMMAND");
     EXPECT_EQ(run("QUIT").text, "QUIT");

@@ -23,9 +23,10 @@ TEST_F(ProgramTest, ErrorWindowShowsTheErrorTheLineAndTheStatement) {
     write("p.prg", lineTwelve("? nosuch"));
     keys("\x1b");
     EXPECT_EQ(runProgram("p").code, 0x4001);
-    EXPECT_EQ(out(), std::string("Error: Memory variable not found, NOSUCH\nError in p, line number 12") +
-                         kPrompt + "? nosuch");
-    EXPECT_EQ(findWindow("@errwin001"), nullptr);   // deleted after the question
+    EXPECT_EQ(out(),
+              std::string("Error: Memory variable not found, NOSUCH\nError in p, line number 12") +
+                  kPrompt + "? nosuch");
+    EXPECT_EQ(findWindow("@errwin001"), nullptr);  // deleted after the question
     EXPECT_STREQ(outputName(), "Command");
 }
 
@@ -45,7 +46,7 @@ TEST_F(ProgramTest, EnterWithTheTextUnchangedRunsTheStatementAgain) {
     std::size_t first = out().find(asked);
     ASSERT_NE(first, std::string::npos) << out();
     EXPECT_NE(out().find(asked, first + 1), std::string::npos) << out();
-    EXPECT_EQ(read("log.txt"), "");   // a retry makes no correction
+    EXPECT_EQ(read("log.txt"), "");  // a retry makes no correction
 }
 
 TEST_F(ProgramTest, AStatementLongerThanTheEditorRunsAgainWhenLeftAsOffered) {
@@ -53,7 +54,7 @@ TEST_F(ProgramTest, AStatementLongerThanTheEditorRunsAgainWhenLeftAsOffered) {
     std::string statement = "? nosuch + '" + std::string(280, 'x') + "'";
     write("p.prg", statement + "\n");
     keys("\r\x1b");
-    EXPECT_EQ(runProgram("p").code, 0x4001);   // not the cut text's syntax error
+    EXPECT_EQ(runProgram("p").code, 0x4001);  // not the cut text's syntax error
     std::string offered = kPrompt + statement.substr(0, kErrorEditMax);
     std::size_t first = out().find(offered);
     ASSERT_NE(first, std::string::npos) << out();
@@ -92,19 +93,25 @@ TEST_F(ProgramTest, ACorrectionIsRenewedInPlaceAndLastsForTheRun) {
 TEST_F(ProgramTest, TheSummaryOfAProgramEndedByAnErrorNamesTheError) {
     settings().logFile = const_cast<char*>("log.txt");
     write("p.prg", "? a\n? b\n");
-    keys("\x7f" "1\r\x1b");
+    keys(
+        "\x7f"
+        "1\r\x1b");
     EXPECT_EQ(runProgram("p").code, 0x4001);
-    EXPECT_EQ(read("log.txt"), "----------\nProgram: p    Terminated with error: "
-                               "\"Memory variable not found\"\n\nChange summary:\n\nL1   :? 1\n");
+    EXPECT_EQ(read("log.txt"),
+              "----------\nProgram: p    Terminated with error: "
+              "\"Memory variable not found\"\n\nChange summary:\n\nL1   :? 1\n");
 }
 
 TEST_F(ProgramTest, AProgramLeftByReturnCompletesNormally) {
     settings().logFile = const_cast<char*>("log.txt");
     write("p.prg", "DO s\n");
     write("s.prg", "? a\nRETURN\n");
-    keys("\x7f" "1\r");
+    keys(
+        "\x7f"
+        "1\r");
     EXPECT_EQ(runProgram("p").code, -1);
-    EXPECT_EQ(read("log.txt"), "----------\nProgram: s    Normal Completion\n\nChange summary:\n\nL1   :? 1\n");
+    EXPECT_EQ(read("log.txt"),
+              "----------\nProgram: s    Normal Completion\n\nChange summary:\n\nL1   :? 1\n");
 }
 
 TEST_F(ProgramTest, SingleSteppingStopsOnceAtEveryStatement) {
@@ -113,8 +120,8 @@ TEST_F(ProgramTest, SingleSteppingStopsOnceAtEveryStatement) {
     keys("\r\x1bOP\r");
     EXPECT_EQ(runProgram("p").code, -1);
     std::string step = "*** PROGRAM STEP ***\nIn p, line number ";
-    EXPECT_EQ(out(), step + "1" + kPrompt + "?? 'a'\na" + step + "2" + kPrompt + "?? 'b'" + step + "3" +
-                         kPrompt + "?? 'c'\nc");
+    EXPECT_EQ(out(), step + "1" + kPrompt + "?? 'a'\na" + step + "2" + kPrompt + "?? 'b'" + step +
+                         "3" + kPrompt + "?? 'c'\nc");
 }
 
 TEST_F(ProgramTest, EscTypedAheadInterruptsAndEnterResumes) {
@@ -124,14 +131,16 @@ TEST_F(ProgramTest, EscTypedAheadInterruptsAndEnterResumes) {
     write("p.prg", "k = RAWKEY()\n?? 'a'\n");
     keys("z\x1b\r");
     EXPECT_EQ(runProgram("p").code, -1);
-    EXPECT_EQ(out(), std::string("*** INTERRUPTED ***\nIn p, line number 2") + kPrompt + "?? 'a'\na");
+    EXPECT_EQ(out(),
+              std::string("*** INTERRUPTED ***\nIn p, line number 2") + kPrompt + "?? 'a'\na");
 }
 
 TEST_F(ProgramTest, SyntaxErrorsAreRaisedWhenTheStatementIsReached) {
     write("p.prg", "?? 'before'\nIF\n");
     keys("\x1b");
     EXPECT_EQ(runProgram("p").code, 0x6003);
-    EXPECT_EQ(out(), std::string("beforeError: Syntax error\nError in p, line number 2") + kPrompt + "IF");
+    EXPECT_EQ(out(),
+              std::string("beforeError: Syntax error\nError in p, line number 2") + kPrompt + "IF");
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ struct TokenTaker final : ArgumentTaker {
             }
         }
         slot[arg.slot].assign(text, p);
-        return skipBlanks(p);     // the compiler leaves the text after blanks
+        return skipBlanks(p);  // the compiler leaves the text after blanks
     }
     static const char* token(const char* p) {
         if (*p == '"' || *p == '\'') {
@@ -60,7 +60,7 @@ struct TokenTaker final : ArgumentTaker {
 };
 
 struct Outcome {
-    int command;        // 0: raised
+    int command;  // 0: raised
     ErrorCode error;
 };
 
@@ -77,22 +77,27 @@ Outcome parse(const char* text, ParsedCommand& cmd, TokenTaker& taker) {
 
 TEST(Grammar, EveryTableBuilds) {
     for (int n = 1; n <= kCommandGrammars; ++n) ASSERT_NE(commandGrammar(n), nullptr) << n;
-    for (int s = kSubGrammarFirst; s <= kSubGrammarLast; ++s) ASSERT_NE(subGrammar(s), nullptr) << s;
+    for (int s = kSubGrammarFirst; s <= kSubGrammarLast; ++s)
+        ASSERT_NE(subGrammar(s), nullptr) << s;
 }
 
 TEST(Grammar, LengthFieldsOfTheByteLanguage) {
     std::uint8_t out[64];
-    int n = buildGrammar(R"("A" [ "B" ] { "C" | "DE" } #2 +12 1:0 7:6P 9:1* <87>)", out, sizeof out);
-    const std::uint8_t expect[] = {
-        'A', '[', 4, 0, 'B', ']',                 // distance from first L to past ']'
-        '{', 9, 0, 3, 'C', '|', 0xFF, 'D', 'E', '}',
-        4, 3, 3, 'L', 1, '@', 7, 'P', 9, 'J', 0x87, 0};
+    int n =
+        buildGrammar(R"("A" [ "B" ] { "C" | "DE" } #2 +12 1:0 7:6P 9:1* <87>)", out, sizeof out);
+    const std::uint8_t expect[] = {'A', '[', 4,   0, 'B', ']',  // distance from first L to past ']'
+                                   '{', 9,   0,   3, 'C', '|', 0xFF, 'D', 'E', '}',  4,
+                                   3,   3,   'L', 1, '@', 7,   'P',  9,   'J', 0x87, 0};
     ASSERT_EQ(n, static_cast<int>(sizeof expect));
     for (int i = 0; i < n; ++i) EXPECT_EQ(out[i], expect[i]) << "byte " << i;
 }
 
 TEST(Grammar, LinesReachTheirCommand) {
-    struct Case { const char* text; int command; ErrorCode error; };
+    struct Case {
+        const char* text;
+        int command;
+        ErrorCode error;
+    };
     const Case cases[] = {
         {"use", CmdUse, 0},
         {"USE", CmdUse, 0},
@@ -132,8 +137,12 @@ TEST(Grammar, LinesReachTheirCommand) {
 
 TEST(Grammar, OptionsFlagsAndSlots) {
     struct Case {
-        const char* text; int command; int option; unsigned flags;
-        int slot; const char* slotText;
+        const char* text;
+        int command;
+        int option;
+        unsigned flags;
+        int slot;
+        const char* slotText;
     };
     const Case cases[] = {
         {"SET TALK OFF", CmdSet, 25, 0, -1, nullptr},
@@ -161,13 +170,15 @@ TEST(Grammar, OptionsFlagsAndSlots) {
         // A clause after a scope clause that followed an expression list.
         {"LIST a FOR b OFF", CmdList, 3, FlagAllByDefault | FlagScope | kListOff, 7, "b"},
         {"SUM a NEXT 2 TO x", CmdSum, 0, FlagAllByDefault | FlagScope, 1, "x"},
-        {"AVERAGE a, b FOR c ALL TO x, y", CmdAverage, 0, FlagAllByDefault | FlagScope | FlagAll, 1, "x, y"},
+        {"AVERAGE a, b FOR c ALL TO x, y", CmdAverage, 0, FlagAllByDefault | FlagScope | FlagAll, 1,
+         "x, y"},
         {"DELETE ALL", CmdDelete, 0, FlagScope | FlagAll, -1, nullptr},
         {"CLEAR", CmdClear, 1, 0, -1, nullptr},
         {"CLEAR TYPEAHEAD", CmdClear, 3, 0, -1, nullptr},
         {"x = 5", CmdName, 1, 0, 0, "5"},
         {"x WITH 1", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope, 2, "1"},
-        {"x first of all", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope, 0, "first of all"},
+        {"x first of all", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope, 0,
+         "first of all"},
         {"x rest", CmdName, 2, FlagNoTable | FlagAllByDefault | FlagScope | FlagRest, -1, nullptr},
         {"@ 1, 2 CLEAR TO 3, 4 DOUBLE", CmdAt, 2, kAtClear | kAtDouble, 3, "4"},
         {"RETURN TO MASTER", CmdReturn, 0, kReturnToMaster, -1, nullptr},
@@ -200,10 +211,23 @@ void reach(const std::uint8_t* g, unsigned& flags, bool& scope, int depth) {
     ASSERT_LT(depth, 8);
     for (int i = 0; g[i] != 0;) {
         std::uint8_t b = g[i];
-        if (b == 3) { flags |= 1u << (g[i + 1] - '@'); i += 2; continue; }
-        if (b == 4 || b == '%' || b == '|' || (b < 0x20 && b != ' ')) { i += 2; continue; }
-        if (b == '[') { i += 3; continue; }
-        if (b == '{') { i += 4; continue; }
+        if (b == 3) {
+            flags |= 1u << (g[i + 1] - '@');
+            i += 2;
+            continue;
+        }
+        if (b == 4 || b == '%' || b == '|' || (b < 0x20 && b != ' ')) {
+            i += 2;
+            continue;
+        }
+        if (b == '[') {
+            i += 3;
+            continue;
+        }
+        if (b == '{') {
+            i += 4;
+            continue;
+        }
         if (b >= kSubGrammarFirst && b <= kSubGrammarLast) {
             if (b == 0x89) scope = true;
             reach(subGrammar(b), flags, scope, depth + 1);
@@ -227,14 +251,15 @@ TEST(CommandTable, RowPropertiesMatchTheirGrammars) {
 
 TEST(CommandTable, KeywordsAndNumbersAreAStoredContract) {
     const char* const keywords[kCommandCount + 1] = {
-        "(error)", "WAIT", "USE", "SUSPEND", "SUM", "STORE", "SOUND", "SKIP", "SHOW",
-        "SET", "SELECT", "SEEK", "RETURN", "RESUME", "RESIDENT", "REPLACE",
-        "RELEASE", "REINDEX", "RECALL", "READ", "QUIT", "PUBLIC", "PRIVATE",
-        "PASTE", "PARAMETERS", "OTHERWISE", "ON ERROR", "LOOP", "LOCATE", "LIST",
-        "KEYBOARD", "INPUT", "INDEX ON", "IF", "GOTO", "GO", "FIND", "FILE",
-        "EXIT", "ENDIF", "ENDDO", "ENDCASE", "ELSE", "DO", "DISPLAY", "DIR",
-        "DELETE", "COUNT", "CONTINUE", "COMPILE", "COMMAND", "CLOSE", "CLEAR",
-        "CASE", "CANCEL", "AVERAGE", "APPEND", "ACCEPT", "@", "??", "?", "=",
+        "(error)",  "WAIT",    "USE",      "SUSPEND",    "SUM",       "STORE",    "SOUND",
+        "SKIP",     "SHOW",    "SET",      "SELECT",     "SEEK",      "RETURN",   "RESUME",
+        "RESIDENT", "REPLACE", "RELEASE",  "REINDEX",    "RECALL",    "READ",     "QUIT",
+        "PUBLIC",   "PRIVATE", "PASTE",    "PARAMETERS", "OTHERWISE", "ON ERROR", "LOOP",
+        "LOCATE",   "LIST",    "KEYBOARD", "INPUT",      "INDEX ON",  "IF",       "GOTO",
+        "GO",       "FIND",    "FILE",     "EXIT",       "ENDIF",     "ENDDO",    "ENDCASE",
+        "ELSE",     "DO",      "DISPLAY",  "DIR",        "DELETE",    "COUNT",    "CONTINUE",
+        "COMPILE",  "COMMAND", "CLOSE",    "CLEAR",      "CASE",      "CANCEL",   "AVERAGE",
+        "APPEND",   "ACCEPT",  "@",        "??",         "?",         "=",
     };
     for (int n = 0; n <= kCommandCount; ++n) EXPECT_STREQ(commandKeyword(n), keywords[n]) << n;
     // Each keyword (but "=") starts its grammar's text.
@@ -258,7 +283,8 @@ TEST(SetOptions, RowsSetTheirOwnOptionNumbers) {
     std::string forms = setFormsNotation();
     for (const SetFlagRow& row : kSetFlagRows) {
         std::string number = "#" + std::to_string(row.flag) + " ";
-        bool inList = flags.find(std::string("\"") + row.name + " \" " + number) != std::string::npos;
+        bool inList =
+            flags.find(std::string("\"") + row.name + " \" " + number) != std::string::npos;
         EXPECT_EQ(inList, row.form == SetFlagForm::OnOffList) << row.name;
         if (!inList) {
             EXPECT_NE(forms.find(number), std::string::npos) << row.name;

@@ -23,7 +23,8 @@ std::vector<std::string> entriesOf(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
         closedir(d);
     }
     std::sort(names.begin(), names.end());
@@ -58,10 +59,10 @@ const FlowCase kFlowCases[] = {
      "DO CASE\nCASE .F.\n DO CASE\n CASE .T.\n  ?? 'no'\n ENDCASE\nCASE .T.\n ?? 'yes'\nENDCASE\n",
      "yes"},
     {"a nested DO CASE inside the taken branch ends the outer choice",
-     "DO CASE\nCASE .T.\n DO CASE\n CASE .F.\n OTHERWISE\n  ?? 'in'\n ENDCASE\nCASE .T.\n ?? 'no'\nENDCASE\n",
+     "DO CASE\nCASE .T.\n DO CASE\n CASE .F.\n OTHERWISE\n  ?? 'in'\n ENDCASE\nCASE .T.\n ?? "
+     "'no'\nENDCASE\n",
      "in"},
-    {"continuation lines form one statement",
-     "?? 'a' + ;\n 'b' +  ;  \n 'c'\n", "abc"},
+    {"continuation lines form one statement", "?? 'a' + ;\n 'b' +  ;  \n 'c'\n", "abc"},
     {"comments and blank lines compile to nothing", "* note\n\n&& more\n?? 'x'\n", "x"},
 };
 
@@ -149,10 +150,14 @@ TEST_F(ProgramTest, ParametersTakeValuesAndNamesByReference) {
 }
 
 TEST_F(ProgramTest, ParameterErrors) {
-    struct Case { const char* call; const char* callee; int code; } cases[] = {
+    struct Case {
+        const char* call;
+        const char* callee;
+        int code;
+    } cases[] = {
         {"DO s", "PARAMETERS a\n", 0x6016},
         {"DO s WITH 1", "PARAMETERS a, b\n", 0x6017},
-        {"DO s WITH 1", "PARAMETERS 5\n", 0x6018},   // not a name
+        {"DO s WITH 1", "PARAMETERS 5\n", 0x6018},  // not a name
         {"PARAMETERS a", nullptr, 0x6005},
     };
     for (const auto& c : cases) {
@@ -196,13 +201,13 @@ TEST_F(ProgramTest, StatementOverThreeLinesGetsTheNumberOfItsLast) {
 }
 
 TEST_F(ProgramTest, BlockStatementErrors) {
-    struct Case { const char* program; int code; } cases[] = {
-        {"ENDDO\n", 0x6007},
-        {"DO WHILE .T.\nENDIF\n", 0x601A},
-        {"IF .T.\nENDDO\n", 0x6019},
-        {"IF .T.\nENDCASE\n", 0x601B},
-        {"LOOP\n", 0x6007},
-        {"IF 1\nENDIF\n", 0x4002},
+    struct Case {
+        const char* program;
+        int code;
+    } cases[] = {
+        {"ENDDO\n", 0x6007},         {"DO WHILE .T.\nENDIF\n", 0x601A},
+        {"IF .T.\nENDDO\n", 0x6019}, {"IF .T.\nENDCASE\n", 0x601B},
+        {"LOOP\n", 0x6007},          {"IF 1\nENDIF\n", 0x4002},
     };
     for (const auto& c : cases) {
         write("p.prg", c.program);
@@ -231,7 +236,7 @@ TEST_F(ProgramTest, LongProgramPagesThroughTheSwapFile) {
     program += "i = 0\nDO WHILE i < 2\n i = i + 1\n n = n + 100\nENDDO\n?? STR(n, 3)\n";
     write("p.prg", program);
     setCacheSize(1024);
-    settings().swapFile = const_cast<char*>("");   // SET SWAPFILE TO "": none
+    settings().swapFile = const_cast<char*>("");  // SET SWAPFILE TO "": none
     EXPECT_EQ(runProgram("p").code, 0x402D);
     transcript().clear();
     settings().swapFile = const_cast<char*>("code.swp");
@@ -270,7 +275,8 @@ TEST_F(ProgramTest, WithoutSetSwapfileCodePagesToAPrivateTemporaryFile) {
     EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"p.prg", "tmp"}));
     closeSwapFile();
     EXPECT_TRUE(entriesOf(tmp).empty());
-    if (savedTmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    if (savedTmp) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 TEST_F(ProgramTest, EchoShowsEachStatementBeforeItRuns) {
@@ -283,13 +289,13 @@ TEST_F(ProgramTest, EchoShowsEachStatementBeforeItRuns) {
 // --- logical lines -------------------------------------------------------------------------
 
 TEST_F(ProgramTest, ReadLogicalLine) {
-    struct Case { const char* file; int lines; const char* text; } cases[] = {
-        {"", 0, ""},
-        {"abc\r\nnext\n", 1, "abc"},
-        {"a ;\n b;\t \nc\n", 3, "a  bc"},
-        {"last", 1, "last"},
-        {"semi; x\n", 1, "semi; x"},
-        {"cut\x1ahidden\nmore\n", 1, "cut"},
+    struct Case {
+        const char* file;
+        int lines;
+        const char* text;
+    } cases[] = {
+        {"", 0, ""},         {"abc\r\nnext\n", 1, "abc"}, {"a ;\n b;\t \nc\n", 3, "a  bc"},
+        {"last", 1, "last"}, {"semi; x\n", 1, "semi; x"}, {"cut\x1ahidden\nmore\n", 1, "cut"},
     };
     for (const auto& c : cases) {
         write("l.txt", c.file);

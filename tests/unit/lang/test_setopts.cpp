@@ -13,28 +13,31 @@ namespace {
 class SetTest : public test::LangTest {};
 
 TEST_F(SetTest, OnOffOptions) {
-    struct Case { const char* line; SetFlag flag; bool on; };
+    struct Case {
+        const char* line;
+        SetFlag flag;
+        bool on;
+    };
     const Case cases[] = {
-        {"SET TALK OFF", SetTalk, false},
-        {"SET TALK ON", SetTalk, true},
-        {"set alternate on", SetAlternate, true},
-        {"SET DELE ON", SetDeleted, true},
-        {"SET KEYS OFF", SetKeys, false},
-        {"SET COLOR ON", SetColor, true},
-        {"SET STATUS OFF", SetStatus, false},
-        {"SET EXACT ON", SetExact, true},
+        {"SET TALK OFF", SetTalk, false},           {"SET TALK ON", SetTalk, true},
+        {"set alternate on", SetAlternate, true},   {"SET DELE ON", SetDeleted, true},
+        {"SET KEYS OFF", SetKeys, false},           {"SET COLOR ON", SetColor, true},
+        {"SET STATUS OFF", SetStatus, false},       {"SET EXACT ON", SetExact, true},
         {"SET PRODUCTION ON", SetProduction, true},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(run(c.line).code, -1) << c.line;
         EXPECT_EQ(setOn(c.flag), c.on) << c.line;
     }
-    EXPECT_TRUE(exactKeys());                 // the engine was told
+    EXPECT_TRUE(exactKeys());  // the engine was told
     EXPECT_FALSE(outputWindow()->flags & WinStatusInFrame);
 }
 
 TEST_F(SetTest, ValueForms) {
-    struct Case { const char* line; int code; };
+    struct Case {
+        const char* line;
+        int code;
+    };
     const Case cases[] = {
         {"SET DECIMALS TO 300", -1},
         {"SET PATH TO C:\\DATA,D:\\TOOLS", -1},
@@ -57,7 +60,7 @@ TEST_F(SetTest, ValueForms) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.line).code, c.code) << c.line;
     const Settings& s = settings();
-    EXPECT_EQ(s.decimals, 44);                          // 300 modulo 256
+    EXPECT_EQ(s.decimals, 44);  // 300 modulo 256
     EXPECT_STREQ(s.pathList, "C:\\DATA;D:\\TOOLS");
     EXPECT_EQ(s.pasteDelay, 3);
     EXPECT_STREQ(s.logFile, "changes.log");
@@ -69,7 +72,7 @@ TEST_F(SetTest, ValueForms) {
     EXPECT_EQ(getHotKeys().keys[0], 0x083B);
     EXPECT_STREQ(keyDefinitionText(-1), "LIST");
 
-    ASSERT_EQ(run("SET HOTKEY ALT-59 TO").code, -1);    // no text: removed
+    ASSERT_EQ(run("SET HOTKEY ALT-59 TO").code, -1);  // no text: removed
     EXPECT_EQ(getHotKeys().count, 0);
     ASSERT_EQ(run("SET PATH TO").code, -1);
     EXPECT_EQ(s.pathList, nullptr);
@@ -88,12 +91,15 @@ TEST_F(SetTest, StatusListing) {
     test::transcript().clear();
     ASSERT_EQ(run("LIST STATUS").code, -1);
     const std::string& out = test::transcript();
-    EXPECT_EQ(out.rfind("\nBELL        -  ON  CARRY       - OFF  CATALOG     - OFF  CENTURY     - OFF  \n", 0), 0u);
+    EXPECT_EQ(
+        out.rfind(
+            "\nBELL        -  ON  CARRY       - OFF  CATALOG     - OFF  CENTURY     - OFF  \n", 0),
+        0u);
     EXPECT_NE(out.find("TALK        - OFF  "), std::string::npos);
     EXPECT_EQ(out.find("ALTERNATE"), std::string::npos);
     std::size_t tail = out.find("\n\nDECIMALS = 2");
     ASSERT_NE(tail, std::string::npos);
-    EXPECT_EQ(tail + std::strlen("\n\nDECIMALS = 2"), out.size());   // no path line
+    EXPECT_EQ(tail + std::strlen("\n\nDECIMALS = 2"), out.size());  // no path line
     std::string lines = out.substr(0, tail);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 8);
     EXPECT_NE(lines.find("\nKEYS        -  ON  PRODUCTION  - OFF  "), std::string::npos);

@@ -33,7 +33,7 @@ TEST_F(ProgramTest, ResidentSynonymIsCompiledOnceAndGuardedWhileRunning) {
     ASSERT_EQ(run("SET SYNONYM r TO PROGRAM rp RESIDENT").code, -1);
     write("rp.prg", "?? 'changed'\n");
     EXPECT_EQ(run("r").code, 0x603F);
-    EXPECT_EQ(run("r").code, 0x603F);   // still defined, not in use any more
+    EXPECT_EQ(run("r").code, 0x603F);  // still defined, not in use any more
     EXPECT_EQ(out(), "rr");
     ASSERT_NE(findSynonym("R"), nullptr);
     EXPECT_FALSE(findSynonym("r")->inUse);
@@ -85,7 +85,7 @@ TEST_F(ProgramTest, AppendWithoutBlankRunsTheAppendHook) {
     EXPECT_EQ(run("APPEND hello there").code, -1);
     EXPECT_EQ(run("APPEND").code, -1);
     EXPECT_EQ(out(), "<hello there><>");
-    EXPECT_EQ(run("APPEND BLANK").code, 0x6009);   // the table command's answer
+    EXPECT_EQ(run("APPEND BLANK").code, 0x6009);  // the table command's answer
 }
 
 TEST_F(ProgramTest, AssignmentStillWorksBehindTheSynonymCall) {

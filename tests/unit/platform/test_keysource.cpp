@@ -49,13 +49,13 @@ TEST(KeySource, Utf8CharactersBecomeCodePage437Bytes) {
     EXPECT_TRUE(platformTypedCharacter(0x82));
     EXPECT_EQ(platformReadKey().code, ' ');
     EXPECT_EQ(platformReadKey().code, 200);
-    EXPECT_FALSE(platformTypedCharacter(200));   // Up, an extended key
+    EXPECT_FALSE(platformTypedCharacter(200));  // Up, an extended key
 }
 
 TEST(KeySource, EndOfInputReadsAsEndAndPeeksAsNone) {
     feed("\x1b");
     EXPECT_FALSE(platformInputExhausted());
-    EXPECT_EQ(platformPeekKey().code, 27);      // a trailing Esc is the Esc key
+    EXPECT_EQ(platformPeekKey().code, 27);  // a trailing Esc is the Esc key
     EXPECT_EQ(platformReadKey().code, 27);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(platformPeekKey().code, kKeyNone);
@@ -66,11 +66,14 @@ TEST(KeySource, EndOfInputReadsAsEndAndPeeksAsNone) {
 }
 
 TEST(KeySource, FlushDropsTheKeyLookedAtButKeepsTheScript) {
-    feed("\x1b" "\r" "x");
+    feed(
+        "\x1b"
+        "\r"
+        "x");
     EXPECT_EQ(platformPeekKey().code, 27);
     platformFlushKeys();
     EXPECT_EQ(platformReadKey().code, 13);
-    platformFlushKeys();                         // nothing looked at: nothing lost
+    platformFlushKeys();  // nothing looked at: nothing lost
     EXPECT_EQ(platformReadKey().code, 'x');
 }
 
@@ -89,7 +92,8 @@ TEST(KeySource, HeadlessStdinDecodesUntilEnd) {
             int p[2];
             if (pipe(p) != 0) _exit(10);
             const char bytes[] = "x\x1b[1;5D\x1b";
-            if (write(p[1], bytes, sizeof bytes - 1) != static_cast<ssize_t>(sizeof bytes - 1)) _exit(11);
+            if (write(p[1], bytes, sizeof bytes - 1) != static_cast<ssize_t>(sizeof bytes - 1))
+                _exit(11);
             close(p[1]);
             dup2(p[0], 0);
             PlatformOptions opts;
@@ -114,11 +118,11 @@ TEST(KeySource, PeekWaitsForTheFirstBytesOfAPipe) {
         {
             int p[2];
             if (pipe(p) != 0) _exit(10);
-            if (fork() == 0) {             // the late writer
+            if (fork() == 0) {  // the late writer
                 close(p[0]);
                 usleep(200 * 1000);
                 if (write(p[1], "k", 1) != 1) _exit(1);
-                usleep(300 * 1000);        // silent for a while, then more
+                usleep(300 * 1000);  // silent for a while, then more
                 if (write(p[1], "m", 1) != 1) _exit(1);
                 _exit(0);
             }
@@ -128,7 +132,7 @@ TEST(KeySource, PeekWaitsForTheFirstBytesOfAPipe) {
             platformInit(opts);
             if (platformPeekKey().code != 'k') _exit(11);
             if (platformReadKey().code != 'k') _exit(12);
-            if (platformPeekKey().code != kKeyNone) _exit(13);   // not 'm'
+            if (platformPeekKey().code != kKeyNone) _exit(13);  // not 'm'
             if (platformReadKey().code != 'm') _exit(14);
             _exit(0);
         },

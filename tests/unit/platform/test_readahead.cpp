@@ -32,7 +32,7 @@ TEST(ReadAhead, MatchesAModelOfTheFileThroughRandomReadsAndWrites) {
         std::size_t offset = rng() % (model.size() + 40);
         std::size_t n = 1 + rng() % 100;
         if (rng() % 3 == 0) {
-            if (offset > model.size()) offset = model.size();   // no holes
+            if (offset > model.size()) offset = model.size();  // no holes
             std::vector<unsigned char> data(n);
             for (auto& b : data) b = static_cast<unsigned char>(rng());
             ASSERT_EQ(raWrite(f, offset, data.data(), n), static_cast<long long>(n));
@@ -43,7 +43,8 @@ TEST(ReadAhead, MatchesAModelOfTheFileThroughRandomReadsAndWrites) {
             long long r = raRead(f, offset, got.data(), n);
             std::size_t expect = offset >= model.size() ? 0 : std::min(n, model.size() - offset);
             ASSERT_EQ(r, static_cast<long long>(expect)) << "step " << step;
-            for (std::size_t i = 0; i < expect; ++i) ASSERT_EQ(got[i], model[offset + i]) << "step " << step;
+            for (std::size_t i = 0; i < expect; ++i)
+                ASSERT_EQ(got[i], model[offset + i]) << "step " << step;
         }
         ASSERT_EQ(raSize(f), static_cast<long long>(model.size()));
     }

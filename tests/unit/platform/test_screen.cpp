@@ -21,7 +21,8 @@ Cell& at(int row, int col) { return videoMemory()[row * kScreenCols + col]; }
 // Fills rows 0..4 with the row letter and attribute 0x10 + row.
 void markRows() {
     for (int r = 0; r < 5; ++r)
-        for (int c = 0; c < kScreenCols; ++c) at(r, c) = {static_cast<std::uint8_t>('A' + r), static_cast<std::uint8_t>(0x10 + r)};
+        for (int c = 0; c < kScreenCols; ++c)
+            at(r, c) = {static_cast<std::uint8_t>('A' + r), static_cast<std::uint8_t>(0x10 + r)};
 }
 
 std::string column(int col, int rows) {
@@ -46,38 +47,39 @@ TEST(VirtualScreen, StartsBlankInAttribute07) {
     EXPECT_EQ(videoMode(), 3);
     int s, e;
     screenGetCursorShape(s, e);
-    EXPECT_LE(s, e);                          // visible by default
+    EXPECT_LE(s, e);  // visible by default
 }
 
 TEST(VirtualScreen, ScrollRectangle) {
     struct Case {
         int lines, left, top, width, height;
-        const char* col2;   // rows 0..4 of column 2 afterwards
-        const char* col0;   // column 0 (outside the rectangle unless left < 1)
+        const char* col2;  // rows 0..4 of column 2 afterwards
+        const char* col0;  // column 0 (outside the rectangle unless left < 1)
     };
     const Case cases[] = {
-        {1, 1, 0, 3, 5, "BCDE ", "ABCDE"},     // up one, vacated bottom line
-        {-2, 1, 0, 3, 5, "  ABC", "ABCDE"},    // down two
-        {0, 1, 1, 3, 3, "A   E", "ABCDE"},     // 0 blanks the rectangle
-        {9, 1, 1, 3, 3, "A   E", "ABCDE"},     // more than the height: blank too
-        {1, -1, -1, 4, 4, "BC DE", "BC DE"},   // clipped to the screen's corner
-        {1, 1, 0, 0, 5, "ABCDE", "ABCDE"},     // empty rectangle: nothing
+        {1, 1, 0, 3, 5, "BCDE ", "ABCDE"},    // up one, vacated bottom line
+        {-2, 1, 0, 3, 5, "  ABC", "ABCDE"},   // down two
+        {0, 1, 1, 3, 3, "A   E", "ABCDE"},    // 0 blanks the rectangle
+        {9, 1, 1, 3, 3, "A   E", "ABCDE"},    // more than the height: blank too
+        {1, -1, -1, 4, 4, "BC DE", "BC DE"},  // clipped to the screen's corner
+        {1, 1, 0, 0, 5, "ABCDE", "ABCDE"},    // empty rectangle: nothing
         {1, 1, 0, 3, -1, "ABCDE", "ABCDE"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lines << " " << c.left << "," << c.top << " " << c.width << "x" << c.height);
+        SCOPED_TRACE(testing::Message() << c.lines << " " << c.left << "," << c.top << " "
+                                        << c.width << "x" << c.height);
         platformResetScreen();
         markRows();
         screenScroll(c.lines, 0x4E, c.left, c.top, c.width, c.height);
         EXPECT_EQ(column(2, 5), c.col2);
         EXPECT_EQ(column(0, 5), c.col0);
-        EXPECT_EQ(column(4, 5), "ABCDE");   // right of every rectangle
+        EXPECT_EQ(column(4, 5), "ABCDE");  // right of every rectangle
     }
     platformResetScreen();
     markRows();
     screenScroll(1, 0x4E, 1, 0, 3, 5);
-    EXPECT_EQ(at(4, 2).attr, 0x4E);         // vacated cells take the attribute
-    EXPECT_EQ(at(0, 2).attr, 0x11);         // moved cells keep theirs
+    EXPECT_EQ(at(4, 2).attr, 0x4E);  // vacated cells take the attribute
+    EXPECT_EQ(at(0, 2).attr, 0x11);  // moved cells keep theirs
 }
 
 TEST(VirtualScreen, DumpsHoldRawCharactersAndHexAttributes) {
@@ -110,7 +112,7 @@ TEST(VirtualScreen, DumpsHoldRawCharactersAndHexAttributes) {
     EXPECT_EQ(a.substr(158, 2), "A0");
     EXPECT_EQ(a.substr(24 * 161, 4), "0770");
 
-    at(0, 0) = {'y', 0x07};                 // a second call writes nothing
+    at(0, 0) = {'y', 0x07};  // a second call writes nothing
     platformWriteDumps();
     EXPECT_EQ(slurp(screen)[0], 'x');
     std::remove(screen.c_str());
@@ -130,7 +132,7 @@ TEST(VirtualScreen, LastResortReportWritesTheDumps) {
             opts.headless = true;
             opts.screenDump = screen.c_str();
             platformInit(opts);
-            services().lastResort = platformLastResort;   // as start-up installs it
+            services().lastResort = platformLastResort;  // as start-up installs it
             platformResetScreen();
             at(3, 4).ch = 'z';
             lastResortReport(0x1008, nullptr);

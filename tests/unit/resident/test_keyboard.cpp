@@ -52,7 +52,7 @@ TEST_F(KeyboardTest, HotKeyWordsLimitsAndRemoval) {
     EXPECT_EQ(getHotKeys().count, 29);
     setHotKey(hotKeyWord(HotAlt, 3), "COMMAND");
     EXPECT_STREQ(hotKeyText(2), "COMMAND");
-    setHotKey(hotKeyWord(HotAlt, 1), nullptr);   // later entries move up
+    setHotKey(hotKeyWord(HotAlt, 1), nullptr);  // later entries move up
     EXPECT_EQ(getHotKeys().count, 28);
     EXPECT_EQ(getHotKeys().keys[0], hotKeyWord(HotAlt, 2));
     EXPECT_STREQ(hotKeyText(1), "COMMAND");

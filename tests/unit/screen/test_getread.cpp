@@ -35,15 +35,19 @@ protected:
 }  // namespace
 
 TEST_F(FormsTest, PictureOfAGet) {
-    struct Case { const char* picture; unsigned functions; const char* templ; };
+    struct Case {
+        const char* picture;
+        unsigned functions;
+        const char* templ;
+    };
     const Case cases[] = {
         {"999", 0, "999"},
         {"@! XXX", PicUpper, "XXX"},
-        {"@r!\t \t!X-X", PicInsert | PicUpper, "!X-X"},   // blanks and TABs skipped
-        {"@E", PicDayFirst, nullptr},                        // no template
-        {"@!K 99", PicUpper, "K 99"},                        // the letters end at K
+        {"@r!\t \t!X-X", PicInsert | PicUpper, "!X-X"},  // blanks and TABs skipped
+        {"@E", PicDayFirst, nullptr},                    // no template
+        {"@!K 99", PicUpper, "K 99"},                    // the letters end at K
         {"", 0, nullptr},
-        {" 99", 0, " 99"},                                   // no "@": all template
+        {" 99", 0, " 99"},  // no "@": all template
     };
     for (const Case& c : cases) {
         GetPicture p = parseGetPicture(c.picture);
@@ -55,14 +59,13 @@ TEST_F(FormsTest, PictureOfAGet) {
 }
 
 TEST_F(FormsTest, GeneratedTemplatesAndInputCharacters) {
-    struct Case { Term value; const char* templ; };
+    struct Case {
+        Term value;
+        const char* templ;
+    };
     const Case cases[] = {
-        {num(1, 6, 2), "999.99"},
-        {num(1, 10, 0), "9999999999"},
-        {num(1, 3, 2), ".99"},
-        {test::logical(true), "L"},
-        {str("abcd"), "XXXX"},
-        {str(""), ""},
+        {num(1, 6, 2), "999.99"},   {num(1, 10, 0), "9999999999"}, {num(1, 3, 2), ".99"},
+        {test::logical(true), "L"}, {str("abcd"), "XXXX"},         {str(""), ""},
     };
     for (const Case& c : cases) {
         char out[kEditBufferSize];
@@ -89,16 +92,23 @@ TEST_F(FormsTest, GeneratedTemplatesAndInputCharacters) {
 }
 
 TEST_F(FormsTest, KeptCharacters) {
-    struct Case { TermType type; unsigned functions; const char* templ; const char* text; int k; const char* kept; };
+    struct Case {
+        TermType type;
+        unsigned functions;
+        const char* templ;
+        const char* text;
+        int k;
+        const char* kept;
+    };
     const Case cases[] = {
-        {TermType::Character, 0, "!X-X", "Ab-c", 4, "Ab-c"},          // all of them
-        {TermType::Character, PicInsert, "!X-X", "Ab-c", 4, "Abc"},   // R: input positions only
-        {TermType::Numeric, 0, "999.99", " 12.50", 6, " 12.50"},      // "." kept for numbers
+        {TermType::Character, 0, "!X-X", "Ab-c", 4, "Ab-c"},         // all of them
+        {TermType::Character, PicInsert, "!X-X", "Ab-c", 4, "Abc"},  // R: input positions only
+        {TermType::Numeric, 0, "999.99", " 12.50", 6, " 12.50"},     // "." kept for numbers
         {TermType::Numeric, 0, "999.99", " 12.50", 2, " 1"},
         {TermType::Date, 0, "99/99/99", "02/30/87", 8, "023087"},
         {TermType::Date, 0, "99/99/99", "02/30/87", 1, "0"},
         {TermType::Logical, 0, "L", "T", 1, "T"},
-        {TermType::Numeric, 0, "99", "1234", 4, "12"},                 // past the template: dropped
+        {TermType::Numeric, 0, "99", "1234", 4, "12"},  // past the template: dropped
     };
     for (const Case& c : cases) {
         char out[kEditBufferSize];
@@ -110,16 +120,21 @@ TEST_F(FormsTest, KeptCharacters) {
 
 TEST_F(FormsTest, DateAcceptance) {
     const Ymd today{2026, 1, 2};
-    struct Case { const char* kept; bool dayFirst; bool accepted; Ymd date; };
+    struct Case {
+        const char* kept;
+        bool dayFirst;
+        bool accepted;
+        Ymd date;
+    };
     const Case cases[] = {
-        {"023087", false, false, {}},                  // 30 February
+        {"023087", false, false, {}},  // 30 February
         {"022887", false, true, {1987, 2, 28}},
-        {"3", false, true, {2026, 3, 2}},              // day and year of today
+        {"3", false, true, {2026, 3, 2}},  // day and year of today
         {"1231", false, true, {2026, 12, 31}},
-        {"311299", true, true, {1999, 12, 31}},        // day first
-        {"02291900", false, false, {}},                // no leap day in 1900
+        {"311299", true, true, {1999, 12, 31}},  // day first
+        {"02291900", false, false, {}},          // no leap day in 1900
         {"02292000", false, true, {2000, 2, 29}},
-        {"13", false, false, {}},                      // month 13
+        {"13", false, false, {}},  // month 13
         {"000000", false, false, {}},
     };
     for (const Case& c : cases) {
@@ -127,7 +142,7 @@ TEST_F(FormsTest, DateAcceptance) {
         bool ok = dateFromKept(c.kept, c.dayFirst, today, day);
         EXPECT_EQ(ok, c.accepted) << c.kept;
         if (!c.accepted) {
-            EXPECT_EQ(day, -7) << c.kept;   // nothing delivered
+            EXPECT_EQ(day, -7) << c.kept;  // nothing delivered
             continue;
         }
         Ymd got = ymdFromDate(day);
@@ -165,7 +180,7 @@ TEST_F(FormsTest, Conversions) {
     setDate(date, dateFromYMD(1990, 1, 1));
     out = date;
     EXPECT_FALSE(convertKept(date, 0, "023087", today, out));
-    EXPECT_EQ(out.date, date.date);   // refused: untouched
+    EXPECT_EQ(out.date, date.date);  // refused: untouched
     ASSERT_TRUE(convertKept(date, PicDayFirst, "311287", today, out));
     Ymd got = ymdFromDate(out.date);
     EXPECT_EQ(got.month, 12);
@@ -226,21 +241,22 @@ TEST_F(FormsTest, MachineTableShape) {
 
 TEST_F(FormsTest, TransitionPicker) {
     bool flags[kReadConditionCount] = {};
-    struct Case { int state; std::initializer_list<int> on; int next; };
+    struct Case {
+        int state;
+        std::initializer_list<int> on;
+        int next;
+    };
     const Case cases[] = {
-        {44, {}, 39},            // nothing holds: wait for a key
-        {44, {0, 1}, 6},         // empty field, going left
-        {44, {0}, 30},           // empty field, going right
-        {44, {2, 1}, 0},         // literal, going left
-        {44, {2}, 1},
-        {39, {}, 39},            // no transition: the key is ignored
-        {39, {18, 19}, 42},      // Enter in a numeric field
-        {39, {18}, 24},
-        {39, {9, 12}, 10},       // BS before the class "left"
-        {2, {34}, 13},           // C33 or C34
-        {7, {5}, 29},            // C5 and C6 needs both
-        {7, {5, 6}, 6},
-        {3, {30}, 25},           // A without a letter
+        {44, {}, 39},                           // nothing holds: wait for a key
+        {44, {0, 1}, 6},                        // empty field, going left
+        {44, {0}, 30},                          // empty field, going right
+        {44, {2, 1}, 0},                        // literal, going left
+        {44, {2}, 1},       {39, {}, 39},       // no transition: the key is ignored
+        {39, {18, 19}, 42},                     // Enter in a numeric field
+        {39, {18}, 24},     {39, {9, 12}, 10},  // BS before the class "left"
+        {2, {34}, 13},                          // C33 or C34
+        {7, {5}, 29},                           // C5 and C6 needs both
+        {7, {5, 6}, 6},     {3, {30}, 25},      // A without a letter
         {3, {30, 31}, 52},
     };
     for (const Case& c : cases) {
@@ -259,9 +275,9 @@ TEST_F(FormsTest, RunLength) {
     s.loaded.type = TermType::Date;
     EXPECT_EQ(runLength(s, 0), 2);
     EXPECT_EQ(runLength(s, 1), 1);
-    EXPECT_EQ(runLength(s, 2), 0);   // on a literal
+    EXPECT_EQ(runLength(s, 2), 0);  // on a literal
     EXPECT_EQ(runLength(s, 6), 2);
-    s.length = 7;                    // the text shorter than the template
+    s.length = 7;  // the text shorter than the template
     EXPECT_EQ(runLength(s, 6), 1);
     EXPECT_EQ(runLength(s, -1), 0);
 }

@@ -60,7 +60,8 @@ protected:
         std::string s;
         const Cell* cells = videoMemory();
         for (int c = 0; c < width; ++c)
-            s += static_cast<char>(cells[(w->client.top + r) * kScreenCols + w->client.left + c].ch);
+            s +=
+                static_cast<char>(cells[(w->client.top + r) * kScreenCols + w->client.left + c].ch);
         return s;
     }
     unsigned char cell(int r, int c) const {
@@ -79,27 +80,36 @@ protected:
 }  // namespace
 
 TEST_F(ScreenTest, EditingKeys) {
-    struct Case { const char* keys; bool insert; int size; const char* expect; };
+    struct Case {
+        const char* keys;
+        bool insert;
+        int size;
+        const char* expect;
+    };
     const Case cases[] = {
         {"abc\n", false, 256, "abc"},
-        {"abc" LEFT LEFT "X\n", false, 256, "aXc"},          // overwrite
-        {"abc" HOME "X\n", true, 256, "Xabc"},               // insert
-        {"ab" HOME "\b\n", false, 256, "ab"},                // BS at 0
+        {"abc" LEFT LEFT "X\n", false, 256, "aXc"},  // overwrite
+        {"abc" HOME "X\n", true, 256, "Xabc"},       // insert
+        {"ab" HOME "\b\n", false, 256, "ab"},        // BS at 0
         {"abc\b\bX\n", false, 256, "aX"},
-        {"ab" DEL "\n", false, 256, "ab"},                   // Del at the end
-        {"abc" HOME RIGHT DEL "X\n", false, 256, "aX"},      // Del keeps the cursor
-        {"abcde\n", false, 4, "abc"},                        // capacity 3
+        {"ab" DEL "\n", false, 256, "ab"},               // Del at the end
+        {"abc" HOME RIGHT DEL "X\n", false, 256, "aX"},  // Del keeps the cursor
+        {"abcde\n", false, 4, "abc"},                    // capacity 3
         {"abcde\n", true, 4, "abc"},
-        {"abc" HOME "X\n", true, 4, "abc"},                  // full: no insertion
-        {"abc" LEFT "XYZ\n", false, 4, "abX"},               // overwrite stops at m
+        {"abc" HOME "X\n", true, 4, "abc"},     // full: no insertion
+        {"abc" LEFT "XYZ\n", false, 4, "abX"},  // overwrite stops at m
         {"one two three" CLEFT CLEFT "X\n", false, 256, "one Xwo three"},
         {"one two  " CLEFT "X\n", false, 256, "one Xwo  "},
         {"one" CLEFT CLEFT "X\n", false, 256, "Xne"},
         {"one  two three" HOME CRIGHT "X\n", false, 256, "one  Xwo three"},
         {"one" HOME CRIGHT CRIGHT "X\n", false, 256, "oneX"},
         {"ab" END HOME END "c\n", false, 256, "abc"},
-        {"a" F1 "b\n", false, 256, "ab"},                    // unbound extended key
-        {"a\x01" "b\n", false, 256, "a\x01" "b"},           // control character kept
+        {"a" F1 "b\n", false, 256, "ab"},  // unbound extended key
+        {"a\x01"
+         "b\n",
+         false, 256,
+         "a\x01"
+         "b"},  // control character kept
     };
     for (const Case& c : cases) {
         setInsertMode(w, c.insert);
@@ -114,12 +124,12 @@ TEST_F(ScreenTest, ScreenFollowsTheBuffer) {
     script("abcdef" HOME DEL DEL "\n");
     editLine(buf, 0, 256);
     EXPECT_STREQ(buf, "cdef");
-    EXPECT_EQ(row(1, 10), "  cdef    ");   // old tail erased
-    EXPECT_EQ(w->cursorRow, 2);             // Enter: next line, column 0
+    EXPECT_EQ(row(1, 10), "  cdef    ");  // old tail erased
+    EXPECT_EQ(w->cursorRow, 2);           // Enter: next line, column 0
     EXPECT_EQ(w->cursorColumn, 0);
 
     setCursor(w, 0, 3);
-    script("a\tb" HOME "c\n");               // TAB drawn as spaces to column 8
+    script("a\tb" HOME "c\n");  // TAB drawn as spaces to column 8
     editLine(buf, 0, 256);
     EXPECT_STREQ(buf, "c\tb");
     EXPECT_EQ(row(3, 10), "c       b ");
@@ -128,16 +138,16 @@ TEST_F(ScreenTest, ScreenFollowsTheBuffer) {
 TEST_F(ScreenTest, InitialTextAndCursorAtItsEnd) {
     EXPECT_EQ(edit("!\n", 256, "hello"), "hello!");
     EXPECT_EQ(row(0, 7), "hello! ");
-    EXPECT_EQ(edit("\n", 4, "hello"), "hel");   // cut to the capacity
+    EXPECT_EQ(edit("\n", 4, "hello"), "hel");  // cut to the capacity
 }
 
 TEST_F(ScreenTest, TerminatorsEndTheEditAndStay) {
     EXPECT_EQ(edit("ab" UP), "ab");
     EXPECT_EQ(lastLineKey(), KeyUp);
-    EXPECT_EQ(w->cursorRow, 0);                 // only Enter/LF move on
+    EXPECT_EQ(w->cursorRow, 0);  // only Enter/LF move on
     EXPECT_EQ(edit("x\x1b"), "x");
     EXPECT_EQ(lastLineKey(), KeyEsc);
-    EXPECT_EQ(edit("y\x1b[5;5~"), "y");          // Ctrl-PgUp is above 255
+    EXPECT_EQ(edit("y\x1b[5;5~"), "y");  // Ctrl-PgUp is above 255
     EXPECT_EQ(lastLineKey(), KeyCtrlPgUp);
 }
 
@@ -155,14 +165,16 @@ TEST_F(ScreenTest, InsertFlagPersistsAndShowsInFrame) {
     edit(INS "a\n");
     EXPECT_TRUE(windowInsertMode(w));
     EXPECT_EQ(tag(), "[Ins ]");
-    EXPECT_EQ(edit("bc" HOME "a\n"), "abc");     // next line starts inserting
+    EXPECT_EQ(edit("bc" HOME "a\n"), "abc");  // next line starts inserting
 }
 
 TEST_F(ScreenTest, KeyDefinitionRunsDuringEdit) {
     static int ran = 0;
     services().runKeyCommand = [](const char*) { ++ran; };
     setKeyDefinition(-1, "DIR");
-    EXPECT_EQ(edit("a\x1bOQ" "b\n"), "ab");
+    EXPECT_EQ(edit("a\x1bOQ"
+                   "b\n"),
+              "ab");
     EXPECT_EQ(ran, 1);
     services().runKeyCommand = nullptr;
 }
@@ -175,7 +187,7 @@ TEST_F(ScreenTest, AcceptReadsALineAfterItsPrompt) {
     EXPECT_STREQ(buf, "Bob");
     EXPECT_EQ(row(1, 10), "Name? Bob ");
 
-    setCursor(w, 4, 4);                          // no prompt: at the cursor
+    setCursor(w, 4, 4);  // no prompt: at the cursor
     script("z\n");
     EXPECT_EQ(acceptLine(nullptr, true, buf), 1);
     EXPECT_EQ(row(4, 6), "    z ");
@@ -192,7 +204,7 @@ TEST_F(ScreenTest, WaitEchoesPrintableKeysOnly) {
     EXPECT_EQ(waitForKey(nullptr, 0), 'y');
     EXPECT_EQ(row(1, 29), "Press any key to continue...y");
     script(UP);
-    EXPECT_EQ(waitForKey("Go on", 2), 0);       // an arrow counts as CHR(0)
+    EXPECT_EQ(waitForKey("Go on", 2), 0);  // an arrow counts as CHR(0)
     EXPECT_EQ(row(2, 3), "Go ");
     script("\x01");
     EXPECT_EQ(waitForKey(nullptr, 0), 0);
@@ -219,27 +231,27 @@ TEST_F(ScreenTest, BoxFormsClearAndFrame) {
     setStringRef(x, "xxxxxxxxxxxxxxxxxxxx");
     for (int r = 0; r < 6; ++r) atSay(r, 0, x, nullptr);
 
-    atBox({1, 2, true, true, 3, 5, false});      // CLEAR TO: 3 x 4 blanked
+    atBox({1, 2, true, true, 3, 5, false});  // CLEAR TO: 3 x 4 blanked
     EXPECT_EQ(row(0, 8), "xxxxxxxx");
     EXPECT_EQ(row(1, 8), "xx    xx");
     EXPECT_EQ(row(3, 8), "xx    xx");
     EXPECT_EQ(row(4, 8), "xxxxxxxx");
 
-    atBox({0, 10, false, true, 2, 14, true});    // TO ... DOUBLE: frame only
+    atBox({0, 10, false, true, 2, 14, true});  // TO ... DOUBLE: frame only
     EXPECT_EQ(cell(0, 10), 0xC9);
     EXPECT_EQ(cell(0, 14), 0xBB);
     EXPECT_EQ(cell(2, 10), 0xC8);
     EXPECT_EQ(cell(2, 14), 0xBC);
-    EXPECT_EQ(cell(1, 12), 'x');                 // interior untouched
+    EXPECT_EQ(cell(1, 12), 'x');  // interior untouched
     EXPECT_EQ(cell(0, 15), 'x');
     atBox({4, 10, false, true, 5, 11, false});
     EXPECT_EQ(cell(4, 10), 0xDA);
 
-    atBox({5, 3, false, false, 0, 0, false});    // @ r, c alone: rest of row
+    atBox({5, 3, false, false, 0, 0, false});  // @ r, c alone: rest of row
     EXPECT_EQ(row(5, 5), "xxx  ");
     EXPECT_EQ(row(4, 3), "xxx");
 
-    atBox({3, 15, true, false, 0, 0, false});    // CLEAR: to the bottom right
+    atBox({3, 15, true, false, 0, 0, false});  // CLEAR: to the bottom right
     EXPECT_EQ(row(3, 20).substr(14), "x     ");
     EXPECT_EQ(row(5, 20).substr(15), "     ");
     EXPECT_EQ(row(2, 20).substr(15, 1), "x");
@@ -258,7 +270,7 @@ TEST_F(ScreenTest, ScrollAndClear) {
     setCursor(w, 7, 2);
     clearCommand();
     EXPECT_EQ(row(3, 4), "    ");
-    EXPECT_EQ(w->cursorColumn, 7);               // the cursor stays
+    EXPECT_EQ(w->cursorColumn, 7);  // the cursor stays
     EXPECT_EQ(w->cursorRow, 2);
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "unit/support.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/xfree.h"
@@ -17,6 +16,7 @@
 #include "screen/output.h"
 #include "screen/wincmds.h"
 #include "screen/window.h"
+#include "unit/support.h"
 
 namespace qb {
 namespace {
@@ -56,9 +56,9 @@ protected:
 TEST_F(OutputTest, CommandWindowHasItsGeometryFrameTitleAndTag) {
     Term values[2];
     setNumberExact(values[0], 12, 3, 0);
-    printValuesCommand(true, values, 1);   // ? 12
+    printValuesCommand(true, values, 1);  // ? 12
     setStringRef(values[1], "x");
-    printValuesCommand(false, values + 1, 1);   // ?? "x"
+    printValuesCommand(false, values + 1, 1);  // ?? "x"
 
     std::vector<std::string> expected(kScreenRows, std::string(kScreenCols, ' '));
     expected[5] = "+-[Command]" + std::string(58, '-') + "+";
@@ -126,8 +126,8 @@ TEST_F(OutputTest, WriteTextControlCharacters) {
     } cases[] = {
         {"ab\rc", "cb ", 1},
         {"abc\bd", "abd", 3},
-        {"\bx", "x  ", 1},               // BS never goes below column 0
-        {"a\tb", "a\tb", 3},             // TAB is drawn as a character here
+        {"\bx", "x  ", 1},    // BS never goes below column 0
+        {"a\tb", "a\tb", 3},  // TAB is drawn as a character here
     };
     for (const Case& c : cases) {
         SetUp();
@@ -144,12 +144,12 @@ TEST_F(OutputTest, LongTextIsClippedAndLineFeedOnTheLastRowScrolls) {
     Window* w = outputWindow();
     std::string longLine(100, 'z');
     writeText(longLine.c_str());
-    EXPECT_EQ(rowText(6, 69, 1), "|");    // never over the frame, never wrapped
+    EXPECT_EQ(rowText(6, 69, 1), "|");  // never over the frame, never wrapped
     EXPECT_EQ(clientRow(1, 1), " ");
     EXPECT_EQ(w->cursorColumn, 100);
     writeText("\n1\n2\n3\n4\n5");
     EXPECT_EQ(w->cursorRow, 5);
-    writeText("\n");                      // on the last client row
+    writeText("\n");  // on the last client row
     EXPECT_EQ(w->cursorRow, 5);
     EXPECT_EQ(w->cursorColumn, 0);
     EXPECT_EQ(clientRow(0, 1), "1");
@@ -180,20 +180,20 @@ TEST_F(OutputTest, WriteCharTabsToMultiplesOfEightAndBackspacesFreely) {
 TEST_F(OutputTest, EscapeSequencesSetTheAttribute) {
     struct Case {
         std::uint8_t standard;
-        std::vector<const char*> parts;   // consecutive writeText calls
-        std::uint8_t attr;                // of the X that follows
+        std::vector<const char*> parts;  // consecutive writeText calls
+        std::uint8_t attr;               // of the X that follows
     } cases[] = {
         {0x07, {"\x1b[1;5mX"}, 0x8F},
         {0x07, {"\x1b[31;44mX"}, 0x14},
         {0x07, {"\x1b[1;31mX"}, 0x0C},
         {0x07, {"\x1b[1m\x1b[0mX"}, 0x07},
-        {0x0F, {"\x1b[1mX"}, 0x07},        // bold on a bright scheme is normal
+        {0x0F, {"\x1b[1mX"}, 0x07},  // bold on a bright scheme is normal
         {0x07, {"\x1b[7mX"}, 0x70},
         {0x07, {"\x1b[4mX"}, 0x01},
         {0x07, {"\x1b[8mX"}, 0x00},
         {0x07, {"\x1b[99mX"}, 0x07},
-        {0x07, {"\x1b[1;Q", "X"}, 0x07},   // another character abandons it
-        {0x07, {"\x1b[3", "1;4", "4mX"}, 0x14},   // split across calls
+        {0x07, {"\x1b[1;Q", "X"}, 0x07},         // another character abandons it
+        {0x07, {"\x1b[3", "1;4", "4mX"}, 0x14},  // split across calls
         {0x07, {"\x1b", "[5mX"}, 0x87},
     };
     for (const Case& c : cases) {
@@ -256,7 +256,7 @@ TEST_F(OutputTest, PaddedValuesFollowTheHeadingSetting) {
 // --- the pager ------------------------------------------------------------------------------------
 
 TEST_F(OutputTest, PauseWaitsWhenTheWindowIsFull) {
-    useOutputWindow();                    // outer height 8: five lines, then wait
+    useOutputWindow();  // outer height 8: five lines, then wait
     keys("x\x1b");
     int counter = 0;
     for (int i = 0; i < 5; ++i) pause(counter);
@@ -298,25 +298,25 @@ TEST_F(OutputTest, SetWindowSizeAndPositionCheckFirst) {
     EXPECT_EQ(catchRaised([] { setWindowPosition(nullptr, -1, 0); }).code, 0x6033);
     EXPECT_TRUE(windowShown(w));
     EXPECT_EQ(w->height, 10);
-    setWindowPosition("Other", 2, 50);    // a new output window named Other
+    setWindowPosition("Other", 2, 50);  // a new output window named Other
     EXPECT_STREQ(outputName(), "Other");
     Window* other = outputWindow();
     EXPECT_NE(other, w);
     EXPECT_EQ(other->outer.left, 50);
     EXPECT_EQ(other->outer.top, 2);
-    EXPECT_EQ(other->width, 70);          // keeps its size off the screen edge
+    EXPECT_EQ(other->width, 70);  // keeps its size off the screen edge
 }
 
 TEST_F(OutputTest, SetWindowToAndNextSwitchTheOutputWindow) {
     useOutputWindow();
     Window* command = outputWindow();
-    setWindowTo("Second");                // does not exist yet: the next output makes it
+    setWindowTo("Second");  // does not exist yet: the next output makes it
     EXPECT_EQ(outputWindow(), command);
     useOutputWindow();
     Window* second = outputWindow();
     EXPECT_NE(second, command);
     EXPECT_EQ(findWindow("second"), second);
-    setWindowNext();                      // the bottom-most raised window
+    setWindowNext();  // the bottom-most raised window
     EXPECT_EQ(outputWindow(), command);
     EXPECT_STREQ(outputName(), "Command");
     EXPECT_EQ(raisedListHead(), command);
@@ -340,7 +340,7 @@ TEST_F(OutputTest, SetMessageAndStatusChangeTheBottomLine) {
 TEST_F(OutputTest, InteractiveSizingAndMovingFollowTheArrowKeys) {
     useOutputWindow();
     writeText("keep");
-    keys("\x1b[C\x1b[C\x1b[B\r");         // Right, Right, Down, Enter
+    keys("\x1b[C\x1b[C\x1b[B\r");  // Right, Right, Down, Enter
     setWindowSizeInteractive();
     Window* w = outputWindow();
     EXPECT_EQ(w->width, 72);
@@ -348,14 +348,14 @@ TEST_F(OutputTest, InteractiveSizingAndMovingFollowTheArrowKeys) {
     EXPECT_EQ(clientRow(0, 4), "keep");
     for (int r = 0; r < kScreenRows; ++r) EXPECT_EQ(rowText(r).find('%'), std::string::npos);
 
-    keys("\x1b[A\x1b[A\x1b[D\x1b");       // Up, Up, Left, then Esc: nothing changes
+    keys("\x1b[A\x1b[A\x1b[D\x1b");  // Up, Up, Left, then Esc: nothing changes
     const auto sized = snapshot();
     setWindowPositionInteractive();
     EXPECT_EQ(w->row, 5);
     EXPECT_EQ(w->column, 0);
     EXPECT_TRUE(sameScreen(sized));
 
-    keys("\x1b[Bq");                      // Down, then another key ends and is pushed back
+    keys("\x1b[Bq");  // Down, then another key ends and is pushed back
     setWindowPositionInteractive();
     EXPECT_EQ(w->row, 6);
     EXPECT_EQ(pushedBackKey(), 'q');

@@ -4,11 +4,10 @@
 
 #include <cstring>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "unit/support.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/xfree.h"
@@ -16,6 +15,7 @@
 #include "screen/colour.h"
 #include "screen/output.h"
 #include "screen/window.h"
+#include "unit/support.h"
 
 namespace qb {
 namespace {
@@ -77,7 +77,7 @@ TEST_F(WindowTest, OverlappingWindowsRestoreTheScreenCellForCellInAnyCloseOrder)
         writeIn(w[0], "alpha");
         w[1] = makeWindow(20, 8, 30, 10, FrameDouble);
         writeIn(w[1], "beta");
-        w[2] = makeWindow(0, 0, 12, 5, unsigned{FrameNone});   // no frame, still saves
+        w[2] = makeWindow(0, 0, 12, 5, unsigned{FrameNone});  // no frame, still saves
         writeIn(w[2], "gamma");
 
         // Writing into the covered window brings it up with its text intact.
@@ -99,7 +99,7 @@ TEST_F(WindowTest, HiddenWindowKeepsItsImageAndReappearsWithIt) {
     writeIn(a, "kept text");
     Window* b = makeWindow(15, 7, 20, 6);
     writeIn(b, "over it");
-    closeWindow(a);                       // a is under b: uncovered, then hidden
+    closeWindow(a);  // a is under b: uncovered, then hidden
     EXPECT_EQ(rowText(8, 16, 7), "over it");
     openWindow(a);
     EXPECT_EQ(rowText(6, 11, 9), "kept text");
@@ -125,16 +125,16 @@ TEST_F(WindowTest, ResizeKeepsCellsOnScreenAndMoveCarriesThem) {
     const auto before = snapshot();
     Window* w = makeWindow(5, 5, 20, 6);
     writeIn(w, "abc\ndef");
-    resizeWindow(w, 30, 8);               // grows: text stays, no stray frame inside
+    resizeWindow(w, 30, 8);  // grows: text stays, no stray frame inside
     EXPECT_EQ(rowText(6, 6, 3), "abc");
     EXPECT_EQ(rowText(7, 6, 3), "def");
-    EXPECT_EQ(rowText(6, 24, 1), " ");   // old right frame column is now inside
+    EXPECT_EQ(rowText(6, 24, 1), " ");  // old right frame column is now inside
     EXPECT_EQ(rowText(12, 5, 30), "+" + std::string(28, '-') + "+");
-    resizeWindow(w, 4, 3);                // shrinks: clipped to the new client area
+    resizeWindow(w, 4, 3);  // shrinks: clipped to the new client area
     EXPECT_EQ(rowText(6, 6, 2), "ab");
     EXPECT_EQ(rowText(6, 8, 1), "|");
     resizeWindow(w, 20, 6);
-    moveWindow(w, 6, 6);                  // contents travel with the window
+    moveWindow(w, 6, 6);  // contents travel with the window
     EXPECT_EQ(rowText(7, 7, 3), "ab ");
     closeWindow(w);
     EXPECT_TRUE(sameScreen(before));
@@ -165,7 +165,7 @@ TEST_F(WindowTest, FrameLinesCarryTitleTagAndFrameText) {
         {20, "@internal", false, false, nullptr, "+------------------+", "+------------------+"},
         {12, "LongTitleHere", false, false, nullptr, "+-[LongTi]-+", "+----------+"},
         {6, "abc", false, false, nullptr, "+----+", "+----+"},
-        {7, nullptr, true, false, nullptr, "+-----+", "+-----+"},          // u = 5: no tag
+        {7, nullptr, true, false, nullptr, "+-----+", "+-----+"},  // u = 5: no tag
         {8, nullptr, true, true, nullptr, "+------+", "+[Ins ]+"},
         {20, nullptr, true, false, "hello", "+------------------+", "+-------hello[Over]+"},
         {10, nullptr, false, false, "abcdefghijk", "+--------+", "+defghijk+"},
@@ -188,7 +188,7 @@ TEST_F(WindowTest, HighlightInvertsBorderIntensityUntilHidden) {
     EXPECT_EQ(attrAt(0, 0), 0x1E);
     setHighlight(w, true);
     EXPECT_EQ(attrAt(0, 0), 0x16);
-    EXPECT_EQ(attrAt(1, 1), 0x07);       // interior keeps the standard attribute
+    EXPECT_EQ(attrAt(1, 1), 0x07);  // interior keeps the standard attribute
     closeWindow(w);
     openWindow(w);
     EXPECT_EQ(attrAt(0, 0), 0x1E);
@@ -200,13 +200,13 @@ TEST_F(WindowTest, BoxRoutineShapesAndLimits) {
     drawBox(0, 0, 3, 5, FrameDouble);
     EXPECT_EQ(rowText(0, 0, 5), "+---+");
     EXPECT_EQ(rowText(1, 0, 5), "|   |");
-    drawBox(4, 0, 3, 1, FrameSingle);    // one column: side characters only
+    drawBox(4, 0, 3, 1, FrameSingle);  // one column: side characters only
     EXPECT_EQ(rowText(4, 0, 1) + rowText(5, 0, 1) + rowText(6, 0, 1), "|||");
-    drawBox(8, 2, 1, 4, FrameSingle);    // one row: no corners
+    drawBox(8, 2, 1, 4, FrameSingle);  // one row: no corners
     EXPECT_EQ(rowText(8, 2, 4), "----");
     setCursor(w, 11, 1);
     writeText("xy");
-    drawBox(0, 10, 3, 4, FrameShaded | kBoxFrameOnly);   // the inside stays
+    drawBox(0, 10, 3, 4, FrameShaded | kBoxFrameOnly);  // the inside stays
     EXPECT_EQ(rowText(1, 10, 4), "%xy%");
     for (auto [h, wd] : {std::pair{0, 5}, {26, 5}, {3, 0}, {3, 81}})
         EXPECT_EQ(catchRaised([&] { drawBox(0, 0, h, wd, 1); }).code, 0x5009) << h << "x" << wd;
@@ -221,7 +221,7 @@ TEST_F(WindowTest, TitlesAreKeyedWithoutLetterCaseAndCutTo79) {
     EXPECT_EQ(findWindow("SALES"), a);
     EXPECT_EQ(catchRaised([&] { setTitle(b, "sAlEs"); }).code, 0x5006);
     EXPECT_EQ(windowTitle(b), std::string(""));
-    setTitle(a, "Other");                 // renaming frees the old name
+    setTitle(a, "Other");  // renaming frees the old name
     EXPECT_EQ(findWindow("sales"), nullptr);
     setTitle(b, "sales");
     EXPECT_EQ(findWindow("Sales"), b);
@@ -236,7 +236,7 @@ TEST_F(WindowTest, TitlesAreKeyedWithoutLetterCaseAndCutTo79) {
 
 TEST_F(WindowTest, TextIsClippedAtTheEdgeAndTheCursorHidesPastIt) {
     Window* w = makeWindow(0, 0, 10, 4);
-    writeIn(w, "01234567");              // the cursor is now just past the edge
+    writeIn(w, "01234567");  // the cursor is now just past the edge
     int start, end;
     screenGetCursorShape(start, end);
     EXPECT_EQ(start, 15);
@@ -261,13 +261,13 @@ TEST_F(WindowTest, LineFeedOnTheLastRowScrollsByOne) {
     EXPECT_EQ(rowText(1, 1, 1) + rowText(2, 1, 1) + rowText(3, 1, 1), "23 ");
     EXPECT_EQ(w->cursorRow, 2);
     EXPECT_EQ(w->cursorColumn, 0);
-    EXPECT_EQ(rowText(4, 0, 10), "+--------+");   // the frame is not scrolled
+    EXPECT_EQ(rowText(4, 0, 10), "+--------+");  // the frame is not scrolled
 }
 
 TEST_F(WindowTest, ScrollAreaStaysInsideTheClientArea) {
     Window* w = makeWindow(0, 0, 10, 6);
     writeIn(w, "aaaa\nbbbb\ncccc");
-    scrollArea(0, 1, 3, 50, -1);          // down by one, columns 1.. of the client
+    scrollArea(0, 1, 3, 50, -1);  // down by one, columns 1.. of the client
     EXPECT_EQ(rowText(1, 1, 8), "a       ");
     EXPECT_EQ(rowText(2, 1, 8), "baaa    ");
     EXPECT_EQ(rowText(3, 1, 8), "cbbb    ");
@@ -328,7 +328,7 @@ TEST_F(WindowTest, DeleteChecksProtectionAcrossTheSubtreeAndFreesEverything) {
     pushWindow();
     deleteWindow(p);
     EXPECT_EQ(currentWindow(), nullptr);
-    popWindow();                          // the stacked reference was cleared
+    popWindow();  // the stacked reference was cleared
     EXPECT_EQ(currentWindow(), nullptr);
     EXPECT_TRUE(sameScreen(before));
     EXPECT_EQ(findWindow("parent"), nullptr);
@@ -345,12 +345,27 @@ TEST_F(WindowTest, OperationsOnMissingOrHiddenWindowsRaise) {
         int code;
     } cases[] = {
         {"use none", [] { useWindow(nullptr, false); }, 0x5001},
-        {"size of none", [] { int a, b; windowSize(nullptr, a, b); }, 0x5001},
+        {"size of none",
+         [] {
+             int a, b;
+             windowSize(nullptr, a, b);
+         },
+         0x5001},
         {"draw hidden", [&] { useWindow(hidden, true); }, 0x5002},
         {"highlight hidden", [&] { setHighlight(hidden, true); }, 0x5002},
-        {"write hidden", [&] { selectWindow(hidden); writeText("x"); }, 0x5002},
+        {"write hidden",
+         [&] {
+             selectWindow(hidden);
+             writeText("x");
+         },
+         0x5002},
         {"attribute 3", [&] { setAttribute(hidden, 3, 0); }, 0x5008},
-        {"use attribute -1", [] { selectWindow(screenWindow()); useAttribute(-1); }, 0x5008},
+        {"use attribute -1",
+         [] {
+             selectWindow(screenWindow());
+             useAttribute(-1);
+         },
+         0x5008},
         {"parent of root", [] { windowParent(screenWindow()); }, 0x5000},
     };
     for (const Case& c : cases) EXPECT_EQ(catchRaised(c.run).code, c.code) << c.what;
@@ -365,7 +380,7 @@ TEST_F(WindowTest, AttributesAndTerminators) {
     EXPECT_TRUE(isTerminator(27) && isTerminator(200) && !isTerminator(13));
     EXPECT_TRUE(isTerminator(300));
     setAttribute(w, AttrStandard, 0x1F);
-    EXPECT_EQ(w->currentAttr, 0x1F);      // index 0 is the one in use
+    EXPECT_EQ(w->currentAttr, 0x1F);  // index 0 is the one in use
     setAttribute(w, AttrEnhanced, 0x4E);
     EXPECT_EQ(w->currentAttr, 0x1F);
     useAttribute(AttrEnhanced);
@@ -392,12 +407,27 @@ TEST(ColourSpec, ConvertsToAttributes) {
         const char* text;
         int attr;
     } cases[] = {
-        {"W+/B", 0x1F}, {"GR/B", 0x16}, {"B/W", 0x71}, {"/1", 0x10}, {"R*", 0x84},
-        {"w+/b", 0x1F}, {"U", 0x01},    {"+W", 0x0F},  {"R/", 0x04}, {"1", 0x10},
-        {"/1R", 0x50},  {"/7*", 0xF0},  {"", 0x00},
+        {"W+/B", 0x1F},
+        {"GR/B", 0x16},
+        {"B/W", 0x71},
+        {"/1", 0x10},
+        {"R*", 0x84},
+        {"w+/b", 0x1F},
+        {"U", 0x01},
+        {"+W", 0x0F},
+        {"R/", 0x04},
+        {"1", 0x10},
+        {"/1R", 0x50},
+        {"/7*", 0xF0},
+        {"", 0x00},
         // invalid
-        {"N", -1},      {"W B", -1},    {"1/B", -1},   {"W/B/R", -1}, {"/B1", -1},
-        {"W1", -1},     {"/16", -1},
+        {"N", -1},
+        {"W B", -1},
+        {"1/B", -1},
+        {"W/B/R", -1},
+        {"/B1", -1},
+        {"W1", -1},
+        {"/16", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(colourFromSpec(c.text), c.attr) << c.text;
 }
