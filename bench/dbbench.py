@@ -14,6 +14,10 @@ process, headless, the interpreter's program beside its SQL counterpart:
       (each run on a fresh copy of the table / database)
     LIST name, age FOR age = 42          SELECT name, age ... WHERE age = 42
       (standard output to a file)
+    INDEX ON name TO byname              CREATE INDEX ... ON people(name)
+      (each run on a fresh copy)
+    10,000 SEEKs in a DO WHILE loop      10,000 indexed SELECTs in one run
+      (the keys read from a second table, every 100th name of the first)
 
 The programs run with SET TALK OFF (no per-record progress report; the
 counterpart prints nothing per row either).  Each figure is the median of
@@ -42,13 +46,54 @@ WORKLOADS = [
      "UPDATE people SET salary = salary * 1.1;", True),
     ("LIST name, age FOR age = 42 (to a file)", ["LIST name, age FOR age = 42"],
      "SELECT rowid, name, age FROM people WHERE age = 42;", False),
+    ("INDEX ON name TO byname", ["INDEX ON name TO byname"],
+     "CREATE INDEX byname ON people(name);", True),
 ]
+
+# The SEEK loop: keys from a second table in area 2, each sought in area 1.
+SEEK_LABEL = "10,000 SEEKs of existing keys in a DO WHILE loop"
+SEEK_PROGRAM = """SET TALK OFF
+USE people INDEX byname
+SELECT 2
+USE keys
+n = 0
+DO WHILE .NOT. EOF()
+  k = key
+  SELECT 1
+  SEEK k
+  IF FOUND()
+    n = n + 1
+  ENDIF
+  SELECT 2
+  SKIP
+ENDDO
+? n
+"""
+
+
+def write_keys_table(path, names):
+    """A table of one field KEY C(20) holding `names`."""
+    import struct
+    hlen, rlen = 32 + 32 + 1, 1 + 20
+    out = bytearray(struct.pack("<B3BIHH20x", 0x03, 126, 1, 2, len(names), hlen, rlen))
+    d = bytearray(32)
+    d[0:3] = b"KEY"
+    d[11] = ord("C")
+    d[16] = 20
+    out += d + b"\r"
+    for n in names:
+        out += b" " + n.encode("latin-1")[:20].ljust(20)
+    out += b"\x1a"
+    with open(path, "wb") as f:
+        f.write(out)
 
 TARGETS = {
     "COUNT FOR age > 30 TO n": "no slower than SQLite",
     "SUM salary TO t FOR city = \"Berlin\"": "no slower than SQLite",
     "REPLACE ALL salary WITH salary * 1.1": "< 0.5 s",
     "LIST name, age FOR age = 42 (to a file)": "< 0.15 s",
+    "INDEX ON name TO byname": "at most 0.6 x SQLite",
+    SEEK_LABEL: "no slower than SQLite",
 }
 
 
@@ -129,6 +174,39 @@ def main():
         rows.append((label, q, s, q / s if s else float("inf"), q_rss, s_rss))
         print(f"{label:42} {q:7.3f} s  sqlite3 {s:7.3f} s  ratio {q / s:5.2f}  "
               f"peak {q_rss / 1024:5.1f} MB (sqlite3 {s_rss / 1024:5.1f} MB)", flush=True)
+
+    # The SEEK loop: an index made once, the keys every 100th name.
+    names = subprocess.run(["sqlite3", master_db, "SELECT name FROM people WHERE rowid % 100 = 0 LIMIT 10000;"],
+                           capture_output=True, text=True, check=True).stdout.splitlines()
+    write_keys_table(os.path.join(work, "keys.dbf"), names)
+    shutil.copyfile(master, table)
+    with open(os.path.join(work, "mkindex.prg"), "w") as f:
+        f.write("SET TALK OFF\nUSE people\nINDEX ON name TO byname\n")
+    subprocess.run([quill, "--headless", "mkindex.prg"], cwd=work, env=env, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    seek_db = os.path.join(work, "seek.db")
+    shutil.copyfile(master_db, seek_db)
+    subprocess.run(["sqlite3", seek_db, "CREATE INDEX byname ON people(name);"], check=True)
+    sql = "".join("SELECT count(*) FROM people WHERE name = '%s';\n" % n.replace("'", "''") for n in names)
+    prog = os.path.join(work, "seek.prg")
+    with open(prog, "w") as f:
+        f.write(SEEK_PROGRAM)
+    q_times, s_times, q_rss, s_rss = [], [], 0, 0
+    for _ in range(args.runs):
+        t, rss = run_measured([quill, "--headless", prog], work, env, os.path.join(work, "quill.out"))
+        q_times.append(t)
+        q_rss = max(q_rss, rss)
+        t, rss = run_measured(["sqlite3", seek_db], work, env, os.path.join(work, "sqlite.out"),
+                              stdin_data=sql.encode("latin-1"))
+        s_times.append(t)
+        s_rss = max(s_rss, rss)
+    with open(os.path.join(work, "quill.out")) as f:
+        found = f.read().split()
+    if not found or found[-1] != str(len(names)):
+        raise SystemExit(f"the SEEK loop found {found[-1:] or '?'} of {len(names)} keys")
+    q, sq = statistics.median(q_times), statistics.median(s_times)
+    rows.append((SEEK_LABEL, q, sq, q / sq if sq else float("inf"), q_rss, s_rss))
+    print(f"{SEEK_LABEL:42} {q:7.3f} s  sqlite3 {sq:7.3f} s  ratio {q / sq:5.2f}", flush=True)
 
     out = []
     out.append(f"## Tables against sqlite3, {datetime.date.today().isoformat()}")
