@@ -48,15 +48,17 @@ def table(fields, rows, count=None):
     return bytes(out + b"\x1a")
 
 
-# The table beside every fuzz_index input (fuzz/fuzz_index.cpp builds the
-# same bytes): NAME C(10), N N(5), twelve records, the fourth deleted.
+# The table beside every fuzz_index input (fuzz/fuzz_index.cpp holds the
+# same bytes): NAME C(10), N N(5), sixty records (enough for an index of
+# two levels), every ninth from the fourth deleted.
 INDEX_NAMES = [b"Mira", b"Ada", b"Zoe", b"Bram", b"Cora", b"Ada", b"Lev", b"Nils", b"Oda", b"Pim",
                b"Ada", b"Kai"]
 
 
 def index_table():
-    rows = [(b"*" if i == 3 else b" ", [n, str(i * 7 % 12).rjust(5).encode()])
-            for i, n in enumerate(INDEX_NAMES)]
+    rows = [(b"*" if i % 9 == 3 else b" ",
+             [INDEX_NAMES[i % 12] + str(i // 12).encode(), str(i * 7 % 60).rjust(5).encode()])
+            for i in range(60)]
     return table([("NAME", "C", 10, 0), ("N", "N", 5, 0)], rows)
 
 
