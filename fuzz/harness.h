@@ -35,6 +35,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/xfree.h"
+#include "db/index.h"
 #include "expr/codestream.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
@@ -123,6 +124,7 @@ inline void emptyScratch() {
 // GETs), so that the next input starts from the same state.
 inline void resetAll() {
     qb::resetInterpreter();
+    qb::releaseIndexCache();  // a cache that fills up over inputs is no leak
     qb::clearCommandHistory();
     qb::releaseGets();
     qb::formsReset();

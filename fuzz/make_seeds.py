@@ -48,6 +48,34 @@ def table(fields, rows, count=None):
     return bytes(out + b"\x1a")
 
 
+# The table beside every fuzz_index input (fuzz/fuzz_index.cpp holds the
+# same bytes): NAME C(10), N N(5), sixty records (enough for an index of
+# two levels), every ninth from the fourth deleted.
+INDEX_NAMES = [b"Mira", b"Ada", b"Zoe", b"Bram", b"Cora", b"Ada", b"Lev", b"Nils", b"Oda", b"Pim",
+               b"Ada", b"Kai"]
+
+
+def index_table():
+    rows = [(b"*" if i % 9 == 3 else b" ",
+             [INDEX_NAMES[i % 12] + str(i // 12).encode(), str(i * 7 % 60).rjust(5).encode()])
+            for i in range(60)]
+    return table([("NAME", "C", 10, 0), ("N", "N", 5, 0)], rows)
+
+
+def index_seeds(quill):
+    """Index files made by INDEX ON on the fuzz_index table."""
+    shutil.rmtree(os.path.join(HERE, "corpus", "fuzz_index"), ignore_errors=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        for key in ("name", "n", "name + STR(n, 5)", "UPPER(SUBSTR(name, 2, 3))", "-n"):
+            with open(os.path.join(tmp, "t.dbf"), "wb") as f:
+                f.write(index_table())
+            with open(os.path.join(tmp, "p.prg"), "w") as f:
+                f.write(f"SET TALK OFF\nUSE t\nINDEX ON {key} TO t\n")
+            subprocess.run([quill, "--headless", "p.prg"], cwd=tmp, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+            put("fuzz_index", open(os.path.join(tmp, "t.ndx"), "rb").read())
+
+
 def main(quill):
     shutil.rmtree(os.path.join(HERE, "corpus"), ignore_errors=True)
     programs = []
@@ -103,7 +131,9 @@ def main(quill):
             out = os.path.join(tmp, f"p{i}.qbb")
             if os.path.exists(out):
                 put("fuzz_qbb", open(out, "rb").read())
-    for target in ("fuzz_command", "fuzz_expr", "fuzz_qbb", "fuzz_read", "fuzz_keydecode", "fuzz_table"):
+    index_seeds(quill)
+    for target in ("fuzz_command", "fuzz_expr", "fuzz_qbb", "fuzz_read", "fuzz_keydecode", "fuzz_table",
+                   "fuzz_index"):
         d = os.path.join(HERE, "corpus", target)
         print(target, len(os.listdir(d)) if os.path.isdir(d) else 0)
 

@@ -17,6 +17,7 @@
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
 #include "expr/term.h"
+#include "platform/fs.h"
 #include "screen/output.h"
 
 namespace qb {
@@ -59,9 +60,35 @@ void reportRecord(void* context) {
     printText("%7ld records %s\r", r->count, r->word);
 }
 
+// A build that fails on an operating-system error (a full disk) leaves
+// pages unwritten and the header of an empty index behind: such a file
+// would open as a sound index that finds nothing.  So every index of the
+// table (all made new by this command) is closed and its file removed
+// before the error goes on.  Other errors (Esc) leave the indexes as they are.
 void build(TableHandle* t, const char* word) {
     BuildReport report{word, 0};
-    buildIndexes(t, reportRecord, &report);
+    CatchFrame frame;
+    try {
+        buildIndexes(t, reportRecord, &report);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        if (frame.code() > 0 && frame.code() < 0x100) {
+            for (int slot = 0; slot < kIndexSlots; ++slot) {
+                IndexInfo info{};
+                if (!indexInfo(t, slot, info)) continue;
+                char name[kTableNameSize];
+                std::snprintf(name, sizeof name, "%s", info.name);
+                CatchFrame quiet;
+                try {
+                    closeIndexSlot(t, slot);
+                } catch (Raised& inner) {
+                    if (!quiet.caught(inner)) throw;
+                }
+                fsRemove(name);
+            }
+        }
+        reraise(frame);
+    }
     syncScopeStates(currentScope());
 }
 
