@@ -18,9 +18,9 @@ namespace {
 // take.
 struct Operand {
     bool symbol;
-    const char* chars;      // Symbol / Character: the bytes in the code
-    std::size_t length;     // Symbol / Character: without the NUL
-    Term literal;           // Numeric / Date / Character (chars not kept)
+    const char* chars;   // Symbol / Character: the bytes in the code
+    std::size_t length;  // Symbol / Character: without the NUL
+    Term literal;        // Numeric / Date / Character (chars not kept)
 };
 
 bool decodePush(const std::uint8_t* p, Operand& o) {

@@ -32,13 +32,13 @@ enum class ShortShape : std::uint8_t { None = 0, FieldLeft = 1, FieldRight = 2 }
 
 struct ShortCondition {
     ShortShape shape;
-    std::uint8_t mask;        // the CMP relation mask
-    std::uint8_t exact;       // CMPX: strings always exact; CMP: SET EXACT decides
-    std::uint8_t notField;    // the name named no field under notFieldEpoch
+    std::uint8_t mask;      // the CMP relation mask
+    std::uint8_t exact;     // CMPX: strings always exact; CMP: SET EXACT decides
+    std::uint8_t notField;  // the name named no field under notFieldEpoch
     std::uint32_t notFieldEpoch;
-    char name[11];            // upper case, NUL-terminated
-    Term literal;             // Character: chars are set from `text` at each test
-    FieldBinding binding;     // table == nullptr: not bound yet
+    char name[11];         // upper case, NUL-terminated
+    Term literal;          // Character: chars are set from `text` at each test
+    FieldBinding binding;  // table == nullptr: not bound yet
     char text[kShortTextMax + 1];
 };
 

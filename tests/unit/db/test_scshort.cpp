@@ -20,18 +20,32 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         std::vector<std::string> rows = {
-            "Berlin    " "   30.0" "20200102" "T",
-            "Berlinale " "   30.5" "19991231" "F",
-            "Bern      " "  -12.0" "        " "T",
-            "          " "       " "20200103" "F",
-            "berlin    " "   31.0" "20200101" "T",
+            "Berlin    "
+            "   30.0"
+            "20200102"
+            "T",
+            "Berlinale "
+            "   30.5"
+            "19991231"
+            "F",
+            "Bern      "
+            "  -12.0"
+            "        "
+            "T",
+            "          "
+            "       "
+            "20200103"
+            "F",
+            "berlin    "
+            "   31.0"
+            "20200101"
+            "T",
         };
-        useTable(write("staff.dbf",
-                       test::tableImage({{"CITY", 'C', 10, 0},
-                                         {"AGE", 'N', 7, 1},
-                                         {"HIRED", 'D', 8, 0},
-                                         {"OK", 'L', 1, 0}},
-                                        rows))
+        useTable(write("staff.dbf", test::tableImage({{"CITY", 'C', 10, 0},
+                                                      {"AGE", 'N', 7, 1},
+                                                      {"HIRED", 'D', 8, 0},
+                                                      {"OK", 'L', 1, 0}},
+                                                     rows))
                      .c_str(),
                  nullptr);
         table = currentTable();
@@ -59,8 +73,7 @@ protected:
             int got = testShortCondition(sc);
             if (got == kShortUndecided) continue;
             ++decided;
-            EXPECT_EQ(got, expected) << text << " on record " << r << " exact "
-                                     << setOn(SetExact);
+            EXPECT_EQ(got, expected) << text << " on record " << r << " exact " << setOn(SetExact);
         }
         return decided;
     }
@@ -90,38 +103,22 @@ TEST_F(ShortConditionTest, AgreesWithTheEvaluatorOnEveryShapeItTakes) {
         Path path;
     };
     const Case cases[] = {
-        {"AGE > 30", Decided},
-        {"AGE >= 30", Decided},
-        {"AGE < 30.5", Decided},
-        {"AGE <= 30.5", Decided},
-        {"AGE = 30", Decided},
-        {"AGE # 31", Decided},
-        {"AGE <> 0", Decided},
-        {"AGE = 0", Decided},
-        {"30 < AGE", Decided},
-        {"AGE = 30.00000000000001", Decided},
-        {"CITY = 'Berlin'", Decided},
-        {"CITY == 'Berlin'", Decided},
-        {"'Berlin' = CITY", Decided},
-        {"CITY > 'Berlin'", Decided},
-        {"CITY < 'b'", Decided},
-        {"CITY = ''", Decided},
-        {"'' = CITY", Decided},
-        {"CITY = 'Berlin    '", Decided},
-        {"CITY # 'Bern'", Decided},
-        {"'Bern' > CITY", Decided},
-        {"AGE = 'Berlin'", TypesDiffer},
-        {"'Berlin' = AGE", TypesDiffer},
-        {"CITY = 30", TypesDiffer},
-        {"OK = 1", TypesDiffer},
-        {"HIRED > 3", TypesDiffer},
-        {"-12 = AGE", Evaluator},
-        {"AGE + 0 > 30", Evaluator},
-        {"AGE > 30 .AND. AGE < 40", Evaluator},
-        {"STAFF->AGE > 30", Evaluator},
-        {"CITY $ 'Berlin'", Evaluator},
-        {"AGE > AGE", Evaluator},
-        {"OK", Evaluator},
+        {"AGE > 30", Decided},           {"AGE >= 30", Decided},
+        {"AGE < 30.5", Decided},         {"AGE <= 30.5", Decided},
+        {"AGE = 30", Decided},           {"AGE # 31", Decided},
+        {"AGE <> 0", Decided},           {"AGE = 0", Decided},
+        {"30 < AGE", Decided},           {"AGE = 30.00000000000001", Decided},
+        {"CITY = 'Berlin'", Decided},    {"CITY == 'Berlin'", Decided},
+        {"'Berlin' = CITY", Decided},    {"CITY > 'Berlin'", Decided},
+        {"CITY < 'b'", Decided},         {"CITY = ''", Decided},
+        {"'' = CITY", Decided},          {"CITY = 'Berlin    '", Decided},
+        {"CITY # 'Bern'", Decided},      {"'Bern' > CITY", Decided},
+        {"AGE = 'Berlin'", TypesDiffer}, {"'Berlin' = AGE", TypesDiffer},
+        {"CITY = 30", TypesDiffer},      {"OK = 1", TypesDiffer},
+        {"HIRED > 3", TypesDiffer},      {"-12 = AGE", Evaluator},
+        {"AGE + 0 > 30", Evaluator},     {"AGE > 30 .AND. AGE < 40", Evaluator},
+        {"STAFF->AGE > 30", Evaluator},  {"CITY $ 'Berlin'", Evaluator},
+        {"AGE > AGE", Evaluator},        {"OK", Evaluator},
     };
     for (int exact = 0; exact <= 1; ++exact) {
         settings().flags[SetExact] = static_cast<std::uint8_t>(exact);
