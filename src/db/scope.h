@@ -11,12 +11,15 @@
 //     command's FOR only sees records that pass the filter and SET DELETED.
 //   - A condition is compiled code that must give a Logical value; a scope
 //     either owns its code (a private copy it frees) or borrows it.
+//   - A condition of the shape `field op constant` is tested on the record
+//     by its short path (scshort) whenever that gives the evaluator's answer.
 //   - Conditions run under their own TempSpace mark: a walk leaves the
 //     caller's temporaries and the value stack as they were.
 #pragma once
 #include <cstdint>
 
 #include "db/dbhut.h"
+#include "db/scshort.h"
 
 namespace qb {
 
@@ -39,6 +42,9 @@ struct Scope {
     Scope* lower;  // nullptr for the base scope
     ScopeChain* chain;
     std::uint32_t user;  // the command that pushed it (0: none)
+    // The short paths of forCode and whileCode (db/scshort), decoded when
+    // the condition is set.
+    ShortCondition forShort, whileShort;
 };
 
 enum class ScopeRange : int { All = 0, Record = 1, Next = 2, Rest = 3 };

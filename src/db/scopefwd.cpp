@@ -21,7 +21,12 @@ namespace qb {
 namespace {
 
 // Runs a condition under its own TempSpace mark; the value must be Logical.
-bool conditionHolds(CodeStream* code) {
+// The short path answers first where it can.
+bool conditionHolds(CodeStream* code, ShortCondition& quick) {
+    if (quick.shape != ShortShape::None) {
+        int r = testShortCondition(quick);
+        if (r != kShortUndecided) return r != 0;
+    }
     TempMarkGuard mark;
     return termLogical(*evaluate(code));
 }
@@ -43,8 +48,8 @@ TestResult scopeTest(Scope* s) {
     if (setOn(SetEscape)) pollKeyboard();
     TableHandle* t = scopeTable(s);
     if (setOn(SetDeleted) && isDeleted(t)) return TestResult::Skip;
-    if (s->whileCode && !conditionHolds(s->whileCode)) return TestResult::Stop;
-    if (!s->forCode || conditionHolds(s->forCode)) return TestResult::Take;
+    if (s->whileCode && !conditionHolds(s->whileCode, s->whileShort)) return TestResult::Stop;
+    if (!s->forCode || conditionHolds(s->forCode, s->forShort)) return TestResult::Take;
     return TestResult::Skip;
 }
 

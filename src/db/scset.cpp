@@ -44,14 +44,17 @@ void setScopeRange(Scope* s, int kind, std::int32_t n) {
 void setScopeCondition(Scope* s, ScopeCondition which, CodeStream* code, bool own) {
     CodeStream** slot;
     bool* owned;
+    ShortCondition* quick;
     switch (which) {
     case ScopeCondition::For:
         slot = &s->forCode;
         owned = &s->forOwned;
+        quick = &s->forShort;
         break;
     case ScopeCondition::While:
         slot = &s->whileCode;
         owned = &s->whileOwned;
+        quick = &s->whileShort;
         break;
     default: internalCheck(kErrBadInternalArgument, "scset", __LINE__);
     }
@@ -60,6 +63,7 @@ void setScopeCondition(Scope* s, ScopeCondition which, CodeStream* code, bool ow
     if (*owned) releaseStream(*slot);
     *slot = next;
     *owned = next && own;
+    prepareShortCondition(*quick, next);
 }
 
 void setScopeCondition(Scope* s, int which, CodeStream* code, bool own) {

@@ -59,6 +59,8 @@ public:
     int evaluate();
     Term& value(int i) { return *values_[i]; }
     const char* text(int i) const { return texts_[i]; }
+    // The list's compiled code (nullptr for an empty default list).
+    CodeStream* code() const { return code_; }
 
 private:
     CodeStream* code_ = nullptr;

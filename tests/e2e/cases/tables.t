@@ -857,3 +857,89 @@ Error: End of file
 Database Files    # Records    Last Update      Size
 Error: End of file
 . 
+
+=== SUM, AVERAGE and COUNT FOR on fields: a variable of a field's name, a name that is no field, SET EXACT, constant first
+--- dbf people.dbf
+NAME C 10, AGE N 3, BAL N 7 2
+Ada|36|12.50
+Bram|52|-1.25
+Cora|7|100
+--- file qb.ini
+COMMAND
+--- stdin
+USE people
+SET TALK OFF
+age = 1000
+k = 2
+SUM age, bal TO a, b
+? a, b
+SUM k, age TO a, b
+? a, b
+AVERAGE bal FOR name = "Bra" TO a
+? a
+SET EXACT ON
+COUNT FOR name = "Bra" TO n
+? n
+COUNT FOR name = "Bram      " TO n
+? n
+COUNT FOR 40 > age TO n
+? n
+COUNT FOR k = 2 TO n
+? n
+COUNT FOR age = "x" TO n
+SUM name\n
+--- status 1
+--- expect
+
+. USE people
+
+. SET TALK OFF
+
+. age = 1000
+
+. k = 2
+
+. SUM age, bal TO a, b
+
+. ? a, b
+
+        95\t      111.25
+. SUM k, age TO a, b
+
+. ? a, b
+
+         6\t        95
+. AVERAGE bal FOR name = "Bra" TO a
+
+. ? a
+
+       -1.25
+. SET EXACT ON
+
+. COUNT FOR name = "Bra" TO n
+
+. ? n
+
+         0
+. COUNT FOR name = "Bram      " TO n
+
+. ? n
+
+         1
+. COUNT FOR 40 > age TO n
+
+. ? n
+
+         2
+. COUNT FOR k = 2 TO n
+
+. ? n
+
+         3
+. COUNT FOR age = "x" TO n
+
+Error: Incompatible data types
+. SUM name
+
+Error: Incompatible data types
+. 
