@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/keyboard.h"
 #include "core/settings.h"
@@ -29,15 +30,6 @@
 namespace qb {
 
 namespace {
-
-constexpr ErrorCode kErrSyntax = 0x6003;
-constexpr ErrorCode kErrIncompatible = 0x4002;
-constexpr ErrorCode kErrStringTooLong = 0x401C;
-constexpr ErrorCode kErrReadActive = 0x6023;
-constexpr ErrorCode kErrGetWhileRead = 0x6024;
-constexpr ErrorCode kErrClearWhileRead = 0x6025;
-constexpr ErrorCode kErrBadPosition = 0x6033;
-constexpr ErrorCode kErrFieldTooLong = 0x603E;
 
 // The function letters in flag-bit order (PictureFlag).
 constexpr char kFunctionLetters[] = "!ARDE(BCXZ";
@@ -153,11 +145,11 @@ int formatFieldText(const Term& value, unsigned functions, const char* templ, ch
         text = pictureFormat(value, pictureText(functions, templ));
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        if (frame.code() == kErrStringTooLong) raiseError(kErrFieldTooLong);
+        if (frame.code() == kErrStringTooLong) raiseError(kErrReadTooLong);
         reraise(frame);
     }
     std::size_t n = std::strlen(text);
-    if (n > static_cast<std::size_t>(kMaxFieldText)) raiseError(kErrFieldTooLong);
+    if (n > static_cast<std::size_t>(kMaxFieldText)) raiseError(kErrReadTooLong);
     std::memcpy(out, text, n + 1);
     return static_cast<int>(n);
 }
@@ -258,7 +250,7 @@ Term fetchGetValue(GetRecord* get) {
 const char* getTemplate(GetRecord* get, const Term& value) {
     if (get->picture) return get->picture;
     if (value.type == TermType::Character && value.length > kMaxFieldText)
-        raiseError(kErrFieldTooLong);
+        raiseError(kErrReadTooLong);
     char generated[kEditBufferSize];
     generateTemplate(value, generated, sizeof generated);
     get->picture = memDup(generated, TagAtGet);
@@ -272,7 +264,7 @@ void assignGetValue(GetRecord* get, const Term& value) {
 
 void createGet(double row, double col, const Term& variable, const char* picture,
                const Term* validCode) {
-    if (g_forms.readActive) raiseError(kErrGetWhileRead);
+    if (g_forms.readActive) raiseError(kErrGetInRead);
     useOutputWindow();
     if (row < 0 || col < 0) raiseError(kErrBadPosition);
     if (variable.type != TermType::Symbol) raiseError(kErrSyntax);
@@ -339,7 +331,7 @@ void releaseGets() {
 }
 
 void clearGets() {
-    if (g_forms.readActive) raiseError(kErrClearWhileRead);
+    if (g_forms.readActive) raiseError(kErrClearGetsInRead);
     releaseGets();
 }
 

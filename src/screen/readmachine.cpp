@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/errcodes.h"
 #include "core/errors.h"
 #include "core/keyboard.h"
 #include "core/settings.h"
@@ -24,7 +25,6 @@ namespace qb {
 
 namespace {
 
-constexpr ErrorCode kErrInterrupt = 0x100B;
 constexpr int kErrorTone = 1200;
 constexpr int kFullTone = 800;
 constexpr int kToneTicks = 4;
