@@ -27,6 +27,7 @@
 #include "db/workarea.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
+#include "table_session.h"
 
 #ifdef QB_BENCH_SQLITE
 #include <sqlite3.h>
@@ -112,15 +113,7 @@ const std::string& keysPath() {
     return path;
 }
 
-void setUp() {
-    arenaCreate(65535);
-    forgetWorkAreas();
-    resetSettings();
-    setTempSpaceSize(kDefaultTempSpace);
-    mvarsInit();
-    installTableState();
-    useTable(peoplePath().c_str(), nullptr);
-}
+void setUp() { bench::openTableSession(peoplePath().c_str()); }
 
 void tearDown() {
     closeAllAreas();

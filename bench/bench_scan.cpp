@@ -20,6 +20,7 @@
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
+#include "table_session.h"
 
 namespace {
 
@@ -68,15 +69,7 @@ const std::string& tablePath() {
     return path;
 }
 
-void setUp() {
-    arenaCreate(65535);
-    forgetWorkAreas();
-    resetSettings();
-    setTempSpaceSize(kDefaultTempSpace);
-    mvarsInit();
-    installTableState();
-    useTable(tablePath().c_str(), nullptr);
-}
+void setUp() { bench::openTableSession(tablePath().c_str()); }
 
 void tearDown() {
     closeAllAreas();
