@@ -30,6 +30,9 @@
 #include "expr/compiler.h"
 #include "expr/dcode.h"
 #include "expr/functable.h"
+#include "expr/mvars.h"
+#include "expr/slots.h"
+#include "expr/stmtcache.h"
 
 namespace qb {
 
@@ -246,6 +249,13 @@ void opPush(CodeStream* s, std::uint8_t*& pc) {
 
 void opCompare(unsigned mask, bool exact) {
     need(2);
+    if (right().type == TermType::Numeric && left().type == TermType::Numeric) {
+        setLogical(
+            left(),
+            (mask & static_cast<unsigned>(compareNumbers(left().number, right().number))) != 0);
+        --g_eval.top;
+        return;
+    }
     Term& r = resolveTerm(right(), N | D | L | C);
     Term& l = resolveTerm(left(), typeBit(r.type));
     int relation = compareTerms(l, r, exact);
@@ -480,6 +490,9 @@ private:
 
     void beginStatement(std::uint16_t headerOffset);
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
+    void xsegChecks(std::uint8_t*& pc, std::uint16_t segment);
+    bool runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg);
+    Term* evaluateDecoded(DecodedStatement& d);
     void command(std::uint8_t*& pc, unsigned n);
     // Calls out (handler, dispatcher) and finds the position again: where a
     // goto put it, else the same offset (its block may have been evicted).
@@ -512,17 +525,28 @@ void Run::beginStatement(std::uint16_t headerOffset) {
 }
 
 // STMT and XSEG.  After the statement check (which may run commands) the
-// position is found again from the header's offset.
+// position is found again from the header's offset.  A program's statements
+// go through the table of decoded statements: a skipped one is stepped over
+// by its `next`, and the shapes the table decodes run without their
+// command's dispatch (runDecoded).
 void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     bool xseg = opOf(byte) == OpXseg;
     unsigned mask = argOf(byte);
     std::uint16_t header = offsetOf(s_, pc - 1);
     ctx_.frame->skipMode = ctx_.skipMode;
+    DecodedStatement* d = nullptr;
+    if (h_) {
+        bool decodedNow = false;
+        d = decodedStatement(s_, header, decodedNow);
+        if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
+    }
     if (ctx_.skipMode && !(ctx_.skipMode & mask)) {
-        pc = skipStatement(s_, xseg ? pc + kXsegOperandBytes : pc);
+        if (d && d->next) pc = positionAt(s_, d->next);
+        else pc = skipStatement(s_, xseg ? pc + kXsegOperandBytes : pc);
         relimit();
         return;
     }
+    if (d && d->shape != ShapeGeneral && !ctx_.skipMode && runDecoded(pc, *d, xseg)) return;
     if (!xseg) {
         beginStatement(header);
         pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
@@ -536,16 +560,66 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     beginStatement(header);
     pc = positionAt(s_, static_cast<std::uint16_t>(header + 1 + kXsegOperandBytes));
     relimit();
+    xsegChecks(pc, x.segment);
+}
+
+// What an XSEG header does after the statement check: echo, single step,
+// and the replacement code of a corrected statement.
+void Run::xsegChecks(std::uint8_t*& pc, std::uint16_t segment) {
     if (h_) {
         if (setOn(SetEcho)) callOut(pc, [this] { h_(SegEcho, 0, nullptr); });
         if (setOn(SetStep)) callOut(pc, [this] { h_(SegStep, 0, nullptr); });
     }
-    if (x.segment) {
+    if (segment) {
         if (!h_) raiseError(kErrNoSegHandler);
         pc = skipStatement(s_, pc);
         relimit();
         callOut(pc, [this] { h_(SegReplaced, 0, nullptr); });
     }
+}
+
+// Runs a decoded statement as its code and command would: the header's
+// frame and statement check, the expression, then the store or the block
+// logic (services().statements).  False, before anything ran, when the
+// statement must take the general path (echo, single step, a corrected
+// statement); when the statement check changed the code or switched echo or
+// single step on, the statement goes on by the general path from there.
+bool Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
+    if (xseg && (d.xseg.segment || setOn(SetEcho) || setOn(SetStep))) return false;
+    StatementPin pin(d);
+    if (xseg) {
+        ctx_.frame->value32 = d.xseg.value32;
+        ctx_.frame->value16 = d.xseg.value16;
+        ctx_.frame->segment = 0;
+    }
+    std::uint32_t epoch = d.epoch;
+    beginStatement(d.header);
+    if (epoch != codeChangeEpoch() || (xseg && (setOn(SetEcho) || setOn(SetStep)))) {
+        pc = positionAt(s_,
+                        static_cast<std::uint16_t>(d.header + 1 + (xseg ? kXsegOperandBytes : 0)));
+        relimit();
+        if (xseg) xsegChecks(pc, 0);
+        return true;
+    }
+    const StatementHooks& hooks = services().statements;
+    if (d.shape == ShapeAssign) {
+        Term& value = resolveValue(*evaluateDecoded(d));
+        siteStore(d.sites[kMaxFastNames], d.name(d.target), value);
+        if (hooks.assigned) hooks.assigned();
+        pc = positionAt(s_, d.next);
+    } else {
+        bool condition = d.shape == ShapeCondition && termLogical(*evaluateDecoded(d));
+        pc = positionAt(s_, d.next);
+        ctx_.position = pc;
+        hooks.control(d.kind, d.flags, condition);
+        // Where a goto put the run, else still after the statement; its
+        // block is found again only if blocks moved meanwhile.
+        pc = ctx_.position;
+        if (s_->paged && s_->blockEpoch != lruEpoch()) revalidate(s_, pc);
+    }
+    resetToMark();
+    relimit();
+    return true;
 }
 
 void Run::command(std::uint8_t*& pc, unsigned n) {
@@ -661,6 +735,34 @@ void Run::execute() {
         default: raiseError(kErrUnimplemented);  // an opcode with a row but no case
         }
     }
+}
+
+// A decoded expression on the value stack (see stmtcache.h); returns its
+// value, the first term it pushed.
+Term* Run::evaluateDecoded(DecodedStatement& d) {
+    Term* result = g_eval.top + 1;
+    for (int k = 0; k < d.opCount; ++k) {
+        const FastOp& op = d.ops[k];
+        unsigned arg = op.arg;
+        switch (op.code) {
+        case FastConst: *evalPush() = d.consts[op.index]; break;
+        case FastVar: {
+            Term& t = *evalPush();
+            const char* name = d.name(op.index);
+            if (Term* v = siteVariable(d.sites[op.index], name)) t = *v;
+            else setSymbol(t, name);
+            break;
+        }
+        case FastName: setSymbol(*evalPush(), d.name(op.index)); break;
+        case OpNull: setEmpty(*evalPush()); break;
+        case OpCall:
+            opCall(arg, op.index);
+            break;
+            QB_OPERATOR_CASES
+        default: raiseError(kErrUnimplemented);
+        }
+    }
+    return result;
 }
 
 // What the shared structures looked like when a run began.

@@ -601,6 +601,34 @@ void resolveSymbolTerm(Term& symbol) {
     else symbol = *r.var;
 }
 
+Term* siteVariable(VarSite& site, const char* name) {
+    std::uint32_t fieldEpoch = 0;
+    if (site.var && site.varEpoch == g_names.varEpoch && fieldEpochNow(fieldEpoch) &&
+        site.fieldEpoch == fieldEpoch)
+        return site.var;
+    NameCacheEntry* e = cacheSlot(name);
+    Term* known = cachedPlainVariable(name, e);
+    if (known) site = VarSite{known, e->varEpoch, e->fieldEpoch};
+    return known;
+}
+
+void siteStore(VarSite& site, const char* name, const Term& value) {
+    if (site.var && site.varEpoch == g_names.varEpoch) {
+        Term* target = site.var;
+        if (target->type == TermType::Numeric && value.type == TermType::Numeric) {
+            *target = value;  // what copyTermInto does for two numbers
+            normaliseStoredWidth(*target);
+        } else {
+            storeInto(target, value, 0);
+        }
+        return;
+    }
+    storeVariable(plainName(name), value);
+    NameCacheEntry* e = cacheSlot(name);
+    if (e && e->var && e->varEpoch == g_names.varEpoch && keyIs(*e, name))
+        site = VarSite{e->var, e->varEpoch, 0};
+}
+
 void mvarsInit() {
     if (!g_mvars.publicLevel) pushLevel("*");
     setNameResolver(resolveSymbolTerm);
