@@ -485,12 +485,17 @@ private:
     // (all of them when the run starts: an earlier run of the same context
     // may have set any).
     int slotsSet_ = kArgSlotCount;
+    // After a decoded statement: the offset of the position it left.
+    std::uint16_t nextHeader_ = 0;
+    // A decoded statement handed over to the general path inside its body.
+    bool inBody_ = false;
 
     void relimit() { end_ = readLimit(s_); }
 
     void beginStatement(std::uint16_t headerOffset);
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
     void xsegChecks(std::uint8_t*& pc, std::uint16_t segment);
+    bool decodedStep(std::uint8_t*& pc, std::uint16_t header, std::uint8_t byte);
     bool runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg);
     Term* evaluateDecoded(DecodedStatement& d);
     void command(std::uint8_t*& pc, unsigned n);
@@ -526,27 +531,31 @@ void Run::beginStatement(std::uint16_t headerOffset) {
 
 // STMT and XSEG.  After the statement check (which may run commands) the
 // position is found again from the header's offset.  A program's statements
-// go through the table of decoded statements: a skipped one is stepped over
-// by its `next`, and the shapes the table decodes run without their
-// command's dispatch (runDecoded).
+// go through the table of decoded statements first (decodedStep), and the
+// run goes straight on from one to the next while the table knows them;
+// the first one it does not know goes back to the run loop, whose checks
+// every instruction passes.
 void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
+    std::uint16_t header = offsetOf(s_, pc - 1);
+    if (h_ && decodedStep(pc, header, byte)) {
+        while (!inBody_ && pc < end_ && isStatementHeader(*pc)) {
+            byte = *pc++;
+            if (!decodedStep(pc, nextHeader_, byte)) {
+                pc = positionAt(s_, nextHeader_);
+                relimit();
+                return;
+            }
+        }
+        return;
+    }
     bool xseg = opOf(byte) == OpXseg;
     unsigned mask = argOf(byte);
-    std::uint16_t header = offsetOf(s_, pc - 1);
     ctx_.frame->skipMode = ctx_.skipMode;
-    DecodedStatement* d = nullptr;
-    if (h_) {
-        bool decodedNow = false;
-        d = decodedStatement(s_, header, decodedNow);
-        if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
-    }
     if (ctx_.skipMode && !(ctx_.skipMode & mask)) {
-        if (d && d->next) pc = positionAt(s_, d->next);
-        else pc = skipStatement(s_, xseg ? pc + kXsegOperandBytes : pc);
+        pc = skipStatement(s_, xseg ? pc + kXsegOperandBytes : pc);
         relimit();
         return;
     }
-    if (d && d->shape != ShapeGeneral && !ctx_.skipMode && runDecoded(pc, *d, xseg)) return;
     if (!xseg) {
         beginStatement(header);
         pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
@@ -561,6 +570,29 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     pc = positionAt(s_, static_cast<std::uint16_t>(header + 1 + kXsegOperandBytes));
     relimit();
     xsegChecks(pc, x.segment);
+}
+
+// The statement at `header` by the table: stepped over by its `next` when
+// a skip mode passes it, or run by runDecoded.  True when done (pc and
+// nextHeader_ then tell where the run goes on); false leaves the statement
+// to the general path, with pc just after its header byte.
+bool Run::decodedStep(std::uint8_t*& pc, std::uint16_t header, std::uint8_t byte) {
+    inBody_ = false;
+    bool decodedNow = false;
+    DecodedStatement* d = decodedStatement(s_, header, decodedNow);
+    if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
+    if (!d || !d->next) return false;
+    if (ctx_.skipMode) {
+        if (ctx_.skipMode & argOf(byte)) return false;
+        ctx_.frame->skipMode = ctx_.skipMode;
+        pc = positionAt(s_, d->next);
+        nextHeader_ = d->next;
+        relimit();
+        return true;
+    }
+    if (d->shape == ShapeGeneral) return false;
+    ctx_.frame->skipMode = 0;
+    return runDecoded(pc, *d, opOf(byte) == OpXseg);
 }
 
 // What an XSEG header does after the statement check: echo, single step,
@@ -580,12 +612,12 @@ void Run::xsegChecks(std::uint8_t*& pc, std::uint16_t segment) {
 
 // Runs a decoded statement as its code and command would: the header's
 // frame and statement check, the expression, then the store or the block
-// logic (services().statements).  False, before anything ran, when the
-// statement must take the general path (echo, single step, a corrected
-// statement); when the statement check changed the code or switched echo or
-// single step on, the statement goes on by the general path from there.
+// logic (services().statements).  False, before anything ran, for a
+// corrected statement (it runs its replacement code); when the statement
+// check changed the code, or echo or single step is on, the statement goes
+// on by the general path from there.
 bool Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
-    if (xseg && (d.xseg.segment || setOn(SetEcho) || setOn(SetStep))) return false;
+    if (xseg && d.xseg.segment) return false;
     StatementPin pin(d);
     if (xseg) {
         ctx_.frame->value32 = d.xseg.value32;
@@ -599,14 +631,17 @@ bool Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
                         static_cast<std::uint16_t>(d.header + 1 + (xseg ? kXsegOperandBytes : 0)));
         relimit();
         if (xseg) xsegChecks(pc, 0);
+        inBody_ = true;  // the general path goes on inside the statement
         return true;
     }
     const StatementHooks& hooks = services().statements;
     if (d.shape == ShapeAssign) {
-        Term& value = resolveValue(*evaluateDecoded(d));
+        Term* result = evaluateDecoded(d);
+        Term& value = result->type == TermType::Numeric ? *result : resolveValue(*result);
         siteStore(d.sites[kMaxFastNames], d.name(d.target), value);
         if (hooks.assigned) hooks.assigned();
         pc = positionAt(s_, d.next);
+        nextHeader_ = d.next;
     } else {
         bool condition = d.shape == ShapeCondition && termLogical(*evaluateDecoded(d));
         pc = positionAt(s_, d.next);
@@ -614,8 +649,14 @@ bool Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
         hooks.control(d.kind, d.flags, condition);
         // Where a goto put the run, else still after the statement; its
         // block is found again only if blocks moved meanwhile.
-        pc = ctx_.position;
-        if (s_->paged && s_->blockEpoch != lruEpoch()) revalidate(s_, pc);
+        if (ctx_.position != pc) {
+            pc = ctx_.position;
+            if (s_->paged && s_->blockEpoch != lruEpoch()) revalidate(s_, pc);
+            nextHeader_ = offsetOf(s_, pc);
+        } else {
+            if (s_->paged && s_->blockEpoch != lruEpoch()) revalidate(s_, pc);
+            nextHeader_ = d.next;
+        }
     }
     resetToMark();
     relimit();
@@ -754,6 +795,43 @@ Term* Run::evaluateDecoded(DecodedStatement& d) {
             break;
         }
         case FastName: setSymbol(*evalPush(), d.name(op.index)); break;
+        case FastCmpVarConst:
+        case FastCmpxVarConst: {
+            const char* name = d.name(op.index);
+            const Term& c = d.consts[op.extra];
+            Term* v = siteVariable(d.sites[op.index], name);
+            // Two numbers: what the three operations leave, without the
+            // pushes (the stack must have had room for them).
+            if (v && v->type == TermType::Numeric && c.type == TermType::Numeric &&
+                g_eval.top + 2 < evalStackEnd()) {
+                setLogical(*++g_eval.top,
+                           (arg & static_cast<unsigned>(compareNumbers(v->number, c.number))) != 0);
+                break;
+            }
+            Term& t = *evalPush();
+            if (v) t = *v;
+            else setSymbol(t, name);
+            *evalPush() = c;
+            opCompare(arg, op.code == FastCmpxVarConst || setOn(SetExact));
+            break;
+        }
+        case FastIncVar:
+        case FastDecVar: {
+            const char* name = d.name(op.index);
+            Term* v = siteVariable(d.sites[op.index], name);
+            Term& t = *evalPush();
+            bool dec = op.code == FastDecVar;
+            if (v && v->type == TermType::Numeric) {  // opIncDec on a number
+                t = *v;
+                t.number = arith(dec ? Arith::Sub : Arith::Add, t.number, arg + 1);
+                t.width = static_cast<std::int8_t>(clampWidth(t.width + 1));
+                break;
+            }
+            if (v) t = *v;
+            else setSymbol(t, name);
+            opIncDec(arg + 1, dec);
+            break;
+        }
         case OpNull: setEmpty(*evalPush()); break;
         case OpCall:
             opCall(arg, op.index);

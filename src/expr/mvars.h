@@ -124,11 +124,24 @@ struct VarSite {
     std::uint32_t varEpoch = 0;
     std::uint32_t fieldEpoch = 0;
 };
+namespace mvarsdetail {
+// Changes whenever what a plain name finds may change (a level pushed or
+// popped, a variable declared or released, a reference stored or replaced).
+extern std::uint32_t varEpoch;
+}  // namespace mvarsdetail
+Term* siteVariableSlow(VarSite& site, const char* name);
 // The variable a plain `name` reads as when that is certain without a
 // search (no field of that name, the variable known to the name cache);
 // nullptr sends the caller down the full resolution (resolveSymbolTerm),
 // which raises what is wrong.  Never raises.
-Term* siteVariable(VarSite& site, const char* name);
+inline Term* siteVariable(VarSite& site, const char* name) {
+    if (site.var && site.varEpoch == mvarsdetail::varEpoch) {
+        const FieldHooks& h = services().fields;
+        if (h.bindingEpoch ? h.bindingEpoch() == site.fieldEpoch : h.currentTable == nullptr)
+            return site.var;
+    }
+    return siteVariableSlow(site, name);
+}
 // Assignment to a plain `name` (as storeVariable(plainName(name), value)).
 void siteStore(VarSite& site, const char* name, const Term& value);
 

@@ -114,8 +114,32 @@ private:
 
 bool ExpressionDecoder::emit(std::uint8_t code, std::uint8_t arg, std::uint8_t index) {
     if (d_.opCount == kMaxFastOps) return false;
-    d_.ops[d_.opCount++] = FastOp{code, arg, index};
+    d_.ops[d_.opCount++] = FastOp{code, arg, index, 0};
     return true;
+}
+
+// Joins the common pairs and triples of a finished expression into one
+// operation each: a variable compared with a constant, a variable counted
+// up or down.
+void fuseOperations(DecodedStatement& d) {
+    int out = 0;
+    for (int k = 0; k < d.opCount; ++k) {
+        const FastOp* op = d.ops + k;
+        bool var = op->code == FastVar;
+        if (var && k + 2 < d.opCount && op[1].code == FastConst &&
+            (op[2].code == OpCmp || op[2].code == OpCmpx)) {
+            std::uint8_t code = op[2].code == OpCmp ? FastCmpVarConst : FastCmpxVarConst;
+            d.ops[out++] = FastOp{code, op[2].arg, op->index, op[1].index};
+            k += 2;
+        } else if (var && k + 1 < d.opCount && (op[1].code == OpInc || op[1].code == OpDec)) {
+            std::uint8_t code = op[1].code == OpInc ? FastIncVar : FastDecVar;
+            d.ops[out++] = FastOp{code, op[1].arg, op->index, 0};
+            k += 1;
+        } else {
+            d.ops[out++] = *op;
+        }
+    }
+    d.opCount = static_cast<std::uint8_t>(out);
 }
 
 // Pops n values; a name whose mask makes its consumer resolve it to a value
@@ -264,6 +288,7 @@ void decodeShape(DecodedStatement& d, const StatementWalk& w) {
         if (n != 1) return;
         shape = ShapeBare;
     }
+    fuseOperations(d);
     d.shape = shape;
     d.kind = kind;
 }

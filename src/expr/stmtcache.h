@@ -45,11 +45,17 @@ enum FastOpCode : std::uint8_t {
     FastVar,           // push the value of plain variable names[index]
                        // (its consumer resolves it), else the name
     FastName,          // push the name names[index] as a symbol term
+    // Fused pairs and triples (what they replace runs as those would):
+    FastCmpVarConst,   // FastVar index, FastConst extra, CMP arg
+    FastCmpxVarConst,  // FastVar index, FastConst extra, CMPX arg
+    FastIncVar,        // FastVar index, INC arg
+    FastDecVar,        // FastVar index, DEC arg
 };
 struct FastOp {
     std::uint8_t code;   // FastOpCode or an Opcode
     std::uint8_t arg;    // the instruction's 3-bit argument
     std::uint8_t index;  // consts / names index; CALL: the function
+    std::uint8_t extra;  // the fused operations: the second operand's index
 };
 
 enum StatementShape : std::uint8_t {

@@ -357,9 +357,10 @@ void runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition) {
         Depth(const Depth&) = delete;
         Depth& operator=(const Depth&) = delete;
     };
+    // These commands take no arguments: no slot is read (or written).
+    static ArgSlots none{};
     {
         Depth depth;
-        ArgSlots none{};
         switch (kind) {
         case KindDoWhile: doWhileWith(flags, condition); break;
         case KindIf: ifWith(flags, condition); break;
