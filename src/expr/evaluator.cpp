@@ -833,9 +833,30 @@ Term* Run::evaluateDecoded(DecodedStatement& d) {
             break;
         }
         case OpNull: setEmpty(*evalPush()); break;
-        case OpCall:
-            opCall(arg, op.index);
+        case OpCall: opCall(arg, op.index); break;
+        case FastCall: {
+            // opCall without its count check; an argument already of a
+            // type its mask names is not resolved again.
+            const FunctionRow* row = functionRow(op.index);
+            const FunctionSignature& sig = *row->signature;
+            Term* first;
+            if (arg == 0) {
+                first = evalPush();
+                setEmpty(*first);
+            } else {
+                need(static_cast<int>(arg));
+                first = g_eval.top - (arg - 1);
+                for (unsigned i = arg; i-- > 0;) {
+                    TypeMask m = sig.args[i];
+                    Term& t = first[i];
+                    if (m && (t.type == TermType::Code || !(typeBit(t.type) & m & kAnyDataType)))
+                        resolveTerm(t, m);
+                }
+            }
+            row->body(first, static_cast<int>(arg));
+            g_eval.top = first;
             break;
+        }
             QB_OPERATOR_CASES
         default: raiseError(kErrUnimplemented);
         }

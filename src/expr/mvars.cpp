@@ -618,6 +618,11 @@ void siteStore(VarSite& site, const char* name, const Term& value) {
         if (target->type == TermType::Numeric && value.type == TermType::Numeric) {
             *target = value;  // what copyTermInto does for two numbers
             normaliseStoredWidth(*target);
+        } else if (target->type == TermType::Character && value.type == TermType::Character &&
+                   target->length == value.length) {
+            // A text of the same length goes into the storage the variable
+            // owns (the value may lie in it: a part of the variable itself).
+            std::memmove(const_cast<char*>(target->chars), value.chars, value.length);
         } else {
             storeInto(target, value, 0);
         }

@@ -236,9 +236,16 @@ bool ExpressionDecoder::add(const Instruction& i) {
         if (!consume(1, nullptr) || !emit(op, arg, 0)) return false;
         break;
     case OpCall: {
-        const FunctionSignature* sig = functionSignature(i.bytes[1]);
-        if (!sig || arg > 4) return false;  // the run raises what is wrong
-        if (!consume(arg, sig->args) || !emit(op, arg, i.bytes[1])) return false;
+        const FunctionRow* row = functionRow(i.bytes[1]);
+        const FunctionSignature* sig = row ? row->signature : nullptr;
+        if (!sig || !row->body || arg > 4) return false;  // the run raises what is wrong
+        // The count a CALL checks at each run is the code's own: checked here.
+        bool counted = arityOf(*sig, static_cast<int>(arg)) != ArityRequired;
+        for (int k = 0; k < arg; ++k)
+            if (arityOf(*sig, k) == ArityNone) counted = false;
+        if (!consume(arg, sig->args) ||
+            !emit(counted ? std::uint8_t{FastCall} : op, arg, i.bytes[1]))
+            return false;
         break;
     }
     default: return false;

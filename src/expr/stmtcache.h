@@ -50,6 +50,7 @@ enum FastOpCode : std::uint8_t {
     FastCmpxVarConst,  // FastVar index, FastConst extra, CMPX arg
     FastIncVar,        // FastVar index, INC arg
     FastDecVar,        // FastVar index, DEC arg
+    FastCall,          // CALL arg index whose argument count was checked
 };
 struct FastOp {
     std::uint8_t code;   // FastOpCode or an Opcode
