@@ -345,8 +345,10 @@ DecodedStatement* decodeInto(DecodedStatement& d, CodeStream* s, std::uint16_t h
 }  // namespace stmtdetail
 
 void resetStatementCache() {
-    for (DecodedStatement& d : stmtdetail::table)
-        if (!d.pins) d.owner = nullptr;
+    for (DecodedStatement& d : stmtdetail::table) {
+        d.owner = nullptr;
+        d.pins = 0;
+    }
 }
 
 }  // namespace qb

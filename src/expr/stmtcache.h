@@ -116,7 +116,7 @@ inline DecodedStatement* decodedStatement(CodeStream* stream, std::uint16_t head
     decodedNow = true;
     return stmtdetail::decodeInto(d, stream, header);
 }
-// Forgets every entry (tests, interpreter reset); pinned entries stay.
+// Forgets every entry (tests, interpreter reset: no statement runs then).
 void resetStatementCache();
 
 // Pins an entry while a statement runs from it (an error passing through
