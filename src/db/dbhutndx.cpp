@@ -958,16 +958,19 @@ int openWorkingIndex(TableHandle* t, int slot, const char* name, const char* exp
     slot = slotToFill(t, slot, name);
     char working[kWorkingPathSize];
     char final[kWorkingPathSize];
-    int fd = fsCreateReplacement(name, working, sizeof working, final, sizeof final);
-    if (fd < 0) raiseErrno(errno, name);
+    int fd = -1;
+    bool made = false;
     CatchFrame frame;
     try {
+        fd = fsCreateReplacement(name, working, sizeof working, final, sizeof final);
+        if (fd < 0) raiseErrno(errno, name);
+        made = true;
         writeEmptyIndex(fd, expression, numeric, keyLength);
         slot = attachIndex(t, slot, name, &fd);
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
         if (fd >= 0) fsClose(fd);  // else the failed handle closed it
-        fsRemoveExact(working);
+        if (made) fsRemoveExact(working);
         reraise(frame);
     }
     g_working.push_back(WorkingFile{indexInSlot(t, slot), working, final});
@@ -1022,16 +1025,17 @@ void dropSlot(TableHandle* t, int slot) {
 
 int buildNewIndex(TableHandle* t, const char* name, const char* expression, bool numeric,
                   int keyLength, void (*perRecord)(void*), void* context) {
-    int slot = openWorkingIndex(t, -1, name, expression, numeric, keyLength);
+    int slot = -1;
     CatchFrame frame;
     try {
+        slot = openWorkingIndex(t, -1, name, expression, numeric, keyLength);
         IndexHandle* ix = indexInSlot(t, slot);
         buildIndexes(t, perRecord, context);
         flushWorkingIndex(ix);
         if (!replaceWithWorking(ix)) raiseErrno(errno, ix->name);
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        dropSlot(t, slot);
+        if (slot >= 0) dropSlot(t, slot);
         reraise(frame);
     }
     return slot;
@@ -1042,6 +1046,7 @@ bool rebuildIndexes(TableHandle* t, void (*perRecord)(void*), void* context) {
     for (int slot = 0; slot < kIndexSlots; ++slot) any = any || indexInSlot(t, slot);
     if (!any) return false;
     commitChange(t);
+    CatchFrame frame;  // pushed before the handles move: nothing raises until the try
     // The open indexes stand aside, still open, until their files are replaced.
     IndexHandle* earlier[kIndexSlots] = {};
     for (int slot = 0; slot < kIndexSlots; ++slot) {
@@ -1055,7 +1060,6 @@ bool rebuildIndexes(TableHandle* t, void (*perRecord)(void*), void* context) {
         earlier[slot]->depth = -1;
         t->pathValid = false;
     };
-    CatchFrame frame;
     try {
         for (int slot = 0; slot < kIndexSlots; ++slot) {
             IndexHandle* e = earlier[slot];

@@ -289,6 +289,12 @@ int fsCreateReplacement(const char* target, char* working, std::size_t workingSi
         int statResult = fstat(probe, &st);
         close(probe);
         if (statResult != 0 || !realpath(found, real)) return -1;
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a pipe is written in place or not at all, never
+            // replaced by a file.
+            errno = EACCES;
+            return -1;
+        }
         path = real;
     } else {
         // A new file: the directory as the name means it, made absolute.
@@ -306,7 +312,7 @@ int fsCreateReplacement(const char* target, char* working, std::size_t workingSi
             return -1;
         path = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + base;
     }
-    if (!copyOut(path, final, finalSize)) return -1;
+    if (!fsAllowed(path.c_str()) || !copyOut(path, final, finalSize)) return -1;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string name = path + "~" + std::to_string(static_cast<long>(getpid())) + "-" +

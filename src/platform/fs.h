@@ -56,7 +56,8 @@ bool fsRemoveExact(const char* name);             // the name as written
 // `target` means by the name rules above (an existing file of another case;
 // the file a symbolic link leads to), else a new file of that name in the
 // directory the name means.  An existing file must open for writing, as
-// truncating it would (its errno otherwise: a read-only file, a directory).
+// truncating it would (its errno otherwise: a read-only file, a directory),
+// and be a regular file (EACCES for a device or a pipe).
 // The working file is created exclusively in the same directory, under a
 // name no file has ("<final>~<pid>-<n>"), with the existing file's
 // permission bits (and group where allowed), else 0666 & ~umask.  `working`

@@ -121,7 +121,9 @@ TEST_F(ReplaceTest, RefusesWhatTruncatingWouldRefuseAndLeavesNoFile) {
         {"dir.ndx", EISDIR},
         {"nodir/x.ndx", ENOENT},
         {"old.ndx/x.ndx", ENOTDIR},
+        {"pipe.ndx", EACCES},  // never replaced by a file
     };
+    ASSERT_EQ(mkfifo("pipe.ndx", 0644), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         char working[PATH_MAX + 32] = "";
