@@ -65,18 +65,37 @@ fuzz-build: $(FUZZ_BUILD)/build.ninja
 fuzz: fuzz-build
 	FUZZ_SECONDS=$(FUZZ_SECONDS) sh scripts/fuzz.sh $(FUZZ_BUILD)
 
-# The whole-process benchmark (bench/whole.sh: callgrind instructions per
-# iteration and wall seconds of the quill binary, written to
-# bench/results.md), then the Google Benchmark micro-benchmarks when built.
-bench: $(BUILD)/quill
-	sh bench/whole.sh $(BUILD)
-	@if cmake --build $(BUILD) -j $(JOBS) --target benchmarks 2>/dev/null; then \
-	  sh bench/run.sh $(BUILD); fi
-	python3 bench/dbbench.py --quill $(BUILD)/quill --results bench/results.md
+# The benchmark report (bench/report.py): every whole-process workload (the
+# statement-runner loops and start-up, the table workloads beside sqlite3),
+# BENCH_RUNS timed runs each and callgrind instruction counts, written whole
+# to bench/results.md (its "## Earlier figures" section kept); then the
+# Google Benchmark micro-benchmarks when built (printed only).
+# BENCH_QUICK=1 is a smoke run on 100,000 records and iterations, and
+# BENCH_WORKLOADS picks workloads (names in bench/report.py --help); such
+# runs write $(BUILD)/bench-report.md instead.  BENCH_ARGS passes further
+# options.  `make bench-db` runs the table workloads alone and writes
+# $(BUILD)/bench-db.md.
+BENCH_RUNS ?= 3
+BENCH_WORKLOADS ?= all
+BENCH_ARGS ?=
+BENCH_DB_RESULTS ?= $(BUILD)/bench-db.md
+BENCH_QUICK_OPTION = $(if $(filter 1,$(BENCH_QUICK)),--quick)
+ifeq ($(filter 1,$(BENCH_QUICK))$(BENCH_WORKLOADS),all)
+BENCH_RESULTS ?= bench/results.md
+BENCH_OPTIONS = --keep-earlier
+else
+BENCH_RESULTS ?= $(BUILD)/bench-report.md
+BENCH_OPTIONS = $(BENCH_QUICK_OPTION)
+endif
+BENCH_REPORT = python3 bench/report.py --quill $(BUILD)/quill --runs $(BENCH_RUNS) $(BENCH_ARGS)
 
-# Only the whole-process table benchmark against sqlite3 (bench/dbbench.py).
+bench: $(BUILD)/quill
+	$(BENCH_REPORT) $(BENCH_OPTIONS) --workloads $(BENCH_WORKLOADS) --results $(BENCH_RESULTS)
+	@if [ "$(BENCH_QUICK)" != 1 ] && cmake --build $(BUILD) -j $(JOBS) --target benchmarks 2>/dev/null; then \
+	  sh bench/run.sh $(BUILD); fi
+
 bench-db: $(BUILD)/quill
-	python3 bench/dbbench.py --quill $(BUILD)/quill --results bench/results.md
+	$(BENCH_REPORT) $(BENCH_QUICK_OPTION) --workloads tables --results $(BENCH_DB_RESULTS)
 
 format:
 	git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \

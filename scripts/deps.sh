@@ -20,6 +20,8 @@ ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null
 [ -f /usr/include/vterm.h ] || need="$need libvterm-dev"
 [ -f /usr/include/sqlite3.h ] || need="$need libsqlite3-dev"
 perl -MXBase::Index -e 1 >/dev/null 2>&1 || need="$need libdbd-xbase-perl"
+# The benchmark report's instruction counts (callgrind).
+command -v valgrind >/dev/null 2>&1 || need="$need valgrind"
 # The table tools the interoperability tests and the benchmark run.
 command -v sqlite3 >/dev/null 2>&1 || need="$need sqlite3"
 [ -x /usr/bin/time ] || need="$need time"

@@ -5,11 +5,20 @@
 // Page pointers from the cache are valid only until the next page is
 // fetched (the cache may hold just two pages), so no code here keeps one
 // across another fetch.
+//
+// INDEX ON and REINDEX build each new index in a working file beside the
+// file it replaces (platform fsCreateReplacement) and rename it over that
+// file only once every page and the header are written and flushed to disk.
+// Until then the handle is listed in g_working; closing such a handle, on
+// any path (a failed build, Esc, the shutdown of a signal), discards its
+// writes and removes the working file, so the file of that name is either
+// the earlier one byte for byte or the complete new one.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/errcodes.h"
@@ -39,6 +48,29 @@ bool g_exact = false;
 // Set while a page taken from next free page is fetched: it is not read.
 IndexHandle* g_freshPageOf = nullptr;
 std::uint8_t g_key[kMaxKeyLength];
+
+// An index being built: its working file, and the file it will replace.
+struct WorkingFile {
+    IndexHandle* index;
+    std::string working;
+    std::string final;
+};
+std::vector<WorkingFile> g_working;
+
+WorkingFile* workingFileOf(const IndexHandle* ix) {
+    for (WorkingFile& w : g_working)
+        if (w.index == ix) return &w;
+    return nullptr;
+}
+
+void forgetWorkingFile(const IndexHandle* ix) {
+    for (auto it = g_working.begin(); it != g_working.end(); ++it) {
+        if (it->index == ix) {
+            g_working.erase(it);
+            return;
+        }
+    }
+}
 
 std::uint16_t get16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -174,6 +206,14 @@ void storeKey(const IndexHandle* ix, Term& value, std::uint8_t* out) {
 // The closing of one handle; the first failure is raised after everything
 // is released.
 void releaseIndex(IndexHandle* ix) {
+    // A build that did not complete: nothing of it is worth writing.
+    std::string working;
+    if (WorkingFile* w = workingFileOf(ix)) {
+        working = w->working;
+        forgetWorkingFile(ix);
+        ix->discardWrites = true;
+        ix->modified = false;
+    }
     ErrorCode failed = 0;
     char text[kErrorTextMax + 1] = {};
     auto attempt = [&](auto&& work) {
@@ -206,6 +246,7 @@ void releaseIndex(IndexHandle* ix) {
     }
     releaseKeyCode(ix);
     if (ix->file >= 0) closeFile(ix->file);
+    if (!working.empty()) fsRemoveExact(working.c_str());
     memFree(ix->expression);
     memFree(ix->oldKey);
     memFree(ix);
@@ -282,33 +323,32 @@ int compareFullKeys(const IndexHandle* ix, const std::uint8_t* a, const std::uin
 
 // --- files and slots -------------------------------------------------------------------------------
 
-void createIndex(const char* name, const char* expression, bool numeric, int keyLength) {
+namespace {
+
+// The checks of a new index's header, with the file name as text.
+void checkNewIndex(const char* name, const char* expression, int keyLength) {
     if (std::strlen(expression) > kMaxKeyExpression) raiseErrorText(name, kErrKeyTooLong);
     if (keyLength <= 0 || keyLength > kMaxKeyLength) raiseErrorText(name, kErrKeySize);
-    int file = createFile(name);
-    CatchFrame frame;
-    try {
-        std::uint8_t page[kIndexPageSize] = {};
-        int entrySize = (keyLength + 9) & ~1;
-        put32(page, 1);
-        put32(page + 4, 2);
-        put16(page + 12, static_cast<std::uint32_t>(keyLength));
-        put16(page + 14, static_cast<std::uint32_t>(504 / entrySize));
-        put16(page + 16, numeric ? 1 : 0);
-        put16(page + 18, static_cast<std::uint32_t>(entrySize));
-        std::memcpy(page + 24, expression, std::strlen(expression) + 1);
-        writeExact(file, page, sizeof page);
-        std::memset(page, 0, 12);
-        writeExact(file, page, sizeof page);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        closeFile(file);
-        reraise(frame);
-    }
-    closeFile(file);
 }
 
-int openIndex(TableHandle* t, int slot, const char* name) {
+// Writes page 0 and an empty root leaf at the file's position.
+void writeEmptyIndex(int file, const char* expression, bool numeric, int keyLength) {
+    std::uint8_t page[kIndexPageSize] = {};
+    int entrySize = (keyLength + 9) & ~1;
+    put32(page, 1);
+    put32(page + 4, 2);
+    put16(page + 12, static_cast<std::uint32_t>(keyLength));
+    put16(page + 14, static_cast<std::uint32_t>(504 / entrySize));
+    put16(page + 16, numeric ? 1 : 0);
+    put16(page + 18, static_cast<std::uint32_t>(entrySize));
+    std::memcpy(page + 24, expression, std::strlen(expression) + 1);
+    writeExact(file, page, sizeof page);
+    std::memset(page, 0, 12);
+    writeExact(file, page, sizeof page);
+}
+
+// The slot openIndex fills: -1 picks the first free of 1..9.
+int slotToFill(const TableHandle* t, int slot, const char* name) {
     if (slot == -1) {
         for (int s = 1; s < kIndexSlots && slot == -1; ++s)
             if (!t->indexSlots[s]) slot = s;
@@ -318,6 +358,14 @@ int openIndex(TableHandle* t, int slot, const char* name) {
     } else if (t->indexSlots[slot]) {
         raiseErrorText(name, kErrIndexAlreadyOpen);
     }
+    return slot;
+}
+
+// openIndex, with the file either opened here by `name` or, when `adopt`
+// is given, the descriptor *adopt, which the handle takes over (*adopt
+// becomes -1 then; it stays the caller's when a check fails before).
+int attachIndex(TableHandle* t, int slot, const char* name, int* adopt) {
+    slot = slotToFill(t, slot, name);
     if (std::strlen(name) >= kTableNameSize) raiseNameTooLong(name);
     LruPool* pool = pageCache();
     auto* ix = static_cast<IndexHandle*>(memAllocZero(1, sizeof(IndexHandle), TagDbhDat));
@@ -326,7 +374,12 @@ int openIndex(TableHandle* t, int slot, const char* name) {
     std::strcpy(ix->name, name);
     CatchFrame frame;
     try {
-        ix->file = openExisting(name, FileAccess::ReadWrite);
+        if (adopt) {
+            ix->file = *adopt;
+            *adopt = -1;
+        } else {
+            ix->file = openExisting(name, FileAccess::ReadWrite);
+        }
         fullPath(ix->name, sizeof ix->name);
         long long size = fsSeek(ix->file, 0, SEEK_END);
         if (size < 0) raiseFileError(ix->name);
@@ -357,6 +410,26 @@ int openIndex(TableHandle* t, int slot, const char* name) {
     t->indexSlots[slot] = ix;
     if (slot == t->order) t->pathValid = false;
     return slot;
+}
+
+}  // namespace
+
+void createIndex(const char* name, const char* expression, bool numeric, int keyLength) {
+    checkNewIndex(name, expression, keyLength);
+    int file = createFile(name);
+    CatchFrame frame;
+    try {
+        writeEmptyIndex(file, expression, numeric, keyLength);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        closeFile(file);
+        reraise(frame);
+    }
+    closeFile(file);
+}
+
+int openIndex(TableHandle* t, int slot, const char* name) {
+    return attachIndex(t, slot, name, nullptr);
 }
 
 void closeIndex(IndexHandle* ix) {
@@ -864,6 +937,164 @@ void buildIndexes(TableHandle* t, void (*perRecord)(void*), void* context) {
         run.keys.shrink_to_fit();
     }
     t->pathValid = false;
+}
+
+// --- building into working files ---------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kWorkingPathSize = 4096 + 32;
+
+[[noreturn]] void raiseErrno(int err, const char* name) {
+    osErrorFromErrno(err);
+    raiseFileError(name);
+}
+
+// Opens into `slot` a new, empty index that is to replace the file `name`
+// (the handle's name): its pages go to a working file beside that file.
+int openWorkingIndex(TableHandle* t, int slot, const char* name, const char* expression,
+                     bool numeric, int keyLength) {
+    checkNewIndex(name, expression, keyLength);
+    slot = slotToFill(t, slot, name);
+    char working[kWorkingPathSize];
+    char final[kWorkingPathSize];
+    int fd = -1;
+    bool made = false;
+    CatchFrame frame;
+    try {
+        fd = fsCreateReplacement(name, working, sizeof working, final, sizeof final);
+        if (fd < 0) raiseErrno(errno, name);
+        made = true;
+        writeEmptyIndex(fd, expression, numeric, keyLength);
+        slot = attachIndex(t, slot, name, &fd);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        if (fd >= 0) fsClose(fd);  // else the failed handle closed it
+        if (made) fsRemoveExact(working);
+        reraise(frame);
+    }
+    g_working.push_back(WorkingFile{indexInSlot(t, slot), working, final});
+    return slot;
+}
+
+// Writes the header and every cached page of an index being built and
+// flushes its file to disk.
+void flushWorkingIndex(IndexHandle* ix) {
+    if (ix->modified) {
+        std::uint8_t* p0 = getBlockForWrite(ix->pages, 0);
+        put32(ix->raw, ix->header.root);
+        put32(ix->raw + 4, ix->header.nextFree);
+        std::memcpy(p0, ix->raw, sizeof ix->raw);
+    }
+    detachClient(ix->pages);
+    ix->modified = false;
+    if (!fsSync(ix->file)) raiseErrno(errno, ix->name);
+}
+
+// Renames the working file of a flushed index over the file it replaces;
+// from then on the handle is an ordinary open index of that file.  False
+// (errno set) when the rename fails.
+bool replaceWithWorking(IndexHandle* ix) {
+    WorkingFile* w = workingFileOf(ix);
+    if (!w) return true;
+    if (!fsReplace(w->working.c_str(), w->final.c_str())) return false;
+    forgetWorkingFile(ix);
+    return true;
+}
+
+void closeQuietly(IndexHandle* ix) {
+    CatchFrame quiet;
+    try {
+        closeIndex(ix);
+    } catch (Raised& r) {
+        if (!quiet.caught(r)) throw;
+    }
+}
+
+// Empties a slot and closes its index, whatever fails (a working file is
+// removed).
+void dropSlot(TableHandle* t, int slot) {
+    IndexHandle* ix = indexInSlot(t, slot);
+    if (!ix) return;
+    t->indexSlots[slot] = nullptr;
+    t->pathValid = false;
+    closeQuietly(ix);
+}
+
+}  // namespace
+
+int buildNewIndex(TableHandle* t, const char* name, const char* expression, bool numeric,
+                  int keyLength, void (*perRecord)(void*), void* context) {
+    int slot = -1;
+    CatchFrame frame;
+    try {
+        slot = openWorkingIndex(t, -1, name, expression, numeric, keyLength);
+        IndexHandle* ix = indexInSlot(t, slot);
+        buildIndexes(t, perRecord, context);
+        flushWorkingIndex(ix);
+        if (!replaceWithWorking(ix)) raiseErrno(errno, ix->name);
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        if (slot >= 0) dropSlot(t, slot);
+        reraise(frame);
+    }
+    return slot;
+}
+
+bool rebuildIndexes(TableHandle* t, void (*perRecord)(void*), void* context) {
+    bool any = false;
+    for (int slot = 0; slot < kIndexSlots; ++slot) any = any || indexInSlot(t, slot);
+    if (!any) return false;
+    commitChange(t);
+    CatchFrame frame;  // pushed before the handles move: nothing raises until the try
+    // The open indexes stand aside, still open, until their files are replaced.
+    IndexHandle* earlier[kIndexSlots] = {};
+    for (int slot = 0; slot < kIndexSlots; ++slot) {
+        earlier[slot] = indexInSlot(t, slot);
+        t->indexSlots[slot] = nullptr;
+    }
+    t->pathValid = false;
+    auto restore = [&](int slot) {
+        dropSlot(t, slot);
+        t->indexSlots[slot] = earlier[slot];
+        earlier[slot]->depth = -1;
+        t->pathValid = false;
+    };
+    try {
+        for (int slot = 0; slot < kIndexSlots; ++slot) {
+            IndexHandle* e = earlier[slot];
+            if (e)
+                openWorkingIndex(t, slot, e->name, e->expression, e->header.keyType == 1,
+                                 e->header.keyLength);
+        }
+        buildIndexes(t, perRecord, context);
+        for (int slot = 0; slot < kIndexSlots; ++slot)
+            if (earlier[slot]) flushWorkingIndex(indexInSlot(t, slot));
+    } catch (Raised& r) {
+        if (!frame.caught(r)) throw;
+        for (int slot = 0; slot < kIndexSlots; ++slot)
+            if (earlier[slot]) restore(slot);
+        reraise(frame);
+    }
+    frame.pop();
+    // A rename that fails keeps that index and the ones after it as they were.
+    int failed = 0;
+    char failedName[kTableNameSize] = {};
+    for (int slot = 0; slot < kIndexSlots; ++slot) {
+        if (!earlier[slot]) continue;
+        if (!failed) {
+            IndexHandle* ix = indexInSlot(t, slot);
+            if (replaceWithWorking(ix)) {
+                closeQuietly(earlier[slot]);
+                continue;
+            }
+            failed = errno;
+            std::snprintf(failedName, sizeof failedName, "%s", ix->name);
+        }
+        restore(slot);
+    }
+    if (failed) raiseErrno(failed, failedName);
+    return true;
 }
 
 // --- hooks -----------------------------------------------------------------------------------------------

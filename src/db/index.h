@@ -217,6 +217,25 @@ void buildIndexes(TableHandle* table, void (*perRecord)(void* context), void* co
 // the sorted build is tested against.
 void buildIndexesByInsertion(TableHandle* table, void (*perRecord)(void* context), void* context);
 
+// INDEX ON's build: a new index (key expression text, key type and length
+// as createIndex takes them, with its errors) of every record, opened into
+// the first free slot, which it returns.  The table must have no other index
+// open.  The index is written to a working file beside the file `name`
+// means and renamed over it only once complete and flushed to disk; until
+// then an earlier file of that name stays as it was.  On any failure (a file
+// error, an error of the key, an Esc raised by `perRecord`) the working file
+// is removed, the earlier file is left byte for byte and no slot is filled.
+int buildNewIndex(TableHandle* table, const char* name, const char* expression, bool numeric,
+                  int keyLength, void (*perRecord)(void* context), void* context);
+// REINDEX's build: every open index made anew from its own key expression,
+// type and length, in the same slots, each through a working file as above
+// (all are complete and flushed before the first rename).  On a failure the
+// files stay as they were and the earlier indexes stay open, usable, in
+// their slots; should a rename fail, the indexes renamed before it are the
+// new ones and the rest the earlier ones.  False, with nothing done, when no
+// index is open.
+bool rebuildIndexes(TableHandle* table, void (*perRecord)(void* context), void* context);
+
 // Fills the table's index hooks (dbhut) with this engine; idempotent.
 void installIndexEngine();
 

@@ -17,7 +17,6 @@
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
 #include "expr/term.h"
-#include "platform/fs.h"
 #include "screen/output.h"
 
 namespace qb {
@@ -58,38 +57,6 @@ void reportRecord(void* context) {
         printText("\n");
     }
     printText("%7ld records %s\r", r->count, r->word);
-}
-
-// A build that fails on an operating-system error (a full disk) leaves
-// pages unwritten and the header of an empty index behind: such a file
-// would open as a sound index that finds nothing.  So every index of the
-// table (all made new by this command) is closed and its file removed
-// before the error goes on.  Other errors (Esc) leave the indexes as they are.
-void build(TableHandle* t, const char* word) {
-    BuildReport report{word, 0};
-    CatchFrame frame;
-    try {
-        buildIndexes(t, reportRecord, &report);
-    } catch (Raised& r) {
-        if (!frame.caught(r)) throw;
-        if (frame.code() > 0 && frame.code() < 0x100) {
-            for (int slot = 0; slot < kIndexSlots; ++slot) {
-                IndexInfo info{};
-                if (!indexInfo(t, slot, info)) continue;
-                char name[kTableNameSize];
-                std::snprintf(name, sizeof name, "%s", info.name);
-                CatchFrame quiet;
-                try {
-                    closeIndexSlot(t, slot);
-                } catch (Raised& inner) {
-                    if (!quiet.caught(inner)) throw;
-                }
-                fsRemove(name);
-            }
-        }
-        reraise(frame);
-    }
-    syncScopeStates(currentScope());
 }
 
 // --- FIND and SEEK ------------------------------------------------------------------------
@@ -176,27 +143,15 @@ void indexOnCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
         }
     }
     popTemp();
-    createIndex(name, expression, numeric, keyLength);
-    openIndex(t, -1, name);
-    build(t, "indexed");
+    BuildReport report{"indexed", 0};
+    buildNewIndex(t, name, expression, numeric, keyLength, reportRecord, &report);
+    syncScopeStates(currentScope());
 }
 
 void reindexCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     TableHandle* t = requireTable();
-    bool any = false;
-    for (int slot = 0; slot < kIndexSlots; ++slot) {
-        IndexInfo info{};
-        if (!indexInfo(t, slot, info)) continue;
-        char name[kTableNameSize];
-        char expression[kMaxKeyExpression + 1];
-        std::snprintf(name, sizeof name, "%s", info.name);
-        std::snprintf(expression, sizeof expression, "%s", keyExpression(t, slot));
-        closeIndexSlot(t, slot);
-        createIndex(name, expression, info.numeric, info.keyLength);
-        openIndex(t, slot, name);
-        any = true;
-    }
-    if (any) build(t, "reindexed");
+    BuildReport report{"reindexed", 0};
+    if (rebuildIndexes(t, reportRecord, &report)) syncScopeStates(currentScope());
 }
 
 void findCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {

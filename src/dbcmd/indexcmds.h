@@ -10,8 +10,11 @@
 //   - FIND and SEEK set the found flag of the current table (what FOUND()
 //     reads).
 //   - The build of INDEX ON and REINDEX writes the new index from sorted
-//     keys (db buildIndexes); an Esc that interrupts it leaves the index
-//     empty, and REINDEX can rebuild it.
+//     keys into a working file renamed over the index file when complete
+//     (db buildNewIndex, rebuildIndexes).  A build that fails or is
+//     interrupted by Esc leaves the file of that name as it was: after INDEX
+//     ON the table has no index open, after REINDEX the earlier indexes stay
+//     open.
 #pragma once
 #include <cstdint>
 

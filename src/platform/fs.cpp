@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +268,84 @@ bool fsRename(const char* from, const char* to) {
     char path[4096];
     if (!fsResolveExisting(from, path, sizeof path) || !fsAllowed(to)) return false;
     return rename(path, nativeString(to).c_str()) == 0;
+}
+
+bool fsRemoveExact(const char* name) { return fsAllowed(name) && unlink(name) == 0; }
+
+int fsCreateReplacement(const char* target, char* working, std::size_t workingSize, char* final,
+                        std::size_t finalSize) {
+    if (!fsAllowed(target)) return -1;
+    char found[4096];
+    char real[PATH_MAX];
+    std::string path;
+    struct stat st;
+    bool existing = fsResolveExisting(target, found, sizeof found);
+    if (existing) {
+        // The test truncating it would have made, without truncating it.
+        int probe;
+        do probe = open(found, O_RDWR | O_CLOEXEC);
+        while (probe < 0 && errno == EINTR);
+        if (probe < 0) return -1;
+        int statResult = fstat(probe, &st);
+        close(probe);
+        if (statResult != 0 || !realpath(found, real)) return -1;
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a pipe is written in place or not at all, never
+            // replaced by a file.
+            errno = EACCES;
+            return -1;
+        }
+        path = real;
+    } else {
+        // A new file: the directory as the name means it, made absolute.
+        std::string name = nativeString(target);
+        std::size_t slash = name.rfind('/');
+        std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : name.substr(0, slash);
+        std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (base.empty()) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (!fsResolveExisting(dir.c_str(), found, sizeof found) || !realpath(found, real))
+            return -1;
+        path = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + base;
+    }
+    if (!fsAllowed(path.c_str()) || !copyOut(path, final, finalSize)) return -1;
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string name = path + "~" + std::to_string(static_cast<long>(getpid())) + "-" +
+                           std::to_string(counter++);
+        if (!copyOut(name, working, workingSize)) return -1;
+        int fd;
+        do fd = open(working, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, existing ? 0600 : 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        if (existing) {
+            // Group first: changing it may clear set-id bits the mode then sets.
+            if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+                // Not a member of that group: the new file keeps ours.
+            }
+            if (fchmod(fd, st.st_mode & 07777) != 0) {
+                int saved = errno;
+                close(fd);
+                unlink(working);
+                errno = saved;
+                return -1;
+            }
+        }
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool fsReplace(const char* working, const char* final) {
+    return fsAllowed(working) && fsAllowed(final) && rename(working, final) == 0;
 }
 
 bool fsWildcardMatch(const char* pattern, const char* name) {

@@ -45,6 +45,28 @@ bool fsTruncate(int fd, long long size);
 bool fsSync(int fd);
 bool fsRemove(const char* name);                  // resolves the name
 bool fsRename(const char* from, const char* to);  // resolves `from`
+bool fsRemoveExact(const char* name);             // the name as written
+
+// Replacing a file whole: the new content is written to a working file
+// beside the file it replaces and renamed over it once complete, so the
+// earlier file stays as it was until then.
+//
+// fsCreateReplacement creates the working file for `target` and returns its
+// descriptor (-1, errno set, on failure).  The file replaced is the one
+// `target` means by the name rules above (an existing file of another case;
+// the file a symbolic link leads to), else a new file of that name in the
+// directory the name means.  An existing file must open for writing, as
+// truncating it would (its errno otherwise: a read-only file, a directory),
+// and be a regular file (EACCES for a device or a pipe).
+// The working file is created exclusively in the same directory, under a
+// name no file has ("<final>~<pid>-<n>"), with the existing file's
+// permission bits (and group where allowed), else 0666 & ~umask.  `working`
+// receives its path and `final` the path to rename it to; both are absolute.
+int fsCreateReplacement(const char* target, char* working, std::size_t workingSize, char* final,
+                        std::size_t finalSize);
+// Renames the working file over `final` (both paths as fsCreateReplacement
+// gave them, no name resolution).
+bool fsReplace(const char* working, const char* final);
 // True when something exists under `name` exactly as written (no name
 // resolution).
 bool fsExists(const char* name);

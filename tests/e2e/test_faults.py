@@ -8,8 +8,12 @@
   reported, the table's earlier records and header stay as they were and it
   opens and counts afterwards.  Once with no byte to spare, once with room
   for more than one read-ahead window of new records.
-- The same during INDEX ON: the error is reported, the table is unchanged,
-  and no half-built index is left that would open as an empty one.
+- The same during INDEX ON over an earlier index of that name, and during
+  REINDEX of it: the error is reported, the table is unchanged, the earlier
+  index file keeps its bytes and permissions and no working file is left;
+  after the failed REINDEX the open index still serves SEEK and walks.
+  Without the limit INDEX ON replaces the file (permissions kept) and
+  REINDEX rebuilds it to the same bytes.
 - An index file truncated or overwritten by another process while it is
   open: the next moves through it raise 0x3009 "Index file inconsistency"
   instead of following what is there, and the table's data is unharmed.
@@ -89,18 +93,59 @@ def main():
             if count(quill, scratch, env) != ["3000", "3000"]:
                 problems.append(f"{what}: the table does not open and count 3000")
 
-        # INDEX ON on a full disk, over an earlier index.
+        # INDEX ON and REINDEX on a full disk, over an earlier index.
+        def leftovers():
+            return sorted(n for n in os.listdir(scratch) if n.startswith("t.ndx~"))
+
+        def earlier_kept(what, before):
+            if not os.path.exists(index):
+                problems.append(f"{what}: the earlier index is gone")
+                shutil.copyfile(os.path.join(scratch, "by_name.ndx"), index)
+                os.chmod(index, 0o640)
+                return
+            with open(index, "rb") as f:
+                if f.read() != before:
+                    problems.append(f"{what}: the earlier index changed")
+            if os.stat(index).st_mode & 0o777 != 0o640:
+                problems.append(f"{what}: permissions {oct(os.stat(index).st_mode)}")
+            if leftovers():
+                problems.append(f"{what}: working files left: {leftovers()}")
+
         shutil.copyfile(master, table)
         run(quill, scratch, env, "SET TALK OFF\nUSE t\nINDEX ON name TO t\n")
+        os.chmod(index, 0o640)
+        with open(index, "rb") as f:
+            by_name = f.read()
+        shutil.copyfile(index, os.path.join(scratch, "by_name.ndx"))
         out = run(quill, scratch, env, "SET TALK OFF\nUSE t\nINDEX ON city TO t\n? 'indexed'\n",
                   50000)
         if not any(t in out for t in DISK_FULL) or "indexed" in out:
             problems.append(f"INDEX ON: no disk-full error: {out!r}")
         check_table(table, master, problems, "INDEX ON")
-        if os.path.exists(index):
-            out = run(quill, scratch, env, "SET TALK OFF\nUSE t INDEX t\nCOUNT TO n\n? n\n")
-            if out.split() != ["3000"]:
-                problems.append(f"INDEX ON: a half-built index is left: {out!r}")
+        earlier_kept("INDEX ON", by_name)
+        out = run(quill, scratch, env,
+                  "SET TALK OFF\nON ERROR ? 'error: ' + MESSAGE()\nUSE t INDEX t\nREINDEX\n"
+                  "? 'after', KEYEXP()\nSEEK 'Ada'\n? FOUND()\nGO TOP\nCOUNT TO n\n? n\n", 50000)
+        lines = [line for line in out.splitlines() if line]
+        if (len(lines) != 4 or not any(t in lines[0] for t in DISK_FULL)
+                or [line.split() for line in lines[1:]] != [["after", "name"], [".T."], ["3000"]]):
+            problems.append(f"REINDEX: no disk-full error or the index unusable after it: {out!r}")
+        check_table(table, master, problems, "REINDEX")
+        earlier_kept("REINDEX", by_name)
+        # Without the limit: INDEX ON replaces the file, REINDEX rebuilds it.
+        out = run(quill, scratch, env, "SET TALK OFF\nUSE t\nINDEX ON city TO t\n"
+                  "SEEK 'Berlin'\n? FOUND(), city\n")
+        with open(index, "rb") as f:
+            by_city = f.read()
+        if out.split() != [".T.", "Berlin"] or by_city[24:29] != b"city\0":
+            problems.append(f"INDEX ON over an earlier index: not replaced: {out!r}")
+        run(quill, scratch, env, "SET TALK OFF\nUSE t INDEX t\nREINDEX\n")
+        with open(index, "rb") as f:
+            if f.read() != by_city:
+                problems.append("REINDEX: the rebuilt index differs from INDEX ON's")
+        if os.stat(index).st_mode & 0o777 != 0o640 or leftovers():
+            problems.append(f"replacing: permissions {oct(os.stat(index).st_mode)}, "
+                            f"working files {leftovers()}")
 
         # An index truncated or overwritten while it is open.
         for damage in ("truncate", "overwrite"):

@@ -48,3 +48,47 @@ Key not found.
          3	 99
          5	  0
          1	
+
+=== INDEX ON and REINDEX interrupted by Esc keep the earlier index file and leave no working file
+--- dbf people.dbf
+NAME C 10, AGE N 3
+Smithson|52
+Ada|36
+Smith|41
+--- file qb.ini
+SET TALK OFF
+USE people
+INDEX ON name TO byname
+COMMAND
+--- stdin
+INDEX ON age TO byname\n\e? KEYEXP(1)\nDIR *.ndx~*\nSET INDEX TO byname\nREINDEX\n\e? KEYEXP(1)\nLIST\nDIR *.ndx~*\n
+--- expect
+
+. INDEX ON age TO byname
+
+*** INTERRUPTED ***
+. ? KEYEXP(1)
+
+
+. DIR *.ndx~*
+
+No files found.
+. SET INDEX TO byname
+
+. REINDEX
+
+*** INTERRUPTED ***
+. ? KEYEXP(1)
+
+name
+. LIST
+
+Record# NAME       AGE
+      2 Ada         36
+      3 Smith       41
+      1 Smithson    52
+. DIR *.ndx~*
+
+No files found.
+. 
+--- status 1

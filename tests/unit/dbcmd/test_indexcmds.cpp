@@ -159,4 +159,48 @@ TEST_F(IndexCommandTest, FindAndSeekUnderExactDeletedAndTalk) {
     EXPECT_EQ(run("SEEK .T.").code, kErrIncompatible);
 }
 
+// INDEX ON over an earlier index and REINDEX of it, with the n-th allocation
+// failing (0x1008), for every n until a run needs no more: a run either
+// succeeds or leaves the earlier file byte for byte, no working file beside
+// it and no index handle behind; after a failed REINDEX the earlier index is
+// still open and serves a walk.
+TEST_F(IndexCommandTest, BuildsFailingAtAnyAllocationKeepTheEarlierIndex) {
+    use({"B            2", "A            3", "C            1"});
+    lines({"SET TALK OFF", "INDEX ON NAME TO byname", "SET INDEX TO"});
+    const std::string earlier = read("byname.ndx");
+    const int noIndex = memUsage(TagDbhDat).count;
+    lines({"SET INDEX TO byname"});
+    const int oneIndex = memUsage(TagDbhDat).count;
+    auto workingFiles = [] { return std::system("test -z \"$(ls -A | grep '~')\"") != 0; };
+    for (const char* command : {"INDEX ON N TO byname", "REINDEX"}) {
+        SCOPED_TRACE(command);
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            lines({"SET INDEX TO byname"});
+            memFailAfter(n);
+            test::Caught c = run(command);
+            bool fired = memFailFired();
+            memFailReset();
+            if (!fired) {
+                ASSERT_EQ(c.code, -1) << c.text;
+                break;
+            }
+            ASSERT_EQ(c.code, kErrNoMemory) << c.text;
+            EXPECT_EQ(read("byname.ndx"), earlier);
+            EXPECT_FALSE(workingFiles());
+            IndexInfo info{};
+            bool open = indexInfo(table, 1, info);
+            EXPECT_EQ(memUsage(TagDbhDat).count, open ? oneIndex : noIndex);
+            if (std::string(command) == "REINDEX") {
+                ASSERT_TRUE(open);
+                EXPECT_EQ(moveInOrder(table, 1, Whence::Absolute), 2u);  // A first
+            }
+        }
+        EXPECT_FALSE(workingFiles());
+        EXPECT_EQ(value("KEYEXP(1)"), command[0] == 'R' ? "NAME" : "N");
+        lines({"INDEX ON NAME TO byname"});
+    }
+    EXPECT_EQ(read("byname.ndx"), earlier);
+}
+
 }  // namespace
