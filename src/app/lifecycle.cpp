@@ -18,6 +18,7 @@
 #include "expr/codestream.h"
 #include "expr/evaluator.h"
 #include "expr/mvars.h"
+#include "expr/stmtcache.h"
 #include "expr/swapfile.h"
 #include "expr/term.h"
 #include "lang/cmdparse.h"
@@ -47,6 +48,7 @@ void resetInterpreter() {
     resetCommandLoopDepth();
     resetCommandDepth();
     resetProgramState();
+    resetStatementCache();
     // The GETs of a READ the error ended, and READ-active.
     releaseGets();
     formsReset();
@@ -181,6 +183,7 @@ void installHooks() {
     // commands and programs
     s.dispatchCommand = dispatchCommand;
     s.trace = runTraceHook;
+    s.statements = StatementHooks{statementKindOf, runStatementKind, afterAssignment};
     s.prompt = synonymPromptHook();
     // tables: the table-state and field hooks, the command scopes
     installTableState();

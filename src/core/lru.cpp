@@ -16,7 +16,7 @@
 //   - A pool's epoch changes whenever one of its blocks may stop holding
 //     what it held for its owner (reused, detached, freed, failed read): a
 //     data pointer fetched while the epoch had a value is still the same
-//     block's data as long as the epoch keeps that value.  g_epoch changes
+//     block's data as long as the epoch keeps that value.  the epoch changes
 //     with the epoch of every pool but the private ones.
 #include <cstring>
 
@@ -25,6 +25,10 @@
 #include "core/xfree.h"
 
 namespace qb {
+
+namespace lrudetail {
+std::uint32_t epoch = 1;
+}
 
 struct LruBlock {
     LruBlock* next;
@@ -40,7 +44,7 @@ struct LruPool {
     std::uint16_t minBlocks;
     LruBlock* blocks;
     std::uint16_t blockSize;
-    bool privateEpoch;  // changes leave g_epoch alone
+    bool privateEpoch;  // changes leave the epoch alone
     std::uint32_t epoch;
     LruClient* clients;
 };
@@ -56,11 +60,9 @@ struct LruClient {
 
 namespace {
 
-std::uint32_t g_epoch = 1;
-
 void bumpEpoch(LruPool* pool) {
     ++pool->epoch;
-    if (!pool->privateEpoch) ++g_epoch;
+    if (!pool->privateEpoch) ++lrudetail::epoch;
 }
 
 static_assert(sizeof(LruBlock) % 8 == 0, "cache data must stay aligned");
@@ -247,7 +249,6 @@ void resizePool(LruPool* pool, std::uint32_t budget) {
     pool->maxBlocks = maxFor(pool->blockSize, budget, pool->minBlocks);
 }
 
-std::uint32_t lruEpoch() { return g_epoch; }
 std::uint32_t poolEpoch(const LruPool* pool) { return pool->epoch; }
 
 bool takeEvicted(LruClient* client) {

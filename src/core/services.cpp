@@ -15,9 +15,4 @@ void goResident(bool) { raiseErrorText("RESIDENT", kErrNotSupported); }
 void quit(bool, const char*) { raiseErrorText("QUIT", kErrNotSupported); }
 }  // namespace commandDefaults
 
-Services& services() {
-    static Services record;
-    return record;
-}
-
 }  // namespace qb

@@ -90,6 +90,38 @@ struct PromptHook {
 // statement's argument count and its slots.
 using CommandDispatcher = void (*)(const std::uint8_t* record, int n, ArgSlots& slots);
 
+// The statements the runner runs without dispatching their command (the
+// decoded-statement path of expr/evaluator): an assignment to a plain name,
+// DO WHILE and IF with their condition, and the block statements that take
+// nothing.  The command layer names the kind of a command record and runs
+// the block logic; KindGeneral (and a nullptr hook) sends a statement down
+// the dispatcher.
+enum StatementKind : std::uint8_t {
+    KindGeneral = 0,
+    KindAssign,
+    KindDoWhile,
+    KindIf,
+    KindEnddo,
+    KindElse,
+    KindEndif,
+    KindLoop,
+    KindExit,
+    KindDoCase,
+    KindOtherwise,
+    KindEndcase,
+};
+struct StatementHooks {
+    // The kind of a 5-byte command record.
+    std::uint8_t (*kindOf)(const std::uint8_t* record);
+    // Runs a block statement of `kind` as its command does, with the value
+    // its condition had (DO WHILE, IF; false for the others), and what the
+    // dispatcher does around a command.
+    void (*control)(std::uint8_t kind, std::uint16_t flags, bool condition);
+    // Runs after the runner stored an assignment: the rest of what the
+    // command does (the output window under SET TALK, the trace hook).
+    void (*assigned)();
+};
+
 // The current window as COL(), ROW(), WCOL(), WROW(), WWIDTH() and WHEIGHT()
 // report it: the cursor within the window, the window's top-left corner on
 // the screen, and its size inside the frame.
@@ -164,6 +196,7 @@ struct Services {
     void (*statementCheck)() = nullptr;
     // Runs after a command that was started at depth 0 (the _TRACE hook).
     void (*trace)() = nullptr;
+    StatementHooks statements{};
     PromptHook prompt{};
     // The commands of the application layer; their rows in lang/cmdtable
     // decode the slots and call these.
@@ -183,6 +216,11 @@ struct Services {
 };
 
 // The process-wide services record.
-Services& services();
+// The process's one record (a function-local static: usable from any
+// static initialiser).
+inline Services& services() {
+    static Services record;
+    return record;
+}
 
 }  // namespace qb

@@ -174,7 +174,10 @@ bool takeEvicted(LruClient* client);
 // Changes whenever any block of any pool but a private one may have been
 // given to another owner or freed: a data pointer from getBlock stays valid
 // while it holds.
-std::uint32_t lruEpoch();
+namespace lrudetail {
+extern std::uint32_t epoch;  // lru.cpp: the counter lruEpoch() reads
+}
+inline std::uint32_t lruEpoch() { return lrudetail::epoch; }
 // A pool whose changes leave lruEpoch alone (only its poolEpoch counts
 // them): for blocks that change owner all the time, such as a table's one
 // record block during a walk, so holders of pointers into other pools keep

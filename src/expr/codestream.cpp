@@ -34,6 +34,10 @@
 
 namespace qb {
 
+namespace codedetail {
+std::uint32_t changeEpoch = 1;
+}
+
 struct SwapBlockTable {
     std::uint16_t count;       // entries, a multiple of 10
     std::int32_t* slots;       // swap-file offset per block, -1 = not written,
@@ -56,7 +60,6 @@ struct CodeCacheState {
     // dropped instead of written, so that its client can leave the cache.
     const CodeStream* discarding = nullptr;
     std::uint32_t cacheBytes = 0;  // 0: not set, use SET PROGBUFFERS
-    std::uint32_t codeEpoch = 1;   // codeChangeEpoch()
 };
 CodeCacheState g_cache;
 
@@ -263,10 +266,8 @@ bool currentBlockHolds(const CodeStream* s, std::uint32_t offset) {
 
 }  // namespace
 
-std::uint32_t codeChangeEpoch() { return g_cache.codeEpoch; }
-
 CodeStream* createStream(int handle, bool create) {
-    ++g_cache.codeEpoch;
+    ++codedetail::changeEpoch;
     auto* s = static_cast<CodeStream*>(memAllocZero(1, sizeof(CodeStream), TagDcode));
     s->handle = handle;
     CatchFrame frame;
@@ -293,7 +294,7 @@ CodeStream* createStream(int handle, bool create) {
 
 void releaseStream(CodeStream* stream) {
     if (!stream) return;
-    ++g_cache.codeEpoch;
+    ++codedetail::changeEpoch;
     if (stream->shared) {
         memFree(stream);
         return;
@@ -336,14 +337,14 @@ std::uint8_t* reserve(CodeStream* s, std::uint16_t n) {
 
 void unreserve(CodeStream* s, std::uint16_t n) {
     if (n > s->length) internalCheck(kErrNull, "codestream", __LINE__);
-    ++g_cache.codeEpoch;
+    ++codedetail::changeEpoch;
     s->length = static_cast<std::uint16_t>(s->length - n);
     if (s->paged) s->dirty = 1;
 }
 
 void truncateStream(CodeStream* s, std::uint16_t length) {
     if (length > s->length) internalCheck(kErrNull, "codestream", __LINE__);
-    ++g_cache.codeEpoch;
+    ++codedetail::changeEpoch;
     s->length = length;
     if (!s->paged) return;
     // The block holding the new write position becomes the last one.
@@ -376,14 +377,14 @@ std::uint16_t offsetOf(const CodeStream* s, const std::uint8_t* position) {
     return static_cast<std::uint16_t>(s->blockBase + (position - s->blockPtr));
 }
 
-CodePos positionAt(CodeStream* s, std::uint16_t offset) {
+CodePos positionAtSlow(CodeStream* s, std::uint16_t offset) {
     if (!s->paged) return bufferOf(s) + offset;
     if (!currentBlockHolds(s, offset)) setCurrentBlock(s, offset);
     return s->blockPtr + (offset - s->blockBase);
 }
 
 CodePos positionForPatch(CodeStream* s, std::uint16_t offset) {
-    ++g_cache.codeEpoch;
+    ++codedetail::changeEpoch;
     if (!s->paged) return bufferOf(s) + offset;
     std::uint8_t* block = getBlockForWrite(clientOf(s), blockNumber(offset));
     CodeStream* owner = const_cast<CodeStream*>(ownerOf(s));

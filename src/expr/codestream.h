@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/xfree.h"
+
 namespace qb {
 
 struct LruClient;
@@ -76,7 +78,10 @@ void truncateStream(CodeStream* stream, std::uint16_t length);
 // Changes whenever code already written may read differently: a stream
 // created, released, cut back or patched (appending leaves it alone).
 // What a reader learns about a stream's code holds while it is unchanged.
-std::uint32_t codeChangeEpoch();
+namespace codedetail {
+extern std::uint32_t changeEpoch;  // codestream.cpp: what codeChangeEpoch() reads
+}
+inline std::uint32_t codeChangeEpoch() { return codedetail::changeEpoch; }
 
 // Reading.
 std::uint32_t streamLength(const CodeStream* stream);  // a shared view: its origin's
@@ -84,7 +89,15 @@ CodePos beginRead(CodeStream* stream);
 CodePos nextBlock(CodeStream* stream);  // after an EOB; 0x4023 on memory
 std::uint16_t offsetOf(const CodeStream* stream, const std::uint8_t* position);
 // Makes the block holding `offset` the current one (paged) and points at it.
-CodePos positionAt(CodeStream* stream, std::uint16_t offset);
+// The common case, a memory stream or the current block, is inline.
+CodePos positionAtSlow(CodeStream* stream, std::uint16_t offset);
+inline CodePos positionAt(CodeStream* stream, std::uint16_t offset) {
+    if (!stream->paged) return (stream->origin ? stream->origin : stream)->buffer + offset;
+    if (stream->blockPtr && stream->blockEpoch == lruEpoch() &&
+        (offset & ~std::uint32_t(kCodeBlockSize - 1)) == stream->blockBase)
+        return stream->blockPtr + (offset - stream->blockBase);
+    return positionAtSlow(stream, offset);
+}
 // A writable position for `offset` (block fetched for writing, dirty set);
 // leaves the reader's current block alone and is valid until the next
 // block fetch.

@@ -30,6 +30,9 @@
 #include "expr/compiler.h"
 #include "expr/dcode.h"
 #include "expr/functable.h"
+#include "expr/mvars.h"
+#include "expr/slots.h"
+#include "expr/stmtcache.h"
 
 namespace qb {
 
@@ -246,6 +249,13 @@ void opPush(CodeStream* s, std::uint8_t*& pc) {
 
 void opCompare(unsigned mask, bool exact) {
     need(2);
+    if (right().type == TermType::Numeric && left().type == TermType::Numeric) {
+        setLogical(
+            left(),
+            (mask & static_cast<unsigned>(compareNumbers(left().number, right().number))) != 0);
+        --g_eval.top;
+        return;
+    }
     Term& r = resolveTerm(right(), N | D | L | C);
     Term& l = resolveTerm(left(), typeBit(r.type));
     int relation = compareTerms(l, r, exact);
@@ -475,11 +485,19 @@ private:
     // (all of them when the run starts: an earlier run of the same context
     // may have set any).
     int slotsSet_ = kArgSlotCount;
+    // After a decoded statement: the offset of the position it left.
+    std::uint16_t nextHeader_ = 0;
+    // A decoded statement handed over to the general path inside its body.
+    bool inBody_ = false;
 
     void relimit() { end_ = readLimit(s_); }
 
     void beginStatement(std::uint16_t headerOffset);
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
+    void xsegChecks(std::uint8_t*& pc, std::uint16_t segment);
+    bool decodedStep(std::uint8_t*& pc, std::uint16_t header, std::uint8_t byte);
+    bool runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg);
+    Term* evaluateDecoded(DecodedStatement& d);
     void command(std::uint8_t*& pc, unsigned n);
     // Calls out (handler, dispatcher) and finds the position again: where a
     // goto put it, else the same offset (its block may have been evicted).
@@ -512,11 +530,26 @@ void Run::beginStatement(std::uint16_t headerOffset) {
 }
 
 // STMT and XSEG.  After the statement check (which may run commands) the
-// position is found again from the header's offset.
+// position is found again from the header's offset.  A program's statements
+// go through the table of decoded statements first (decodedStep), and the
+// run goes straight on from one to the next while the table knows them;
+// the first one it does not know goes back to the run loop, whose checks
+// every instruction passes.
 void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
+    std::uint16_t header = offsetOf(s_, pc - 1);
+    if (h_ && decodedStep(pc, header, byte)) {
+        while (!inBody_ && pc < end_ && isStatementHeader(*pc)) {
+            byte = *pc++;
+            if (!decodedStep(pc, nextHeader_, byte)) {
+                pc = positionAt(s_, nextHeader_);
+                relimit();
+                return;
+            }
+        }
+        return;
+    }
     bool xseg = opOf(byte) == OpXseg;
     unsigned mask = argOf(byte);
-    std::uint16_t header = offsetOf(s_, pc - 1);
     ctx_.frame->skipMode = ctx_.skipMode;
     if (ctx_.skipMode && !(ctx_.skipMode & mask)) {
         pc = skipStatement(s_, xseg ? pc + kXsegOperandBytes : pc);
@@ -536,16 +569,98 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     beginStatement(header);
     pc = positionAt(s_, static_cast<std::uint16_t>(header + 1 + kXsegOperandBytes));
     relimit();
+    xsegChecks(pc, x.segment);
+}
+
+// The statement at `header` by the table: stepped over by its `next` when
+// a skip mode passes it, or run by runDecoded.  True when done (pc and
+// nextHeader_ then tell where the run goes on); false leaves the statement
+// to the general path, with pc just after its header byte.
+bool Run::decodedStep(std::uint8_t*& pc, std::uint16_t header, std::uint8_t byte) {
+    inBody_ = false;
+    bool decodedNow = false;
+    DecodedStatement* d = decodedStatement(s_, header, decodedNow);
+    if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
+    if (!d || !d->next) return false;
+    if (ctx_.skipMode) {
+        if (ctx_.skipMode & argOf(byte)) return false;
+        ctx_.frame->skipMode = ctx_.skipMode;
+        pc = positionAt(s_, d->next);
+        nextHeader_ = d->next;
+        relimit();
+        return true;
+    }
+    if (d->shape == ShapeGeneral) return false;
+    ctx_.frame->skipMode = 0;
+    return runDecoded(pc, *d, opOf(byte) == OpXseg);
+}
+
+// What an XSEG header does after the statement check: echo, single step,
+// and the replacement code of a corrected statement.
+void Run::xsegChecks(std::uint8_t*& pc, std::uint16_t segment) {
     if (h_) {
         if (setOn(SetEcho)) callOut(pc, [this] { h_(SegEcho, 0, nullptr); });
         if (setOn(SetStep)) callOut(pc, [this] { h_(SegStep, 0, nullptr); });
     }
-    if (x.segment) {
+    if (segment) {
         if (!h_) raiseError(kErrNoSegHandler);
         pc = skipStatement(s_, pc);
         relimit();
         callOut(pc, [this] { h_(SegReplaced, 0, nullptr); });
     }
+}
+
+// Runs a decoded statement as its code and command would: the header's
+// frame and statement check, the expression, then the store or the block
+// logic (services().statements).  False, before anything ran, for a
+// corrected statement (it runs its replacement code); when the statement
+// check changed the code, or echo or single step is on, the statement goes
+// on by the general path from there.
+bool Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
+    if (xseg && d.xseg.segment) return false;
+    StatementPin pin(d);
+    if (xseg) {
+        ctx_.frame->value32 = d.xseg.value32;
+        ctx_.frame->value16 = d.xseg.value16;
+        ctx_.frame->segment = 0;
+    }
+    std::uint32_t epoch = d.epoch;
+    beginStatement(d.header);
+    if (epoch != codeChangeEpoch() || (xseg && (setOn(SetEcho) || setOn(SetStep)))) {
+        pc = positionAt(s_,
+                        static_cast<std::uint16_t>(d.header + 1 + (xseg ? kXsegOperandBytes : 0)));
+        relimit();
+        if (xseg) xsegChecks(pc, 0);
+        inBody_ = true;  // the general path goes on inside the statement
+        return true;
+    }
+    const StatementHooks& hooks = services().statements;
+    if (d.shape == ShapeAssign) {
+        Term* result = evaluateDecoded(d);
+        Term& value = result->type == TermType::Numeric ? *result : resolveValue(*result);
+        siteStore(d.sites[kMaxFastNames], d.name(d.target), value);
+        if (hooks.assigned) hooks.assigned();
+        pc = positionAt(s_, d.next);
+        nextHeader_ = d.next;
+    } else {
+        bool condition = d.shape == ShapeCondition && termLogical(*evaluateDecoded(d));
+        pc = positionAt(s_, d.next);
+        ctx_.position = pc;
+        hooks.control(d.kind, d.flags, condition);
+        // Where a goto put the run, else still after the statement; its
+        // block is found again only if blocks moved meanwhile.
+        if (ctx_.position != pc) {
+            pc = ctx_.position;
+            if (s_->paged && s_->blockEpoch != lruEpoch()) revalidate(s_, pc);
+            nextHeader_ = offsetOf(s_, pc);
+        } else {
+            if (s_->paged && s_->blockEpoch != lruEpoch()) revalidate(s_, pc);
+            nextHeader_ = d.next;
+        }
+    }
+    resetToMark();
+    relimit();
+    return true;
 }
 
 void Run::command(std::uint8_t*& pc, unsigned n) {
@@ -661,6 +776,92 @@ void Run::execute() {
         default: raiseError(kErrUnimplemented);  // an opcode with a row but no case
         }
     }
+}
+
+// A decoded expression on the value stack (see stmtcache.h); returns its
+// value, the first term it pushed.
+Term* Run::evaluateDecoded(DecodedStatement& d) {
+    Term* result = g_eval.top + 1;
+    for (int k = 0; k < d.opCount; ++k) {
+        const FastOp& op = d.ops[k];
+        unsigned arg = op.arg;
+        switch (op.code) {
+        case FastConst: *evalPush() = d.consts[op.index]; break;
+        case FastVar: {
+            Term& t = *evalPush();
+            const char* name = d.name(op.index);
+            if (Term* v = siteVariable(d.sites[op.index], name)) t = *v;
+            else setSymbol(t, name);
+            break;
+        }
+        case FastName: setSymbol(*evalPush(), d.name(op.index)); break;
+        case FastCmpVarConst:
+        case FastCmpxVarConst: {
+            const char* name = d.name(op.index);
+            const Term& c = d.consts[op.extra];
+            Term* v = siteVariable(d.sites[op.index], name);
+            // Two numbers: what the three operations leave, without the
+            // pushes (the stack must have had room for them).
+            if (v && v->type == TermType::Numeric && c.type == TermType::Numeric &&
+                g_eval.top + 2 < evalStackEnd()) {
+                setLogical(*++g_eval.top,
+                           (arg & static_cast<unsigned>(compareNumbers(v->number, c.number))) != 0);
+                break;
+            }
+            Term& t = *evalPush();
+            if (v) t = *v;
+            else setSymbol(t, name);
+            *evalPush() = c;
+            opCompare(arg, op.code == FastCmpxVarConst || setOn(SetExact));
+            break;
+        }
+        case FastIncVar:
+        case FastDecVar: {
+            const char* name = d.name(op.index);
+            Term* v = siteVariable(d.sites[op.index], name);
+            Term& t = *evalPush();
+            bool dec = op.code == FastDecVar;
+            if (v && v->type == TermType::Numeric) {  // opIncDec on a number
+                t = *v;
+                t.number = arith(dec ? Arith::Sub : Arith::Add, t.number, arg + 1);
+                t.width = static_cast<std::int8_t>(clampWidth(t.width + 1));
+                break;
+            }
+            if (v) t = *v;
+            else setSymbol(t, name);
+            opIncDec(arg + 1, dec);
+            break;
+        }
+        case OpNull: setEmpty(*evalPush()); break;
+        case OpCall: opCall(arg, op.index); break;
+        case FastCall: {
+            // opCall without its count check; an argument already of a
+            // type its mask names is not resolved again.
+            const FunctionRow* row = functionRow(op.index);
+            const FunctionSignature& sig = *row->signature;
+            Term* first;
+            if (arg == 0) {
+                first = evalPush();
+                setEmpty(*first);
+            } else {
+                need(static_cast<int>(arg));
+                first = g_eval.top - (arg - 1);
+                for (unsigned i = arg; i-- > 0;) {
+                    TypeMask m = sig.args[i];
+                    Term& t = first[i];
+                    if (m && (t.type == TermType::Code || !(typeBit(t.type) & m & kAnyDataType)))
+                        resolveTerm(t, m);
+                }
+            }
+            row->body(first, static_cast<int>(arg));
+            g_eval.top = first;
+            break;
+        }
+            QB_OPERATOR_CASES
+        default: raiseError(kErrUnimplemented);
+        }
+    }
+    return result;
 }
 
 // What the shared structures looked like when a run began.

@@ -9,7 +9,7 @@
 //   - a value is copied completely before the old value of its target is
 //     released, so storing a value that lives inside the target (a = a[1],
 //     x = x) is safe and a failed copy leaves the target as it was.
-//   - g_names.varEpoch changes whenever what a plain name finds may change: a
+//   - mvarsdetail::varEpoch changes whenever what a plain name finds may change: a
 //     level pushed or popped, a variable declared or released, a store that
 //     makes or unmakes a reference variable.  A name cache entry is used
 //     only while the epochs it was filled under still hold.
@@ -26,6 +26,10 @@
 #include "expr/nametable.h"
 
 namespace qb {
+
+namespace mvarsdetail {
+std::uint32_t varEpoch = 1;
+}
 
 namespace {
 
@@ -54,15 +58,14 @@ constexpr std::size_t kNameCacheKey = 16;  // longer names are not cached
 
 struct NameCacheEntry {
     char key[kNameCacheKey];   // the name, NUL-terminated
-    std::uint32_t varEpoch;    // g_names.varEpoch when `var` was learnt
+    std::uint32_t varEpoch;    // mvarsdetail::varEpoch when `var` was learnt
     Term* var;                 // the variable the name finds (nullptr: not known)
     std::uint32_t fieldEpoch;  // binding epoch when `noField` was learnt
     bool noField;              // no field of the current table has the name
 };
 
-// The name cache's own record: the entries and the epoch they check.
+// The name cache's own record: the entries (they check mvarsdetail::varEpoch).
 struct NameCacheState {
-    std::uint32_t varEpoch = 1;  // changes whenever what a plain name finds may change
     NameCacheEntry entries[kNameCacheSlots];
 };
 NameCacheState g_names;
@@ -89,9 +92,9 @@ bool keyIs(const NameCacheEntry& e, const char* name) {
 
 // Makes `e` the entry of `name` (dropping what it knew of another name).
 void claim(NameCacheEntry& e, const char* name) {
-    if (keyIs(e, name) && e.varEpoch == g_names.varEpoch) return;
+    if (keyIs(e, name) && e.varEpoch == mvarsdetail::varEpoch) return;
     std::strcpy(e.key, name);
-    e.varEpoch = g_names.varEpoch;
+    e.varEpoch = mvarsdetail::varEpoch;
     e.var = nullptr;
     e.noField = false;
 }
@@ -324,13 +327,13 @@ void pushLevel(const char* tag) {
     g_mvars.current = level;
     if (!g_mvars.publicLevel) g_mvars.publicLevel = level;
     ++g_mvars.levelCount;
-    ++g_names.varEpoch;
+    ++mvarsdetail::varEpoch;
 }
 
 void popLevel() {
     SymbolLevel* level = g_mvars.current;
     if (!level) raiseError(kErrNoLevel);
-    ++g_names.varEpoch;
+    ++mvarsdetail::varEpoch;
     if (g_mvars.enumLevel == level) g_mvars.enumLevel = nullptr;
     for (std::uint16_t i = 0; i < nameTableCount(level->table); ++i)
         releaseTerm(static_cast<Term*>(nameTableDataAt(level->table, i)));
@@ -362,7 +365,7 @@ Term* declareVariable(const SymbolRef& ref, bool isPublic) {
         into = g_mvars.publicLevel;
     }
     auto* v = static_cast<Term*>(nameTableInsert(into->table, ref.name, sizeof(Term), TagMvVars));
-    if (v) ++g_names.varEpoch;
+    if (v) ++mvarsdetail::varEpoch;
     if (!v) {
         if (isPublic && !sameShape(*levelFind(into, ref.name), n, dims))
             raiseErrorText(ref.name, kErrPublicRedef);
@@ -412,7 +415,7 @@ void storeInto(Term* target, const Term& value, int subscripted) {
 void storeVariable(const SymbolRef& ref, const Term& value) {
     requireLevel();
     NameCacheEntry* e = ref.subCount == 0 && !ref.alias ? cacheSlot(ref.name) : nullptr;
-    if (e && e->var && e->varEpoch == g_names.varEpoch && keyIs(*e, ref.name)) {
+    if (e && e->var && e->varEpoch == mvarsdetail::varEpoch && keyIs(*e, ref.name)) {
         storeInto(e->var, value, 0);
         return;
     }
@@ -437,7 +440,7 @@ void releaseVariable(const SymbolRef& ref) {
         Term* v = levelFind(l, ref.name);
         if (!v) continue;
         if (g_mvars.enumLevel == l) g_mvars.enumLevel = nullptr;
-        ++g_names.varEpoch;
+        ++mvarsdetail::varEpoch;
         releaseTerm(v);
         nameTableRemove(l->table, ref.name);
         return;
@@ -449,7 +452,8 @@ void releaseVariable(const SymbolRef& ref) {
 
 void copyTermInto(Term* target, const Term& source, MemTag tag) {
     // A variable holding a symbol is a reference: names through it resolve anew.
-    if (target->type == TermType::Symbol || source.type == TermType::Symbol) ++g_names.varEpoch;
+    if (target->type == TermType::Symbol || source.type == TermType::Symbol)
+        ++mvarsdetail::varEpoch;
     Term copy = deepCopy(source, tag);
     releaseTerm(target);
     *target = copy;
@@ -555,8 +559,8 @@ static bool fieldEpochNow(std::uint32_t& epoch) {
 // nullptr.
 static Term* cachedPlainVariable(const char* name, NameCacheEntry* e) {
     std::uint32_t fieldEpoch = 0;
-    if (e && e->var && e->noField && e->varEpoch == g_names.varEpoch && fieldEpochNow(fieldEpoch) &&
-        e->fieldEpoch == fieldEpoch && keyIs(*e, name))
+    if (e && e->var && e->noField && e->varEpoch == mvarsdetail::varEpoch &&
+        fieldEpochNow(fieldEpoch) && e->fieldEpoch == fieldEpoch && keyIs(*e, name))
         return e->var;
     return nullptr;
 }
@@ -599,6 +603,35 @@ void resolveSymbolTerm(Term& symbol) {
     VarRef r = resolveName(symbol, true);
     if (r.kind == VarRef::Field) readField(fieldHooks().recordData(r.table), *r.field, symbol);
     else symbol = *r.var;
+}
+
+Term* siteVariableSlow(VarSite& site, const char* name) {
+    NameCacheEntry* e = cacheSlot(name);
+    Term* known = cachedPlainVariable(name, e);
+    if (known) site = VarSite{known, e->varEpoch, e->fieldEpoch};
+    return known;
+}
+
+void siteStore(VarSite& site, const char* name, const Term& value) {
+    if (site.var && site.varEpoch == mvarsdetail::varEpoch) {
+        Term* target = site.var;
+        if (target->type == TermType::Numeric && value.type == TermType::Numeric) {
+            *target = value;  // what copyTermInto does for two numbers
+            normaliseStoredWidth(*target);
+        } else if (target->type == TermType::Character && value.type == TermType::Character &&
+                   target->length == value.length) {
+            // A text of the same length goes into the storage the variable
+            // owns (the value may lie in it: a part of the variable itself).
+            std::memmove(const_cast<char*>(target->chars), value.chars, value.length);
+        } else {
+            storeInto(target, value, 0);
+        }
+        return;
+    }
+    storeVariable(plainName(name), value);
+    NameCacheEntry* e = cacheSlot(name);
+    if (e && e->var && e->varEpoch == mvarsdetail::varEpoch && keyIs(*e, name))
+        site = VarSite{e->var, e->varEpoch, 0};
 }
 
 void mvarsInit() {

@@ -112,6 +112,39 @@ VarRef resolveName(const Term& symbolTerm, bool allowMemvar);
 // The NameResolver registered with the Term module: overwrites a symbol term
 // with the field value or a (non-owning) copy of the variable's Term.
 void resolveSymbolTerm(Term& symbol);
+// --- use sites -----------------------------------------------------------
+// What one place in the code that names a plain variable (no alias, no
+// subscripts) learnt about it, kept by the caller beside that code: the
+// variable, under the variable epoch and (for reads) the table engine's
+// binding epoch it was learnt under.  A site answers only while both are
+// unchanged, so it never finds something other than what the name cache and
+// the full resolution would.
+struct VarSite {
+    Term* var = nullptr;
+    std::uint32_t varEpoch = 0;
+    std::uint32_t fieldEpoch = 0;
+};
+namespace mvarsdetail {
+// Changes whenever what a plain name finds may change (a level pushed or
+// popped, a variable declared or released, a reference stored or replaced).
+extern std::uint32_t varEpoch;
+}  // namespace mvarsdetail
+Term* siteVariableSlow(VarSite& site, const char* name);
+// The variable a plain `name` reads as when that is certain without a
+// search (no field of that name, the variable known to the name cache);
+// nullptr sends the caller down the full resolution (resolveSymbolTerm),
+// which raises what is wrong.  Never raises.
+inline Term* siteVariable(VarSite& site, const char* name) {
+    if (site.var && site.varEpoch == mvarsdetail::varEpoch) {
+        const FieldHooks& h = services().fields;
+        if (h.bindingEpoch ? h.bindingEpoch() == site.fieldEpoch : h.currentTable == nullptr)
+            return site.var;
+    }
+    return siteVariableSlow(site, name);
+}
+// Assignment to a plain `name` (as storeVariable(plainName(name), value)).
+void siteStore(VarSite& site, const char* name, const Term& value);
+
 // Creates the public level ("*") and registers resolveSymbolTerm.
 void mvarsInit();
 

@@ -281,7 +281,17 @@ double splitExponent(double x, int& exponent) {
                                  (std::uint64_t{1022} << 52));
 }
 
+}  // namespace
+
+// Whole numbers below 2^44 in magnitude compare exactly under the mantissa
+// rule (two different ones differ by more than the tolerance), so they
+// take the plain comparison.
 int compareNumbers(double left, double right) {
+    constexpr double kExactWhole = 17592186044416.0;  // 2^44
+    if (std::fabs(left) < kExactWhole && std::fabs(right) < kExactWhole &&
+        static_cast<double>(static_cast<std::int64_t>(left)) == left &&
+        static_cast<double>(static_cast<std::int64_t>(right)) == right)
+        return left < right ? RelLess : (left == right ? RelEqual : RelGreater);
     int le = 0, re = 0;
     double lm = splitExponent(left, le);
     double rm = splitExponent(right, re);
@@ -290,6 +300,8 @@ int compareNumbers(double left, double right) {
     if (std::fabs(d) < kMantissaTolerance) return RelEqual;
     return d <= 0 ? RelLess : RelGreater;
 }
+
+namespace {
 
 int compareDates(DayNumber left, DayNumber right) {
     if (left == kBlankDate || right == kBlankDate)

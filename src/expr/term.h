@@ -169,6 +169,8 @@ enum Relation : int {
 // the right one's length, in `left` itself.  Logicals, memos and arrays raise
 // 0x4003.
 int compareTerms(Term& left, Term& right, bool exact);
+// Two numbers by the mantissa rule (compareTerms on Numeric terms).
+int compareNumbers(double left, double right);
 constexpr double kMantissaTolerance = 1e-14;
 // Counted strings as unsigned bytes; a proper prefix is less.  -1, 0, 1.
 int compareCounted(const char* a, int aLength, const char* b, int bLength);

@@ -25,6 +25,9 @@
 #include "expr/term.h"
 #include "lang/cmdtable.h"
 #include "lang/grammar.h"
+#include "lang/program.h"
+#include "lang/synonyms.h"
+#include "lang/varcmds.h"
 
 namespace qb {
 
@@ -320,6 +323,63 @@ void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots,
     // The trace hook runs after the command: its errors go to the caller's
     // frames, not to this command's frame (no longer in its try block).
     frame.pop();
+    if (g_depth == 0 && services().trace) services().trace();
+}
+
+// --- statements the runner runs without dispatching them ----------------------------
+
+std::uint8_t statementKindOf(const std::uint8_t* record) {
+    std::uint16_t option = getLe16(record + 1);
+    std::uint16_t flags = getLe16(record + 3);
+    if (flags & FlagScope) return KindGeneral;
+    switch (record[0]) {
+    case CmdName: return option == NameAssign ? KindAssign : KindGeneral;
+    case CmdDo:
+        return option == DoWhile ? KindDoWhile : option == DoCase ? KindDoCase : KindGeneral;
+    case CmdIf: return KindIf;
+    case CmdEnddo: return KindEnddo;
+    case CmdElse: return KindElse;
+    case CmdEndif: return KindEndif;
+    case CmdLoop: return KindLoop;
+    case CmdExit: return KindExit;
+    case CmdOtherwise: return KindOtherwise;
+    case CmdEndcase: return KindEndcase;
+    default: return KindGeneral;
+    }
+}
+
+void runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition) {
+    // The command depth as dispatch keeps it around a command, restored on
+    // every way out.
+    struct Depth {
+        Depth() { ++g_depth; }
+        ~Depth() { --g_depth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    };
+    // These commands take no arguments: no slot is read (or written).
+    static ArgSlots none{};
+    {
+        Depth depth;
+        switch (kind) {
+        case KindDoWhile: doWhileWith(flags, condition); break;
+        case KindIf: ifWith(flags, condition); break;
+        case KindEnddo: enddoCommand(flags, 0, none); break;
+        case KindElse: elseCommand(flags, 0, none); break;
+        case KindEndif: endifCommand(flags, 0, none); break;
+        case KindLoop: loopCommand(flags, 0, none); break;
+        case KindExit: exitCommand(flags, 0, none); break;
+        case KindDoCase: doCommand(flags, DoCase, none); break;
+        case KindOtherwise: otherwiseCommand(flags, 0, none); break;
+        case KindEndcase: endcaseCommand(flags, 0, none); break;
+        default: internalCheck(kErrNull, "cmdparse", __LINE__);
+        }
+    }
+    if (g_depth == 0 && services().trace) services().trace();
+}
+
+void afterAssignment() {
+    talkWindow();
     if (g_depth == 0 && services().trace) services().trace();
 }
 

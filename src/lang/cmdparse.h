@@ -47,6 +47,15 @@ void dispatchCommand(const std::uint8_t* record, int n, ArgSlots& slots);
 void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots,
                          CommandHandler handler);
 
+// The statements the runner runs without dispatching them (the hooks of
+// services().statements): the kind of a command record, the block logic of
+// a kind with its condition's value, and what follows a stored assignment;
+// each does what dispatch does around the command (the command depth, the
+// trace hook).
+std::uint8_t statementKindOf(const std::uint8_t* record);
+void runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition);
+void afterAssignment();
+
 // Commands in progress (0 at the command loop).
 int commandDepth();
 void resetCommandDepth();  // panic recovery

@@ -461,9 +461,7 @@ void doWhile(std::uint16_t flags, ArgSlots& slots) {
         return;
     }
     g_program.loopNest = 0;
-    bool running = evaluateCondition(slots);
-    pushBlock(flags);
-    if (!running) setSkip(kSkipLoop);
+    doWhileWith(flags, evaluateCondition(slots));
 }
 
 void doCase(std::uint16_t flags) {
@@ -742,7 +740,17 @@ void ifCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
         return;
     }
     g_program.ifNest = 0;
-    bool running = evaluateCondition(slots);
+    ifWith(flags, evaluateCondition(slots));
+}
+
+void doWhileWith(std::uint16_t flags, bool running) {
+    g_program.loopNest = 0;
+    pushBlock(flags);
+    if (!running) setSkip(kSkipLoop);
+}
+
+void ifWith(std::uint16_t flags, bool running) {
+    g_program.ifNest = 0;
     pushBlock(flags);
     if (!running) setSkip(kSkipIf);
 }

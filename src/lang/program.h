@@ -203,6 +203,10 @@ constexpr int kOnErrorCommandSlot = 0;
 // --- command handlers ------------------------------------------------------------
 void doCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);  // 43
 void ifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+// DO WHILE and IF outside a skip mode whose condition was evaluated
+// already (the runner's decoded statements): the block and the skip mode.
+void doWhileWith(std::uint16_t flags, bool running);
+void ifWith(std::uint16_t flags, bool running);
 void elseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void endifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void enddoCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);

@@ -41,10 +41,6 @@ Term& arrayVariable(const SymbolRef& ref) {
     return *v;
 }
 
-void talkWindow() {
-    if (setOn(SetTalk) && !outputWindowCurrent()) useOutputWindow();
-}
-
 void storeIntoArrays(bool all, Term* values, int nv, Term* names, int nn) {
     for (int i = 0; i < nn; ++i) {
         Term& array = arrayVariable(nameOf(names[i]));
@@ -68,6 +64,10 @@ void releaseAllPrivate() {
 }
 
 }  // namespace
+
+void talkWindow() {
+    if (setOn(SetTalk) && !outputWindowCurrent()) useOutputWindow();
+}
 
 void storeCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
     int nv = slotListCount(slots, StoreValues);

@@ -36,6 +36,9 @@ void storeCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void publicCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void privateCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void releaseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
+// After a variable was stored: under SET TALK the output window becomes
+// the current one (when it is not already).
+void talkWindow();
 // name = value (grammar 61, NameAssign of lang/synonyms.h).
 void assignCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 

@@ -40,8 +40,13 @@ constexpr int kMaxPrinted = kPrintBufferSize - 1;
 // releasing (a new window manager or arena), setOutputName releases the
 // name it replaces.
 struct OutputState {
-    char* name = nullptr;      // the output window's name (arena); nullptr: kDefaultOutputName
-    Window* window = nullptr;  // the output window while it exists
+    char* name = nullptr;           // the output window's name (arena); nullptr: kDefaultOutputName
+    Window* window = nullptr;       // the output window while it exists
+    std::uint32_t nameChanges = 0;  // setOutputName and outputReset count here
+    // outputWindowCurrent's last title comparison: `window` had the output
+    // name as its title while the two counts were these.
+    const Window* titled = nullptr;
+    std::uint32_t titledAt = 0, namedAt = 0;
 };
 OutputState g_output;
 
@@ -140,6 +145,7 @@ void setOutputName(const char* name) {
     char* copy = memDup(name ? name : "", TagWnAux);
     if (g_output.name) memFree(g_output.name);
     g_output.name = copy;
+    ++g_output.nameChanges;
 }
 
 Window* outputWindow() { return g_output.window; }
@@ -148,6 +154,7 @@ void setOutputWindow(Window* w) { g_output.window = w; }
 void outputReset() {
     g_output.name = nullptr;
     g_output.window = nullptr;
+    ++g_output.nameChanges;
 }
 
 void outputWindowDeleted(Window* w) {
@@ -188,7 +195,15 @@ bool outputWindowCurrent() {
     constexpr std::uint16_t kOnScreen = WinOpen | WinShown | WinCurrent;
     if ((w->flags & kOnScreen) != kOnScreen) return false;
     if ((w->flags & WinSavesBack) && raisedListHead() != w) return false;
-    return std::strcmp(windowTitle(w), outputName()) == 0;
+    std::uint32_t titles = windowTitleChanges();
+    if (g_output.titled == w && g_output.titledAt == titles &&
+        g_output.namedAt == g_output.nameChanges)
+        return true;
+    if (std::strcmp(windowTitle(w), outputName()) != 0) return false;
+    g_output.titled = w;
+    g_output.titledAt = titles;
+    g_output.namedAt = g_output.nameChanges;
+    return true;
 }
 
 void useOutputWindow() {

@@ -51,6 +51,7 @@ struct ManagerState {
     Window* stack[kWindowStackDepth];
     int depth;
     Rect clip;
+    std::uint32_t titleChanges;  // windowTitleChanges()
 };
 ManagerState g;
 
@@ -291,6 +292,7 @@ void destroyWindow(Window* w) {
     if (auto deleted = services().windowDeleted) deleted(w);
     detachWindow(w);
     removeTitleName(w);
+    ++g.titleChanges;
     if (w->title) memFree(w->title);
     if (w->frameText) memFree(w->frameText);
     freeTerminators(w);
@@ -332,7 +334,9 @@ void setFlag(Window* w, std::uint16_t flag, bool on) {
 // === start and activation ===========================================================
 
 void windowsInit() {
+    std::uint32_t titleChanges = g.titleChanges + 1;  // kept across resets
     g = ManagerState{};
+    g.titleChanges = titleChanges;
     g.clip = kScreenRect;
     g.names = nameTableCreate();
 
@@ -378,7 +382,9 @@ void windowsShutdown() {
     if (g.desktop) destroyWindow(g.desktop);
     destroyWindow(g.screen);
     if (g.names) nameTableDestroy(g.names, true);
+    std::uint32_t titleChanges = g.titleChanges + 1;  // kept across resets
     g = ManagerState{};
+    g.titleChanges = titleChanges;
     g.clip = kScreenRect;
 }
 
@@ -549,6 +555,7 @@ void windowCursor(const Window* w, int& column, int& row) {
 bool windowShown(const Window* w) { return w && isShown(w); }
 bool windowInsertMode(const Window* w) { return w && (w->flags & WinInsert); }
 const char* windowTitle(const Window* w) { return w && w->title ? w->title : ""; }
+std::uint32_t windowTitleChanges() { return g.titleChanges; }
 
 Window* windowParent(const Window* w) {
     requireWindow(w);
@@ -604,6 +611,7 @@ void setTitle(Window* w, const char* text) {
     void* data = nameTableInsert(g.names, key, sizeof(Window*), TagWnAux);
     std::memcpy(data, &w, sizeof w);
     removeTitleName(w);
+    ++g.titleChanges;
     if (w->title) memFree(w->title);
     w->title = copy.release();
     redrawFrameIfShown(w);

@@ -129,7 +129,9 @@ void windowCursor(const Window* w, int& column, int& row);
 bool windowShown(const Window* w);
 bool windowInsertMode(const Window* w);
 const char* windowTitle(const Window* w);  // "" when none
-Window* windowParent(const Window* w);     // 0x5000 when none
+// Changes whenever a window's title is set or a window is destroyed.
+std::uint32_t windowTitleChanges();
+Window* windowParent(const Window* w);  // 0x5000 when none
 
 // --- current window and stack --------------------------------------------------
 void selectWindow(Window* w);  // w may be nullptr
