@@ -143,11 +143,24 @@ bool keyWaiting() {
     }
 }
 
-void pollKeyboard() {
-    // The frame address, not a local's: locals may live on a side stack
-    // under instrumentation.
+namespace keyboarddetail {
+std::uintptr_t stackLimit = 0;
+}
+
+namespace {
+void setStackLimit() {
+    auto base = reinterpret_cast<std::uintptr_t>(g_keyboard.stackBase);
+    constexpr std::uintptr_t room = kStackBudget - kStackReserve;
+    keyboarddetail::stackLimit = base > room ? base - room : 1;
+}
+}  // namespace
+
+void pollKeyboardSlow() {
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    if (!g_keyboard.stackBase) g_keyboard.stackBase = here;
+    if (!g_keyboard.stackBase) {
+        g_keyboard.stackBase = here;
+        setStackLimit();
+    }
     std::size_t used =
         g_keyboard.stackBase > here ? static_cast<std::size_t>(g_keyboard.stackBase - here) : 0;
     if (used + kStackReserve > kStackBudget) raiseError(kErrTooDeep);
@@ -190,7 +203,11 @@ int keyClass(int key) {
     return (c >= 1 && c <= 31) ? kKeyClass[c] : kKeyClassNone;
 }
 
-void setStackBase(const void* base) { g_keyboard.stackBase = static_cast<const char*>(base); }
+void setStackBase(const void* base) {
+    g_keyboard.stackBase = static_cast<const char*>(base);
+    if (base) setStackLimit();
+    else keyboarddetail::stackLimit = 0;
+}
 
 // --- paste text, type-ahead -----------------------------------------------------------------
 

@@ -13,6 +13,9 @@
 // through services().runKeyCommand and only with SET KEYS ON.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
 
 namespace qb {
 
@@ -59,7 +62,21 @@ bool keyWaiting();
 // The statement check: 0x6028 when the stack is nearly used up; Esc typed
 // ahead with SET ESCAPE ON discards type-ahead, paste text and pushback and
 // raises 0x100B; defined keys typed ahead run.  Keys are not consumed.
-void pollKeyboard();
+// The common case (stack room, no key can be waiting) is inline.
+namespace keyboarddetail {
+// The lowest frame address the stack check lets pass; 0 until the base
+// the check measures from is known.
+extern std::uintptr_t stackLimit;
+}  // namespace keyboarddetail
+void pollKeyboardSlow();
+inline void pollKeyboard() {
+    // The frame address, not a local's: locals may live on a side stack
+    // under instrumentation.
+    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (here >= keyboarddetail::stackLimit && keyboarddetail::stackLimit && platformKeysQuiet())
+        return;
+    pollKeyboardSlow();
+}
 // Runs the definition of `key` when SET KEYS is ON and one exists.
 bool runKeyDefinition(int key);
 

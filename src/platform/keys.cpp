@@ -49,6 +49,11 @@ namespace {
 constexpr int kEscWaitMs = 25;
 constexpr int kStartWaitMs = 1000;
 constexpr long long kPollMs = 1;
+// After an interactive look that found nothing, platformKeysQuiet answers
+// the next kLooksPerClock - 1 looks itself (gQuietLooks): the statements or
+// records between two real looks take microseconds, far below the poll
+// period.
+constexpr int kLooksPerClock = 16;
 constexpr long long kFlushMs = 60;
 
 struct KeySource {
@@ -206,10 +211,12 @@ struct QuietRefresh {
 namespace detail {
 
 bool gKeysQuiet = false;
+int gQuietLooks = 0;
 
 void keySourceUseFd(int fd, bool interactive) {
     KeySource& s = src();
     s = KeySource();
+    gQuietLooks = 0;
     s.fd = fd;
     s.interactive = interactive;
     s.typedAhead = !interactive && !isatty(fd);
@@ -283,7 +290,10 @@ KeyEvent platformLatestKey() {
             screenFlush();
         }
     }
-    if (s.ahead.empty()) return {kKeyNone, 0};
+    if (s.ahead.empty()) {
+        detail::gQuietLooks = kLooksPerClock - 1;  // the next looks: nothing
+        return {kKeyNone, 0};
+    }
     return s.ahead.back();
 }
 

@@ -89,13 +89,22 @@ bool platformInterruptKey(const KeyEvent& key);
 bool platformKeyWaiting();
 namespace detail {
 extern bool gKeysQuiet;                            // kept by the key source (keys.cpp)
+extern int gQuietLooks;                            // kept by the key source (keys.cpp)
 extern volatile std::sig_atomic_t gPendingSignal;  // set by the termination handler
 }  // namespace detail
 // The common case of the statement-time check as a flag test: true when
 // platformLatestKey would give code 0 without looking at anything -- headless
 // input has ended with nothing left undecoded or peeked at, and no
 // termination signal waits.  False says nothing: ask platformLatestKey.
-inline bool platformKeysQuiet() { return detail::gKeysQuiet && detail::gPendingSignal == 0; }
+// On the terminal it also answers the next few looks after one that found
+// nothing (keys typed meanwhile are seen a few statements later).
+inline bool platformKeysQuiet() {
+    if (detail::gPendingSignal != 0) return false;
+    if (detail::gKeysQuiet) return true;
+    if (detail::gQuietLooks <= 0) return false;
+    --detail::gQuietLooks;
+    return true;
+}
 // Key codes 128..255 are both extended keys (128 + scan code) and the code
 // page 437 characters 80h..FFh.  True when `key` is the last key
 // platformReadKey gave and that was a character typed (é typed in UTF-8,

@@ -43,10 +43,11 @@ struct OutputState {
     char* name = nullptr;           // the output window's name (arena); nullptr: kDefaultOutputName
     Window* window = nullptr;       // the output window while it exists
     std::uint32_t nameChanges = 0;  // setOutputName and outputReset count here
-    // outputWindowCurrent's last title comparison: `window` had the output
-    // name as its title while the two counts were these.
-    const Window* titled = nullptr;
-    std::uint32_t titledAt = 0, namedAt = 0;
+    // outputWindowCurrent's last answer: it holds for `window` while the
+    // two counts are these.
+    const Window* answered = nullptr;
+    std::uint32_t answeredAt = 0, namedAt = 0;
+    bool answer = false;
 };
 OutputState g_output;
 
@@ -139,6 +140,20 @@ Window* currentShown() {
 
 // === the output window ====================================================================
 
+namespace {
+
+// The window is open, shown, on top and current, and titled with the
+// output name.
+bool outputWindowIsCurrent(Window* w) {
+    if (!w || w != currentWindow()) return false;
+    constexpr std::uint16_t kOnScreen = WinOpen | WinShown | WinCurrent;
+    if ((w->flags & kOnScreen) != kOnScreen) return false;
+    if ((w->flags & WinSavesBack) && raisedListHead() != w) return false;
+    return std::strcmp(windowTitle(w), outputName()) == 0;
+}
+
+}  // namespace
+
 const char* outputName() { return g_output.name ? g_output.name : kDefaultOutputName; }
 
 void setOutputName(const char* name) {
@@ -191,19 +206,16 @@ Window* makeOutputWindow() {
 
 bool outputWindowCurrent() {
     Window* w = g_output.window;
-    if (!w || w != currentWindow()) return false;
-    constexpr std::uint16_t kOnScreen = WinOpen | WinShown | WinCurrent;
-    if ((w->flags & kOnScreen) != kOnScreen) return false;
-    if ((w->flags & WinSavesBack) && raisedListHead() != w) return false;
-    std::uint32_t titles = windowTitleChanges();
-    if (g_output.titled == w && g_output.titledAt == titles &&
-        g_output.namedAt == g_output.nameChanges)
-        return true;
-    if (std::strcmp(windowTitle(w), outputName()) != 0) return false;
-    g_output.titled = w;
-    g_output.titledAt = titles;
+    std::uint32_t changes = windowChanges();
+    if (w && w == g_output.answered && changes == g_output.answeredAt &&
+        g_output.nameChanges == g_output.namedAt)
+        return g_output.answer;
+    bool answer = outputWindowIsCurrent(w);
+    g_output.answered = w;
+    g_output.answeredAt = changes;
     g_output.namedAt = g_output.nameChanges;
-    return true;
+    g_output.answer = answer;
+    return answer;
 }
 
 void useOutputWindow() {

@@ -129,8 +129,9 @@ void windowCursor(const Window* w, int& column, int& row);
 bool windowShown(const Window* w);
 bool windowInsertMode(const Window* w);
 const char* windowTitle(const Window* w);  // "" when none
-// Changes whenever a window's title is set or a window is destroyed.
-std::uint32_t windowTitleChanges();
+// Changes whenever a window is made or destroyed, gets a title, changes its
+// state flags, is raised or lowered, or another window becomes current.
+std::uint32_t windowChanges();
 Window* windowParent(const Window* w);  // 0x5000 when none
 
 // --- current window and stack --------------------------------------------------
