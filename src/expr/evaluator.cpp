@@ -487,16 +487,15 @@ private:
     int slotsSet_ = kArgSlotCount;
     // After a decoded statement: the offset of the position it left.
     std::uint16_t nextHeader_ = 0;
-    // A decoded statement handed over to the general path inside its body.
-    bool inBody_ = false;
 
     void relimit() { end_ = readLimit(s_); }
 
     void beginStatement(std::uint16_t headerOffset);
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
     void xsegChecks(std::uint8_t*& pc, std::uint16_t segment);
-    bool decodedStep(std::uint8_t*& pc, std::uint16_t header, std::uint8_t byte);
-    bool runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg);
+    enum class Step { Done, General, InBody };
+    Step decodedStep(std::uint8_t*& pc, DecodedStatement& d);
+    Step runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg);
     Term* evaluateDecoded(DecodedStatement& d);
     void command(std::uint8_t*& pc, unsigned n);
     // Calls out (handler, dispatcher) and finds the position again: where a
@@ -532,21 +531,37 @@ void Run::beginStatement(std::uint16_t headerOffset) {
 // STMT and XSEG.  After the statement check (which may run commands) the
 // position is found again from the header's offset.  A program's statements
 // go through the table of decoded statements first (decodedStep), and the
-// run goes straight on from one to the next while the table knows them;
-// the first one it does not know goes back to the run loop, whose checks
-// every instruction passes.
+// run goes straight on from one to the next by their offsets while the table
+// knows them (the code is not read meanwhile); the first one it does not
+// run goes back to the run loop at its header, whose checks every
+// instruction passes.
 void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     std::uint16_t header = offsetOf(s_, pc - 1);
-    if (h_ && decodedStep(pc, header, byte)) {
-        while (!inBody_ && pc < end_ && isStatementHeader(*pc)) {
-            byte = *pc++;
-            if (!decodedStep(pc, nextHeader_, byte)) {
-                pc = positionAt(s_, nextHeader_);
+    if (h_) {
+        for (bool first = true;; first = false) {
+            bool decodedNow = false;
+            DecodedStatement* d = decodedStatement(s_, header, decodedNow);
+            Step step = d && d->next ? decodedStep(pc, *d) : Step::General;
+            if (step == Step::InBody) return;
+            if (step == Step::General) {
+                if (first) {
+                    if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
+                    break;  // the general path below, just after the header byte
+                }
+                pc = positionAt(s_, header);
                 relimit();
                 return;
             }
+            header = nextHeader_;
+            const DecodedStatement& known = stmtdetail::slotOf(ownerOf(s_), header);
+            if (known.owner == ownerOf(s_) && known.header == header &&
+                known.epoch == codeChangeEpoch() && known.next)
+                continue;  // its header byte is in the entry
+            pc = positionAt(s_, header);
+            relimit();
+            if (pc >= end_ || !isStatementHeader(*pc)) return;
+            ++pc;
         }
-        return;
     }
     bool xseg = opOf(byte) == OpXseg;
     unsigned mask = argOf(byte);
@@ -572,27 +587,23 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     xsegChecks(pc, x.segment);
 }
 
-// The statement at `header` by the table: stepped over by its `next` when
-// a skip mode passes it, or run by runDecoded.  True when done (pc and
-// nextHeader_ then tell where the run goes on); false leaves the statement
-// to the general path, with pc just after its header byte.
-bool Run::decodedStep(std::uint8_t*& pc, std::uint16_t header, std::uint8_t byte) {
-    inBody_ = false;
-    bool decodedNow = false;
-    DecodedStatement* d = decodedStatement(s_, header, decodedNow);
-    if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
-    if (!d || !d->next) return false;
+// The statement of entry `d` by the table: stepped over by its `next` when
+// a skip mode passes it, or run by runDecoded.  Done: the run goes on at
+// nextHeader_ (pc is not set); General: the statement is the general path's,
+// untouched; InBody: the general path goes on inside it from pc.
+Run::Step Run::decodedStep(std::uint8_t*& pc, DecodedStatement& d) {
+    std::uint8_t byte = d.headerByte;
     if (ctx_.skipMode) {
-        if (ctx_.skipMode & argOf(byte)) return false;
+        if (ctx_.skipMode & argOf(byte)) return Step::General;
         ctx_.frame->skipMode = ctx_.skipMode;
-        pc = positionAt(s_, d->next);
-        nextHeader_ = d->next;
-        relimit();
-        return true;
+        nextHeader_ = d.next;
+        return Step::Done;
     }
-    if (d->shape == ShapeGeneral) return false;
+    if (d.shape == ShapeGeneral) return Step::General;
+    bool xseg = opOf(byte) == OpXseg;
+    if (xseg && d.xseg.segment) return Step::General;  // it runs its replacement code
     ctx_.frame->skipMode = 0;
-    return runDecoded(pc, *d, opOf(byte) == OpXseg);
+    return runDecoded(pc, d, xseg);
 }
 
 // What an XSEG header does after the statement check: echo, single step,
@@ -612,12 +623,10 @@ void Run::xsegChecks(std::uint8_t*& pc, std::uint16_t segment) {
 
 // Runs a decoded statement as its code and command would: the header's
 // frame and statement check, the expression, then the store or the block
-// logic (services().statements).  False, before anything ran, for a
-// corrected statement (it runs its replacement code); when the statement
-// check changed the code, or echo or single step is on, the statement goes
-// on by the general path from there.
-bool Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
-    if (xseg && d.xseg.segment) return false;
+// logic (services().statements).  When the statement check changed the
+// code, or echo or single step is on, the statement goes on by the general
+// path from after its header (InBody).
+Run::Step Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
     StatementPin pin(d);
     if (xseg) {
         ctx_.frame->value32 = d.xseg.value32;
@@ -631,36 +640,25 @@ bool Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
                         static_cast<std::uint16_t>(d.header + 1 + (xseg ? kXsegOperandBytes : 0)));
         relimit();
         if (xseg) xsegChecks(pc, 0);
-        inBody_ = true;  // the general path goes on inside the statement
-        return true;
+        return Step::InBody;
     }
     const StatementHooks& hooks = services().statements;
+    nextHeader_ = d.next;
     if (d.shape == ShapeAssign) {
         Term* result = evaluateDecoded(d);
         Term& value = result->type == TermType::Numeric ? *result : resolveValue(*result);
         siteStore(d.sites[kMaxFastNames], d.name(d.target), value);
         if (hooks.assigned) hooks.assigned();
-        pc = positionAt(s_, d.next);
-        nextHeader_ = d.next;
     } else {
         bool condition = d.shape == ShapeCondition && termLogical(*evaluateDecoded(d));
-        pc = positionAt(s_, d.next);
-        ctx_.position = pc;
+        // A goto (gotoOffset) sets the position and the statement start:
+        // the run goes on at that statement.
+        ctx_.position = nullptr;
         hooks.control(d.kind, d.flags, condition);
-        // Where a goto put the run, else still after the statement; its
-        // block is found again only if blocks moved meanwhile.
-        if (ctx_.position != pc) {
-            pc = ctx_.position;
-            if (s_->paged && s_->blockEpoch != lruEpoch()) revalidate(s_, pc);
-            nextHeader_ = offsetOf(s_, pc);
-        } else {
-            if (s_->paged && s_->blockEpoch != lruEpoch()) revalidate(s_, pc);
-            nextHeader_ = d.next;
-        }
+        if (ctx_.position) nextHeader_ = ctx_.frame->statementStart;
     }
     resetToMark();
-    relimit();
-    return true;
+    return Step::Done;
 }
 
 void Run::command(std::uint8_t*& pc, unsigned n) {

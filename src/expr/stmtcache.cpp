@@ -321,11 +321,12 @@ void decode(DecodedStatement& d, CodeStream* s, std::uint16_t header) {
         if (!frame.caught(r)) throw;
         return;
     }
-    d.next = w.next;
-    if (!d.next || w.count == 0) return;
+    if (!w.next || w.count == 0) return;
     const Instruction& h = w.list[0];
     if (isOp(h, OpXseg)) d.xseg = readXseg(h.bytes + 1);
-    else if (!isOp(h, OpStmt)) return;
+    else if (!isOp(h, OpStmt)) return;  // no statement starts here: no successor
+    d.headerByte = h.bytes[0];
+    d.next = w.next;
     decodeShape(d, w);
     if (d.shape == ShapeGeneral) d.opCount = 0;
 }

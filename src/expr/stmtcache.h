@@ -75,8 +75,9 @@ constexpr int kStatementSlots = 512;
 struct DecodedStatement {
     const CodeStream* owner;
     std::uint32_t epoch;
-    std::uint16_t header;  // offset of the statement header
-    std::uint16_t next;    // the following header or the closing END; 0: unknown
+    std::uint16_t header;     // offset of the statement header
+    std::uint16_t next;       // the following header or the closing END; 0: unknown
+    std::uint8_t headerByte;  // STMT or XSEG with its class mask
     std::uint8_t shape;
     std::uint8_t kind;  // StatementKind (core/services.h)
     std::uint8_t pins;  // running statements using the entry

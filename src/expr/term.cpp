@@ -283,15 +283,7 @@ double splitExponent(double x, int& exponent) {
 
 }  // namespace
 
-// Whole numbers below 2^44 in magnitude compare exactly under the mantissa
-// rule (two different ones differ by more than the tolerance), so they
-// take the plain comparison.
-int compareNumbers(double left, double right) {
-    constexpr double kExactWhole = 17592186044416.0;  // 2^44
-    if (std::fabs(left) < kExactWhole && std::fabs(right) < kExactWhole &&
-        static_cast<double>(static_cast<std::int64_t>(left)) == left &&
-        static_cast<double>(static_cast<std::int64_t>(right)) == right)
-        return left < right ? RelLess : (left == right ? RelEqual : RelGreater);
+int compareNumbersByMantissa(double left, double right) {
     int le = 0, re = 0;
     double lm = splitExponent(left, le);
     double rm = splitExponent(right, re);

@@ -169,8 +169,21 @@ enum Relation : int {
 // the right one's length, in `left` itself.  Logicals, memos and arrays raise
 // 0x4003.
 int compareTerms(Term& left, Term& right, bool exact);
-// Two numbers by the mantissa rule (compareTerms on Numeric terms).
-int compareNumbers(double left, double right);
+// Two numbers by the mantissa rule (compareTerms on Numeric terms).  Whole
+// numbers below 2^44 in magnitude compare exactly under it (two different
+// ones differ by more than the tolerance), so they take the plain
+// comparison, inline.
+int compareNumbersByMantissa(double left, double right);
+inline bool isSmallWhole(double x) {
+    constexpr double kExactWhole = 17592186044416.0;  // 2^44
+    return x < kExactWhole && x > -kExactWhole &&
+           static_cast<double>(static_cast<std::int64_t>(x)) == x;
+}
+inline int compareNumbers(double left, double right) {
+    if (isSmallWhole(left) && isSmallWhole(right))
+        return left < right ? RelLess : (left == right ? RelEqual : RelGreater);
+    return compareNumbersByMantissa(left, right);
+}
 constexpr double kMantissaTolerance = 1e-14;
 // Counted strings as unsigned bytes; a proper prefix is less.  -1, 0, 1.
 int compareCounted(const char* a, int aLength, const char* b, int bLength);
