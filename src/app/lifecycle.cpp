@@ -183,7 +183,8 @@ void installHooks() {
     // commands and programs
     s.dispatchCommand = dispatchCommand;
     s.trace = runTraceHook;
-    s.statements = StatementHooks{statementKindOf, runStatementKind, afterAssignment};
+    s.statements =
+        StatementHooks{statementKindOf, statementWantsCondition, runStatementKind, afterAssignment};
     s.prompt = synonymPromptHook();
     // tables: the table-state and field hooks, the command scopes
     installTableState();

@@ -109,13 +109,18 @@ enum StatementKind : std::uint8_t {
     KindDoCase,
     KindOtherwise,
     KindEndcase,
+    KindCase,
 };
 struct StatementHooks {
     // The kind of a 5-byte command record.
     std::uint8_t (*kindOf)(const std::uint8_t* record);
+    // Whether the command of `kind` evaluates its condition now (DO WHILE
+    // and IF always; CASE only while no earlier CASE was taken); nullptr:
+    // always.
+    bool (*wantsCondition)(std::uint8_t kind);
     // Runs a block statement of `kind` as its command does, with the value
-    // its condition had (DO WHILE, IF; false for the others), and what the
-    // dispatcher does around a command.
+    // its condition had (false when it has none or was not evaluated), and
+    // what the dispatcher does around a command.
     void (*control)(std::uint8_t kind, std::uint16_t flags, bool condition);
     // Runs after the runner stored an assignment: the rest of what the
     // command does (the output window under SET TALK, the trace hook).

@@ -650,7 +650,9 @@ Run::Step Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
         siteStore(d.sites[kMaxFastNames], d.name(d.target), value);
         if (hooks.assigned) hooks.assigned();
     } else {
-        bool condition = d.shape == ShapeCondition && termLogical(*evaluateDecoded(d));
+        bool condition = d.shape == ShapeCondition &&
+                         (!hooks.wantsCondition || hooks.wantsCondition(d.kind)) &&
+                         termLogical(*evaluateDecoded(d));
         // A goto (gotoOffset) sets the position and the statement start:
         // the run goes on at that statement.
         ctx_.position = nullptr;

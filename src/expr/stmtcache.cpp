@@ -283,7 +283,7 @@ void decodeShape(DecodedStatement& d, const StatementWalk& w) {
         if (t < 0) return;
         d.target = static_cast<std::uint8_t>(t);
         shape = ShapeAssign;
-    } else if (kind == KindDoWhile || kind == KindIf) {
+    } else if (kind == KindDoWhile || kind == KindIf || kind == KindCase) {
         // SLOT 6, BLOCK, condition..., END, CMD
         if (n < 5 || !isOp(in[0], OpSlot, 6) || !isOp(in[1], OpBlock) || !isOp(in[n - 2], OpEnd))
             return;

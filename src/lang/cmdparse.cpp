@@ -344,6 +344,7 @@ std::uint8_t statementKindOf(const std::uint8_t* record) {
     case CmdExit: return KindExit;
     case CmdOtherwise: return KindOtherwise;
     case CmdEndcase: return KindEndcase;
+    case CmdCase: return KindCase;
     default: return KindGeneral;
     }
 }
@@ -372,11 +373,14 @@ void runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition) {
         case KindDoCase: doCommand(flags, DoCase, none); break;
         case KindOtherwise: otherwiseCommand(flags, 0, none); break;
         case KindEndcase: endcaseCommand(flags, 0, none); break;
+        case KindCase: caseWith(condition); break;
         default: internalCheck(kErrNull, "cmdparse", __LINE__);
         }
     }
     if (g_depth == 0 && services().trace) services().trace();
 }
+
+bool statementWantsCondition(std::uint8_t kind) { return kind != KindCase || caseWantsCondition(); }
 
 void afterAssignment() {
     talkWindow();

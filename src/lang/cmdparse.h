@@ -53,6 +53,7 @@ void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots,
 // each does what dispatch does around the command (the command depth, the
 // trace hook).
 std::uint8_t statementKindOf(const std::uint8_t* record);
+bool statementWantsCondition(std::uint8_t kind);
 void runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition);
 void afterAssignment();
 

@@ -797,7 +797,18 @@ void exitCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
 void caseCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     requireProgram();
     if (g_program.caseNest > 0) return;
-    if (!g_program.caseTaken && evaluateCondition(slots)) {
+    caseWith(!g_program.caseTaken && evaluateCondition(slots));
+}
+
+bool caseWantsCondition() {
+    requireProgram();
+    return g_program.caseNest == 0 && !g_program.caseTaken;
+}
+
+void caseWith(bool taken) {
+    requireProgram();
+    if (g_program.caseNest > 0) return;
+    if (taken && !g_program.caseTaken) {
         g_program.caseTaken = true;
         setSkip(0);
     } else {

@@ -207,6 +207,11 @@ void ifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 // already (the runner's decoded statements): the block and the skip mode.
 void doWhileWith(std::uint16_t flags, bool running);
 void ifWith(std::uint16_t flags, bool running);
+// CASE the same way: whether it evaluates its condition now (no CASE of the
+// block taken yet, not nested in a skipped block), and the CASE with its
+// value (false when it was not evaluated).
+bool caseWantsCondition();
+void caseWith(bool taken);
 void elseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void endifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void enddoCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);

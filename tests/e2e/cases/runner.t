@@ -661,3 +661,22 @@ ENDDO
 ?? STR(x0, 7) + STR(x1, 7) + STR(x2, 7) + STR(x3, 7)
 --- expect
   94125  94497  94869  95241
+
+=== a CASE after the taken one is not evaluated, in every pass of a loop
+--- file p.prg
+k = 0
+DO WHILE k < 3
+  k = k + 1
+  DO CASE
+  CASE k = 2
+    ?? "two"
+  CASE k <> 2
+    ?? STR(k, 1)
+  CASE nosuch > 1
+    ?? "never"
+  OTHERWISE
+    ?? "other"
+  ENDCASE
+ENDDO
+--- expect
+1two3

@@ -63,7 +63,7 @@ protected:
         arenaCreate(65535);
         resetSettings();
         saved_ = services().statements;
-        services().statements = StatementHooks{testKind, noControl, nullptr};
+        services().statements = StatementHooks{testKind, nullptr, noControl, nullptr};
         resetStatementCache();
     }
     void TearDown() override {
