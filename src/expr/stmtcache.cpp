@@ -102,6 +102,9 @@ public:
 private:
     DecodedStatement& d_;
     std::uint8_t producer_[kMaxFastOps];  // op index of each stack value
+    // A built-in ran after the value was pushed (it may have run a key's
+    // command, which may store into the variable the name reads).
+    bool crossed_[kMaxFastOps] = {};
     int depth_ = 0;
     std::uint8_t consts_ = 0;
     std::size_t textUsed_ = 0;
@@ -143,7 +146,8 @@ void fuseOperations(DecodedStatement& d) {
 }
 
 // Pops n values; a name whose mask makes its consumer resolve it to a value
-// (no symbol or code bit) is read as the variable at its push.
+// (no symbol or code bit) is read as the variable at its push, unless a
+// built-in runs in between.
 bool ExpressionDecoder::consume(int n, const TypeMask* masks) {
     if (depth_ < n) return false;
     depth_ -= n;
@@ -151,7 +155,8 @@ bool ExpressionDecoder::consume(int n, const TypeMask* masks) {
     for (int k = 0; k < n; ++k) {
         FastOp& from = d_.ops[producer_[depth_ + k]];
         TypeMask mask = masks ? masks[k] : kAnyDataType & ~typeBit(TermType::Symbol);
-        if (from.code == FastName && mask != 0 && !(mask & kKeepsName)) from.code = FastVar;
+        if (from.code == FastName && mask != 0 && !(mask & kKeepsName) && !crossed_[depth_ + k])
+            from.code = FastVar;
     }
     return true;
 }
@@ -246,11 +251,13 @@ bool ExpressionDecoder::add(const Instruction& i) {
         if (!consume(arg, sig->args) ||
             !emit(counted ? std::uint8_t{FastCall} : op, arg, i.bytes[1]))
             return false;
+        for (int k = 0; k < depth_; ++k) crossed_[k] = true;
         break;
     }
     default: return false;
     }
     if (depth_ == kMaxFastOps) return false;
+    crossed_[depth_] = false;
     producer_[depth_++] = static_cast<std::uint8_t>(produced);
     return true;
 }

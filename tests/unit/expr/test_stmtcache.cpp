@@ -11,6 +11,7 @@
 #include "core/xfree.h"
 #include "expr/codestream.h"
 #include "expr/dcode.h"
+#include "expr/functable.h"
 #include "expr/stmtcache.h"
 
 using namespace qb;
@@ -149,6 +150,18 @@ TEST_F(StatementCacheTest, KeepsNamesItsConsumerNeedsAndLeavesUnknownShapes) {
     ASSERT_EQ(d->opCount, 3);
     EXPECT_EQ(d->ops[0].code, FastVar);
     EXPECT_EQ(d->ops[1].code, FastVar);
+
+    // A name pushed before a call is read after it, as the general path does.
+    Bytes call = assignment("X", [](Bytes& b) {
+        name(b, "A");
+        number(b, 1);
+        add(b, {opByte(OpCall, 1), static_cast<std::uint8_t>(lookupFunction("CHR", 3))});
+        add(b, {opByte(OpAddSub, ArgAdd)});
+    });
+    d = decode(call);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->shape, ShapeAssign);
+    EXPECT_EQ(d->ops[0].code, FastName);
 
     Bytes other;
     add(other, {opByte(OpStmt)});
