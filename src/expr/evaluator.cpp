@@ -538,9 +538,11 @@ void Run::beginStatement(std::uint16_t headerOffset) {
 void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     std::uint16_t header = offsetOf(s_, pc - 1);
     if (h_) {
+        const CodeStream* owner = ownerOf(s_);
+        DecodedStatement* known = nullptr;  // the entry of `header`, found already
         for (bool first = true;; first = false) {
             bool decodedNow = false;
-            DecodedStatement* d = decodedStatement(s_, header, decodedNow);
+            DecodedStatement* d = known ? known : decodedStatement(s_, header, decodedNow);
             Step step = d && d->next ? decodedStep(pc, *d) : Step::General;
             if (step == Step::InBody) return;
             if (step == Step::General) {
@@ -553,10 +555,13 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
                 return;
             }
             header = nextHeader_;
-            const DecodedStatement& known = stmtdetail::slotOf(ownerOf(s_), header);
-            if (known.owner == ownerOf(s_) && known.header == header &&
-                known.epoch == codeChangeEpoch() && known.next)
-                continue;  // its header byte is in the entry
+            DecodedStatement& next = stmtdetail::slotOf(owner, header);
+            known = nullptr;
+            if (next.owner == owner && next.header == header && next.epoch == codeChangeEpoch() &&
+                next.next) {
+                known = &next;  // its header byte is in the entry
+                continue;
+            }
             pc = positionAt(s_, header);
             relimit();
             if (pc >= end_ || !isStatementHeader(*pc)) return;
