@@ -322,6 +322,17 @@ DayNumber checkedDay(long long day) {
     return static_cast<DayNumber>(day);
 }
 
+// memmove, with short runs moved inline (they may overlap either way).
+inline void moveBytes(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memmove(to, from, n);
+    } else if (to <= from) {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        for (std::size_t i = n; i-- > 0;) to[i] = from[i];
+    }
+}
+
 // Concatenation in TempSpace; the left operand's space is reused when it
 // was the latest allocation.  Subtraction moves the left operand's trailing
 // blanks to the end.
@@ -335,9 +346,9 @@ void concatenate(Term& l, const Term& r, bool subtract) {
     std::size_t keep = ln;
     if (subtract)
         while (keep > 0 && lc[keep - 1] == ' ') --keep;
-    std::memmove(out, lc, keep);
-    std::memmove(out + keep, r.chars, rn);
-    std::memset(out + keep + rn, ' ', ln - keep);
+    moveBytes(out, lc, keep);
+    moveBytes(out + keep, r.chars, rn);
+    for (std::size_t i = keep + rn; i < static_cast<std::size_t>(total); ++i) out[i] = ' ';
     out[total] = 0;
     setStringCounted(l, static_cast<int>(total), out);
 }
@@ -357,6 +368,14 @@ void addNumbers(Term& l, const Term& r, bool subtract) {
 void opAddSub(unsigned kind) {
     need(2);
     bool subtract = kind == ArgSubtract;
+    // Two texts or two numbers: what the resolving below comes to.
+    TermType rt = right().type, lt = left().type;
+    if (rt == lt && (rt == TermType::Character || rt == TermType::Numeric)) {
+        if (rt == TermType::Character) concatenate(left(), right(), subtract);
+        else addNumbers(left(), right(), subtract);
+        --g_eval.top;
+        return;
+    }
     Term& r = resolveTerm(right(), C | D | N);
     if (r.type == TermType::Character) {
         concatenate(resolveTerm(left(), C), r, subtract);
@@ -538,9 +557,11 @@ void Run::beginStatement(std::uint16_t headerOffset) {
 void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     std::uint16_t header = offsetOf(s_, pc - 1);
     if (h_) {
+        const CodeStream* owner = ownerOf(s_);
+        DecodedStatement* known = nullptr;  // the entry of `header`, found already
         for (bool first = true;; first = false) {
             bool decodedNow = false;
-            DecodedStatement* d = decodedStatement(s_, header, decodedNow);
+            DecodedStatement* d = known ? known : decodedStatement(s_, header, decodedNow);
             Step step = d && d->next ? decodedStep(pc, *d) : Step::General;
             if (step == Step::InBody) return;
             if (step == Step::General) {
@@ -553,10 +574,13 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
                 return;
             }
             header = nextHeader_;
-            const DecodedStatement& known = stmtdetail::slotOf(ownerOf(s_), header);
-            if (known.owner == ownerOf(s_) && known.header == header &&
-                known.epoch == codeChangeEpoch() && known.next)
-                continue;  // its header byte is in the entry
+            DecodedStatement& next = stmtdetail::slotOf(owner, header);
+            known = nullptr;
+            if (next.owner == owner && next.header == header && next.epoch == codeChangeEpoch() &&
+                next.next) {
+                known = &next;  // its header byte is in the entry
+                continue;
+            }
             pc = positionAt(s_, header);
             relimit();
             if (pc >= end_ || !isStatementHeader(*pc)) return;
@@ -837,7 +861,7 @@ Term* Run::evaluateDecoded(DecodedStatement& d) {
         case FastCall: {
             // opCall without its count check; an argument already of a
             // type its mask names is not resolved again.
-            const FunctionRow* row = functionRow(op.index);
+            const FunctionRow* row = d.calls[op.extra];
             const FunctionSignature& sig = *row->signature;
             Term* first;
             if (arg == 0) {

@@ -107,6 +107,7 @@ private:
     bool crossed_[kMaxFastOps] = {};
     int depth_ = 0;
     std::uint8_t consts_ = 0;
+    std::uint8_t calls_ = 0;
     std::size_t textUsed_ = 0;
 
     bool emit(std::uint8_t code, std::uint8_t arg, std::uint8_t index);
@@ -248,9 +249,14 @@ bool ExpressionDecoder::add(const Instruction& i) {
         bool counted = arityOf(*sig, static_cast<int>(arg)) != ArityRequired;
         for (int k = 0; k < arg; ++k)
             if (arityOf(*sig, k) == ArityNone) counted = false;
+        if (counted && calls_ == kMaxFastCalls) counted = false;
         if (!consume(arg, sig->args) ||
             !emit(counted ? std::uint8_t{FastCall} : op, arg, i.bytes[1]))
             return false;
+        if (counted) {
+            d_.calls[calls_] = row;
+            d_.ops[d_.opCount - 1].extra = calls_++;
+        }
         for (int k = 0; k < depth_; ++k) crossed_[k] = true;
         break;
     }

@@ -32,6 +32,7 @@
 
 #include "expr/codestream.h"
 #include "expr/dcode.h"
+#include "expr/functable.h"
 #include "expr/mvars.h"
 #include "expr/term.h"
 
@@ -50,7 +51,7 @@ enum FastOpCode : std::uint8_t {
     FastCmpxVarConst,  // FastVar index, FastConst extra, CMPX arg
     FastIncVar,        // FastVar index, INC arg
     FastDecVar,        // FastVar index, DEC arg
-    FastCall,          // CALL arg index whose argument count was checked
+    FastCall,          // CALL arg index whose argument count was checked; its row is calls[extra]
 };
 struct FastOp {
     std::uint8_t code;   // FastOpCode or an Opcode
@@ -69,6 +70,7 @@ enum StatementShape : std::uint8_t {
 constexpr int kMaxFastOps = 16;
 constexpr int kMaxFastConsts = 6;
 constexpr int kMaxFastNames = 4;
+constexpr int kMaxFastCalls = 4;
 constexpr int kFastTextBytes = 64;
 constexpr int kStatementSlots = 512;
 
@@ -88,8 +90,9 @@ struct DecodedStatement {
     std::uint8_t nameCount;
     FastOp ops[kMaxFastOps];
     Term consts[kMaxFastConsts];
-    std::uint8_t nameAt[kMaxFastNames];  // offsets in `text`
-    VarSite sites[kMaxFastNames + 1];    // reads, and [kMaxFastNames]: the store
+    const FunctionRow* calls[kMaxFastCalls];  // the rows of the FastCall operations
+    std::uint8_t nameAt[kMaxFastNames];       // offsets in `text`
+    VarSite sites[kMaxFastNames + 1];         // reads, and [kMaxFastNames]: the store
     char text[kFastTextBytes];
 
     const char* name(int i) const { return text + nameAt[i]; }

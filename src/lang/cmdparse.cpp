@@ -365,7 +365,7 @@ void runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition) {
         switch (kind) {
         case KindDoWhile: doWhileWith(flags, condition); break;
         case KindIf: ifWith(flags, condition); break;
-        case KindEnddo: enddoCommand(flags, 0, none); break;
+        case KindEnddo: enddoOutsideSkip(); break;  // decoded statements run at skip mode 0
         case KindElse: elseCommand(flags, 0, none); break;
         case KindEndif: endifCommand(flags, 0, none); break;
         case KindLoop: loopCommand(flags, 0, none); break;

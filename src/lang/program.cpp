@@ -785,6 +785,15 @@ void enddoCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     popBlock(FlagLoop | kMoveBack);
 }
 
+void enddoOutsideSkip() {
+    requireProgram();
+    if (g_program.loopNest > 0) {
+        --g_program.loopNest;
+        return;
+    }
+    popBlock(FlagLoop | kMoveBack);
+}
+
 void loopCommand(std::uint16_t, std::uint16_t, ArgSlots&) { popToLoop(kMoveBack); }
 
 void exitCommand(std::uint16_t, std::uint16_t, ArgSlots&) {

@@ -211,6 +211,8 @@ void ifWith(std::uint16_t flags, bool running);
 // block taken yet, not nested in a skipped block), and the CASE with its
 // value (false when it was not evaluated).
 bool caseWantsCondition();
+// ENDDO outside a skip mode (what enddoCommand does there).
+void enddoOutsideSkip();
 void caseWith(bool taken);
 void elseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void endifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);

@@ -27,6 +27,10 @@
 
 namespace qb {
 
+namespace outputdetail {
+Answer lastAnswer{};
+}
+
 const std::uint8_t kCommandTerminators[6] = {10, 13, 27, 200, 208, 0};
 
 namespace {
@@ -40,14 +44,8 @@ constexpr int kMaxPrinted = kPrintBufferSize - 1;
 // releasing (a new window manager or arena), setOutputName releases the
 // name it replaces.
 struct OutputState {
-    char* name = nullptr;           // the output window's name (arena); nullptr: kDefaultOutputName
-    Window* window = nullptr;       // the output window while it exists
-    std::uint32_t nameChanges = 0;  // setOutputName and outputReset count here
-    // outputWindowCurrent's last answer: it holds for `window` while the
-    // two counts are these.
-    const Window* answered = nullptr;
-    std::uint32_t answeredAt = 0, namedAt = 0;
-    bool answer = false;
+    char* name = nullptr;      // the output window's name (arena); nullptr: kDefaultOutputName
+    Window* window = nullptr;  // the output window while it exists
 };
 OutputState g_output;
 
@@ -160,26 +158,31 @@ void setOutputName(const char* name) {
     char* copy = memDup(name ? name : "", TagWnAux);
     if (g_output.name) memFree(g_output.name);
     g_output.name = copy;
-    ++g_output.nameChanges;
+    outputdetail::lastAnswer.window = nullptr;
 }
 
 Window* outputWindow() { return g_output.window; }
-void setOutputWindow(Window* w) { g_output.window = w; }
+void setOutputWindow(Window* w) {
+    g_output.window = w;
+    outputdetail::lastAnswer.window = nullptr;
+}
 
 void outputReset() {
     g_output.name = nullptr;
     g_output.window = nullptr;
-    ++g_output.nameChanges;
+    outputdetail::lastAnswer.window = nullptr;
 }
 
 void outputWindowDeleted(Window* w) {
     if (w == g_output.window) g_output.window = nullptr;
+    outputdetail::lastAnswer.window = nullptr;
 }
 
 Window* makeOutputWindow() {
     const char* name = outputName();
     if (g_output.window && std::strcmp(windowTitle(g_output.window), name) == 0)
         return g_output.window;
+    outputdetail::lastAnswer.window = nullptr;  // another window becomes the output window
     if (Window* found = findWindow(name)) return g_output.window = found;
     g_output.window = nullptr;
     Window* w = createWindow(FrameDouble | WinOptClosed);
@@ -204,18 +207,11 @@ Window* makeOutputWindow() {
     return g_output.window = w;
 }
 
-bool outputWindowCurrent() {
+bool outputWindowCurrentNow() {
     Window* w = g_output.window;
-    std::uint32_t changes = windowChanges();
-    if (w && w == g_output.answered && changes == g_output.answeredAt &&
-        g_output.nameChanges == g_output.namedAt)
-        return g_output.answer;
-    bool answer = outputWindowIsCurrent(w);
-    g_output.answered = w;
-    g_output.answeredAt = changes;
-    g_output.namedAt = g_output.nameChanges;
-    g_output.answer = answer;
-    return answer;
+    bool current = outputWindowIsCurrent(w);
+    if (w) outputdetail::lastAnswer = outputdetail::Answer{w, windowChanges(), current};
+    return current;
 }
 
 void useOutputWindow() {

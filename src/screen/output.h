@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "expr/slots.h"
+#include "screen/window.h"
 
 namespace qb {
 
@@ -23,8 +24,23 @@ struct Window;
 // framed window at row 5, column 0 of the desktop.
 void useOutputWindow();
 // The output window is open, shown, on top and current already (so
-// useOutputWindow would change nothing but the cursor's place).
-bool outputWindowCurrent();
+// useOutputWindow would change nothing but the cursor's place).  The last
+// answer holds while the window manager's change count stays and neither
+// the output window nor the output name changed (they clear `window`).
+namespace outputdetail {
+struct Answer {
+    const Window* window;  // nullptr: no answer kept
+    std::uint32_t changes;
+    bool current;
+};
+extern Answer lastAnswer;
+}  // namespace outputdetail
+bool outputWindowCurrentNow();
+inline bool outputWindowCurrent() {
+    const outputdetail::Answer& a = outputdetail::lastAnswer;
+    if (a.window && a.changes == windowChanges()) return a.current;
+    return outputWindowCurrentNow();
+}
 // The first three steps only: the output window exists (not opened or
 // selected).  A failure while creating leaves no half-made window.
 Window* makeOutputWindow();

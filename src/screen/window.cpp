@@ -22,6 +22,10 @@
 
 namespace qb {
 
+namespace windowdetail {
+std::uint32_t changes = 0;
+}
+
 namespace {
 
 // Frame characters per style: top-left, top-right, bottom-left,
@@ -51,7 +55,6 @@ struct ManagerState {
     Window* stack[kWindowStackDepth];
     int depth;
     Rect clip;
-    std::uint32_t changes;  // windowChanges()
 };
 ManagerState g;
 
@@ -84,7 +87,7 @@ void unlinkRaised(Window* w) {
         if (*link == w) {
             *link = w->nextRaised;
             w->nextRaised = nullptr;
-            ++g.changes;
+            ++windowdetail::changes;
             return;
         }
     }
@@ -93,7 +96,7 @@ void unlinkRaised(Window* w) {
 void pushRaised(Window* w) {
     w->nextRaised = g.raised;
     g.raised = w;
-    ++g.changes;
+    ++windowdetail::changes;
 }
 
 // The part of t's saved area that lies over w.
@@ -125,11 +128,11 @@ bool uncover(Window* w, void (*action)(Window*)) {
     bool hit = !rectEmpty(o);
     if (hit) swapRegion(t, o);
     g.raised = t->nextRaised;
-    ++g.changes;
+    ++windowdetail::changes;
     bool above = uncover(w, action);
     t->nextRaised = g.raised;
     g.raised = t;
-    ++g.changes;
+    ++windowdetail::changes;
     if (hit) swapRegion(t, o);
     return above || hit;
 }
@@ -296,13 +299,13 @@ void destroyWindow(Window* w) {
     if (auto deleted = services().windowDeleted) deleted(w);
     detachWindow(w);
     removeTitleName(w);
-    ++g.changes;
+    ++windowdetail::changes;
     if (w->title) memFree(w->title);
     if (w->frameText) memFree(w->frameText);
     freeTerminators(w);
     if (w->background) memFree(w->background);
     if (g.current == w) g.current = nullptr;
-    ++g.changes;
+    ++windowdetail::changes;
     for (int i = 0; i < g.depth; ++i)
         if (g.stack[i] == w) g.stack[i] = nullptr;
     if (g.screen == w) g.screen = nullptr;
@@ -332,7 +335,7 @@ void reshapeShown(Window* w, int width, int height, int column, int row) {
 void setFlag(Window* w, std::uint16_t flag, bool on) {
     if (on) w->flags = static_cast<std::uint16_t>(w->flags | flag);
     else w->flags = static_cast<std::uint16_t>(w->flags & ~flag);
-    ++g.changes;
+    ++windowdetail::changes;
 }
 
 }  // namespace
@@ -340,9 +343,8 @@ void setFlag(Window* w, std::uint16_t flag, bool on) {
 // === start and activation ===========================================================
 
 void windowsInit() {
-    std::uint32_t changes = g.changes + 1;  // kept across resets
     g = ManagerState{};
-    g.changes = changes;
+    ++windowdetail::changes;
     g.clip = kScreenRect;
     g.names = nameTableCreate();
 
@@ -388,9 +390,8 @@ void windowsShutdown() {
     if (g.desktop) destroyWindow(g.desktop);
     destroyWindow(g.screen);
     if (g.names) nameTableDestroy(g.names, true);
-    std::uint32_t changes = g.changes + 1;  // kept across resets
     g = ManagerState{};
-    g.changes = changes;
+    ++windowdetail::changes;
     g.clip = kScreenRect;
 }
 
@@ -408,7 +409,7 @@ Window* createWindow(unsigned options) {
     if (!(options & WinOptClosed)) flags |= WinOpen;
     if (!(options & WinOptNoSave)) flags |= WinSavesBack;
     w->flags = flags;
-    ++g.changes;
+    ++windowdetail::changes;
     w->attrs[AttrStandard] = 0x07;
     w->attrs[AttrEnhanced] = 0x70;
     w->attrs[AttrBorder] = 0x07;
@@ -562,7 +563,6 @@ void windowCursor(const Window* w, int& column, int& row) {
 bool windowShown(const Window* w) { return w && isShown(w); }
 bool windowInsertMode(const Window* w) { return w && (w->flags & WinInsert); }
 const char* windowTitle(const Window* w) { return w && w->title ? w->title : ""; }
-std::uint32_t windowChanges() { return g.changes; }
 
 Window* windowParent(const Window* w) {
     requireWindow(w);
@@ -580,7 +580,7 @@ void selectWindow(Window* w) {
         setFlag(w, WinCurrent, true);
     }
     g.current = w;
-    ++g.changes;
+    ++windowdetail::changes;
 }
 
 void pushWindow() {
@@ -619,7 +619,7 @@ void setTitle(Window* w, const char* text) {
     void* data = nameTableInsert(g.names, key, sizeof(Window*), TagWnAux);
     std::memcpy(data, &w, sizeof w);
     removeTitleName(w);
-    ++g.changes;
+    ++windowdetail::changes;
     if (w->title) memFree(w->title);
     w->title = copy.release();
     redrawFrameIfShown(w);

@@ -131,7 +131,10 @@ bool windowInsertMode(const Window* w);
 const char* windowTitle(const Window* w);  // "" when none
 // Changes whenever a window is made or destroyed, gets a title, changes its
 // state flags, is raised or lowered, or another window becomes current.
-std::uint32_t windowChanges();
+namespace windowdetail {
+extern std::uint32_t changes;  // window.cpp: what windowChanges() reads
+}
+inline std::uint32_t windowChanges() { return windowdetail::changes; }
 Window* windowParent(const Window* w);  // 0x5000 when none
 
 // --- current window and stack --------------------------------------------------
