@@ -61,15 +61,20 @@ def same_user(quill, work):
     try:
         r = call(quill, env, "SET INTBUFFER TO 'ans-' + LTRIM(STR(1+1))", work)
         assert (r.returncode, r.stdout) == (0, "ans-2\n"), r
-        # While one call holds the interpreter up (SOUND waits a second),
-        # another is refused.
-        busy = subprocess.Popen([quill, "--call", "SOUND 0, 1"], cwd=work, env=env,
+        # While one call holds the interpreter up (SOUND waits three
+        # seconds), another is refused.  On a loaded machine the first call
+        # may take a while to get there: the second is tried until refused.
+        busy = subprocess.Popen([quill, "--call", "SOUND 0, 3"], cwd=work, env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        time.sleep(0.4)
-        r = call(quill, env, "? 2", work)
+        for _ in range(12):
+            time.sleep(0.2)
+            r = call(quill, env, "? 2", work)
+            if r.returncode == 1:
+                break
+            assert r.returncode == 0, r
         assert r.returncode == 1 and r.stdout == "" and "up" in r.stderr, r
         out, err = busy.communicate(timeout=20)
-        assert (busy.returncode, out) == (0, "SOUND 0, 1\n"), (busy.returncode, out, err)
+        assert (busy.returncode, out) == (0, "SOUND 0, 3\n"), (busy.returncode, out, err)
         r = call(quill, env, "x" * 128, work)
         assert r.returncode == 1 and "longer than 127" in r.stderr, r
     finally:
