@@ -464,20 +464,31 @@ void checkArgumentCount(const FunctionSignature* sig, unsigned argc) {
     if (arityOf(*sig, static_cast<int>(argc)) == ArityRequired) raiseError(kErrArgumentMissing);
 }
 
-void opCall(unsigned argc, std::uint8_t function) {
-    checkArgumentCount(functionSignature(function), argc);
-    Term* first;
+// A call's arguments on the stack, resolved as `sig` asks (last first; an
+// argument already of a type its mask names needs nothing); with none, an
+// Empty term is pushed in their place.  Returns the first.
+[[gnu::always_inline]] inline Term* callArguments(unsigned argc, const FunctionSignature* sig) {
     if (argc == 0) {
-        first = evalPush();
+        Term* first = evalPush();
         setEmpty(*first);
-    } else {
-        need(static_cast<int>(argc));
-        first = g_eval.top - (argc - 1);
-        if (const FunctionSignature* sig = functionSignature(function)) {
-            for (unsigned i = argc; i-- > 0;)
-                if (sig->args[i]) resolveTerm(first[i], sig->args[i]);
-        }
+        return first;
     }
+    need(static_cast<int>(argc));
+    Term* first = g_eval.top - (argc - 1);
+    if (!sig) return first;
+    for (unsigned i = argc; i-- > 0;) {
+        TypeMask m = sig->args[i];
+        Term& t = first[i];
+        if (m && (t.type == TermType::Code || !(typeBit(t.type) & m & kAnyDataType)))
+            resolveTerm(t, m);
+    }
+    return first;
+}
+
+void opCall(unsigned argc, std::uint8_t function) {
+    const FunctionSignature* sig = functionSignature(function);
+    checkArgumentCount(sig, argc);
+    Term* first = callArguments(argc, sig);
     callBuiltin(function, static_cast<int>(argc), first);
     g_eval.top = first;
 }
@@ -859,24 +870,9 @@ Term* Run::evaluateDecoded(DecodedStatement& d) {
         case OpNull: setEmpty(*evalPush()); break;
         case OpCall: opCall(arg, op.index); break;
         case FastCall: {
-            // opCall without its count check; an argument already of a
-            // type its mask names is not resolved again.
+            // opCall without its count check (made when it was decoded).
             const FunctionRow* row = d.calls[op.extra];
-            const FunctionSignature& sig = *row->signature;
-            Term* first;
-            if (arg == 0) {
-                first = evalPush();
-                setEmpty(*first);
-            } else {
-                need(static_cast<int>(arg));
-                first = g_eval.top - (arg - 1);
-                for (unsigned i = arg; i-- > 0;) {
-                    TypeMask m = sig.args[i];
-                    Term& t = first[i];
-                    if (m && (t.type == TermType::Code || !(typeBit(t.type) & m & kAnyDataType)))
-                        resolveTerm(t, m);
-                }
-            }
+            Term* first = callArguments(arg, row->signature);
             row->body(first, static_cast<int>(arg));
             g_eval.top = first;
             break;
