@@ -111,7 +111,7 @@ const char* termCString(Term& term) {
 
 double termNumber(Term& term) { return resolveTerm(term, TermType::Numeric).number; }
 DayNumber termDate(Term& term) { return resolveTerm(term, TermType::Date).date; }
-bool termLogical(Term& term) { return resolveTerm(term, TermType::Logical).logical != 0; }
+bool termLogicalResolved(Term& term) { return resolveTerm(term, TermType::Logical).logical != 0; }
 const char* termSymbolName(Term& term) { return resolveTerm(term, TermType::Symbol).name; }
 
 // --- constructors --------------------------------------------------------------------
@@ -124,12 +124,6 @@ void setEmpty(Term& t) {
 void setMemo(Term& t) {
     t = Term{};
     t.type = TermType::Memo;
-}
-
-void setLogical(Term& t, bool b) {
-    t = Term{};
-    t.type = TermType::Logical;
-    t.logical = b ? 1 : 0;
 }
 
 void setNumber(Term& t, double value) { setNumberExact(t, value, 10, 0); }
@@ -205,8 +199,7 @@ void setCode(Term& t, CodeStream* stream, std::uint16_t offset) {
 
 // --- number width rules ------------------------------------------------------------
 
-void normaliseStoredWidth(Term& term) {
-    if (term.type != TermType::Numeric) return;
+void normaliseLargeWidth(Term& term) {
     double x = std::fabs(term.number);
     if (std::isnan(x)) return;
     if (x < 1e10) {

@@ -120,13 +120,20 @@ TermText termString(Term& term);
 const char* termCString(Term& term);
 double termNumber(Term& term);
 DayNumber termDate(Term& term);
-bool termLogical(Term& term);
+bool termLogicalResolved(Term& term);
+inline bool termLogical(Term& term) {
+    return term.type == TermType::Logical ? term.logical != 0 : termLogicalResolved(term);
+}
 const char* termSymbolName(Term& term);
 
 // --- constructors (overwrite `t`) ------------------------------------------------
 void setEmpty(Term& t);
 void setMemo(Term& t);
-void setLogical(Term& t, bool b);
+inline void setLogical(Term& t, bool b) {
+    t = Term{};
+    t.type = TermType::Logical;
+    t.logical = b ? 1 : 0;
+}
 void setNumber(Term& t, double value);  // width 10, decimals 0
 void setNumberExact(Term& t, double value, int width, int decimals);
 void setDate(Term& t, DayNumber day);
@@ -143,7 +150,18 @@ void setArray(Term& t, Term* elements, std::uint16_t count);
 void setCode(Term& t, CodeStream* stream, std::uint16_t offset);
 
 // --- number width rules ------------------------------------------------------------
-void normaliseStoredWidth(Term& term);  // width rule for stored numbers
+// The width rule for stored numbers; below 1e10 in magnitude the width is
+// 10 + the decimals (at most 127), inline.
+void normaliseLargeWidth(Term& term);
+inline void normaliseStoredWidth(Term& term) {
+    if (term.type != TermType::Numeric) return;
+    if (term.number < 1e10 && term.number > -1e10) {
+        int width = 10 + term.decimals;
+        term.width = static_cast<std::int8_t>(width > 127 ? 127 : width);
+        return;
+    }
+    normaliseLargeWidth(term);
+}
 void applyDecimalsSetting(Term& term);  // raise decimals to SET DECIMALS
 
 // --- dates -----------------------------------------------------------------------------
