@@ -9,7 +9,8 @@
 //   - an input run twice from the same state leaves the arena's live blocks
 //     (per tag: count and bytes) the same after both runs, so no input leaks
 //     arena memory (see runInput);
-//   - no catch frame, command level, program or READ is left behind;
+//   - no catch frame, command level, program, READ or variable level is
+//     left behind (the reset leaves the one public level);
 //   - the scratch directory is empty again when the next input starts.
 // An input ends when it is done, when its keys run out (end of input) or
 // when it has run kStatementBudget statements (an endless loop is a valid
@@ -29,8 +30,17 @@
 // The current directory is the scratch directory only while an input runs:
 // between inputs it is the one the process started in, so that relative
 // corpus, artifact and log names given to the fuzzer keep working.
+// SIGINT, SIGTERM and SIGHUP keep the fuzzer's handlers (the platform's
+// would wait for a safe point that some targets never reach).
+//
+// Stopping (raiseStop) unwinds through the interpreter's own handlers as a
+// real error does, so stopped inputs are leak-checked like any other; an
+// earlier harness threw its own exception there, which skipped the programs'
+// clean-up and left variable levels (with their PUBLIC variables) to later
+// inputs -- the seed stop-in-nested-programs of fuzz_command shows it.
 #pragma once
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -70,12 +80,16 @@
 
 namespace qbfuzz {
 
-// Thrown through the interpreter by the harness's own hooks to end an input
-// early; owners and catch frames unwind as for an error.
+// Thrown by the harness's own hooks when an input goes on after kStopRaises
+// stop errors (see raiseStop).  It skips every handler of the interpreter
+// (they catch qb::Raised), so the state after it is not sound: runOnce
+// reports it as a finding.
 struct StopInput {};
 
 constexpr long kStatementBudget = 20000;
 constexpr long kAfterBudget = 100;
+constexpr int kEndsBeforeStop = 50;
+constexpr int kStopRaises = 1000;
 
 using ArenaPicture = std::array<std::uint32_t, 2 * qb::kMemTagCount>;
 
@@ -86,9 +100,10 @@ struct HarnessState {
     int watchFd = -1;       // inotify on `dir` (files made in it); -1: none
     bool dirty = true;      // `dir` may hold files (no watch: always)
     ArenaPicture baseline;  // arena picture after the last input
-    long statements = 0;                  // run by the current input
-    int ends = 0;                         // end-of-keys reached by the current input
-    bool stopped = false;                 // the current input was stopped (StopInput)
+    long statements = 0;    // run by the current input
+    int ends = 0;           // end-of-keys reached by the current input
+    bool stopping = false;  // the current input is being stopped (raiseStop)
+    int stopRaises = 0;     // stop errors raised for it
 };
 inline HarnessState& harness() {
     static HarnessState h;
@@ -112,13 +127,25 @@ inline bool echoing() {
     return echo && *echo == '1';
 }
 inline void echoOutput(const char* text, std::size_t n) { std::fwrite(text, 1, n, stderr); }
+// Stopping an input: from the first stop on, every statement and every end
+// of the keys raises "Program cancelled" as CANCEL does (QUIT's code inside
+// a command loop), which no ON ERROR takes and every program passes on, so
+// the programs unwind through their own clean-up (levels, frames, files)
+// as for a real error; runLines runs no further line.  An input that still
+// goes on after kStopRaises of them is thrown out with StopInput.
+inline void raiseStop() {
+    HarnessState& h = harness();
+    h.stopping = true;
+    if (++h.stopRaises > kStopRaises) throw StopInput{};
+    qb::raiseError(qb::commandLoopDepth() > 0 ? qb::kErrQuit : qb::kErrCancelled);
+}
 // The end of the keys raises "End of file" in readKey as the hook's default
 // does (a real run would end the process here); a run that keeps asking
-// for keys after that many times is stopped.
+// for keys after kEndsBeforeStop times is stopped.
 // In a command loop (SUSPEND) the end of the keys ends the loop as QUIT
 // does, where a real run would end the process.
 inline void endOfKeys() {
-    if (++harness().ends > 50) throw StopInput{};
+    if (harness().stopping || ++harness().ends > kEndsBeforeStop) raiseStop();
     if (qb::commandLoopDepth() > 0) qb::raiseError(qb::kErrQuit);
 }
 // Past the budget every statement raises "Interrupt occurred", as Esc would;
@@ -126,7 +153,7 @@ inline void endOfKeys() {
 // statements later.
 inline void countStatement() {
     long n = ++harness().statements;
-    if (n > kStatementBudget + kAfterBudget) throw StopInput{};
+    if (harness().stopping || n > kStatementBudget + kAfterBudget) raiseStop();
     if (n > kStatementBudget) qb::raiseError(qb::kErrInterrupt);
 }
 
@@ -169,6 +196,15 @@ inline void emptyScratch() {
             }
         }
     }
+}
+
+// At exit: the scratch directory goes (files the last input left first).
+inline void removeScratch() {
+    HarnessState& h = harness();
+    if (h.scratchFd < 0) return;
+    h.dirty = true;
+    emptyScratch();
+    if (fchdir(h.homeFd) == 0) rmdir(h.dir.c_str());
 }
 
 [[noreturn]] inline void fail(const char* what) {
@@ -228,13 +264,20 @@ inline void init() {
         close(h.watchFd);
         h.watchFd = -1;
     }
+    std::atexit(removeScratch);
     setenv("TMPDIR", ".", 1);
     setenv("QB_CLOCK", "2026-03-23T10:00:00", 1);
     if (qb::arenaCreate(40000) == 0) fail("no arena");
     qb::setTempSpaceSize(qb::kDefaultTempSpace);
     qb::PlatformOptions opts;
     opts.headless = true;
+    // The platform takes SIGINT, SIGTERM and SIGHUP for its own shutdown at
+    // a safe point; the fuzzer's handlers (stop and report) are put back.
+    const int kept[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction fuzzerHandlers[3];
+    for (int i = 0; i < 3; ++i) sigaction(kept[i], nullptr, &fuzzerHandlers[i]);
     qb::platformInit(opts);
+    for (int i = 0; i < 3; ++i) sigaction(kept[i], &fuzzerHandlers[i], nullptr);
     qb::setTranscriptSink(echoing() ? echoOutput : discardOutput);
     qb::setToneWaits(false);
     qb::installHooks();
@@ -259,7 +302,8 @@ ArenaPicture runOnce(const char* keys, std::size_t keyCount, Work& work) {
     if (fchdir(harness().scratchFd) != 0) fail("cannot enter the scratch directory");
     harness().statements = 0;
     harness().ends = 0;
-    harness().stopped = false;
+    harness().stopping = false;
+    harness().stopRaises = 0;
     qb::platformSetKeyInput(keys, keyCount);
     try {
         qb::CatchFrame frame;
@@ -269,7 +313,7 @@ ArenaPicture runOnce(const char* keys, std::size_t keyCount, Work& work) {
             if (!frame.caught(r)) throw;
         }
     } catch (StopInput&) {
-        harness().stopped = true;
+        fail("the input went on after being cancelled again and again");
     }
     resetAll();
     if (qb::currentProgram() != nullptr || qb::programDepth() != 0)
@@ -282,6 +326,10 @@ ArenaPicture runOnce(const char* keys, std::size_t keyCount, Work& work) {
         fail("temporary space is left in use");
     }
     if (qb::currentContext() != nullptr) fail("a code run is left");
+    if (qb::levelCount() != 1) {
+        std::fprintf(stderr, "%d variable levels after the reset\n", qb::levelCount());
+        fail("a variable level is left");
+    }
     emptyScratch();
     if (fchdir(harness().homeFd) != 0) fail("cannot go back to the starting directory");
     return arenaPicture();
@@ -297,9 +345,7 @@ void runInput(const char* keys, std::size_t keyCount, Work&& work) {
     init();
     ArenaPicture now = runOnce(keys, keyCount, work);
     ArenaPicture& last = harness().baseline;
-    // A stopped input unwound through code that only a real error passes
-    // in a real run (the process would have ended), so it is not compared.
-    if (now != last && !harness().stopped) {
+    if (now != last) {
         ArenaPicture again = runOnce(keys, keyCount, work);
         if (again != now) {
             for (unsigned tag = 0; tag < qb::kMemTagCount; ++tag)
@@ -320,7 +366,8 @@ void runInput(const char* keys, std::size_t keyCount, Work&& work) {
 inline void runLines(const std::string& text, bool untilKeysEnd = false) {
     std::size_t pos = 0;
     int lines = 0;
-    while (pos <= text.size() && lines++ < 64 && !(untilKeysEnd && harness().ends > 0)) {
+    while (pos <= text.size() && lines++ < 64 && !harness().stopping &&
+           !(untilKeysEnd && harness().ends > 0)) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(pos, end - pos);
