@@ -300,6 +300,11 @@ inline void init() {
 template <class Work>
 ArenaPicture runOnce(const char* keys, std::size_t keyCount, Work& work) {
     if (fchdir(harness().scratchFd) != 0) fail("cannot enter the scratch directory");
+    // Removed from outside, it would make every file an input writes fail
+    // quietly: a run in that state checks nothing worth having.
+    struct stat dirState {};
+    if (fstat(harness().scratchFd, &dirState) != 0 || dirState.st_nlink == 0)
+        fail("the scratch directory was removed from outside");
     harness().statements = 0;
     harness().ends = 0;
     harness().stopping = false;
