@@ -62,8 +62,12 @@ $(FUZZ_BUILD)/build.ninja: | deps
 fuzz-build: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
+# FUZZ_WORKERS (processes per target) and FUZZ_RUNS (executions per target)
+# pass through to scripts/fuzz.sh: the campaign is e.g. `make fuzz
+# FUZZ_RUNS=10000000 FUZZ_SECONDS=36000 FUZZ_TARGETS=fuzz_qbb FUZZ_WORKERS=8`.
 fuzz: fuzz-build
-	FUZZ_SECONDS=$(FUZZ_SECONDS) sh scripts/fuzz.sh $(FUZZ_BUILD)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_WORKERS=$(or $(FUZZ_WORKERS),1) FUZZ_RUNS=$(FUZZ_RUNS) \
+	  sh scripts/fuzz.sh $(FUZZ_BUILD)
 
 # The benchmark report (bench/report.py): every whole-process workload (the
 # statement-runner loops and start-up, the table workloads beside sqlite3),

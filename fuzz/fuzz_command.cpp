@@ -8,6 +8,7 @@
 // that file first, so DO, COMPILE and FILE have programs and data to read.
 #include <string>
 
+#include "fuzz/entry.h"
 #include "fuzz/harness.h"
 #include "platform/fs.h"
 

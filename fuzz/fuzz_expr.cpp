@@ -11,6 +11,7 @@
 #include "expr/compiler.h"
 #include "expr/evaluator.h"
 #include "expr/format.h"
+#include "fuzz/entry.h"
 #include "fuzz/harness.h"
 
 namespace {

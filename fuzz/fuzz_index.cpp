@@ -12,6 +12,7 @@
 #include <string>
 
 #include "db/dbstate.h"
+#include "fuzz/entry.h"
 #include "fuzz/harness.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/entry.h"
 #include "platform/keydecode.h"
 
 namespace {

@@ -6,6 +6,7 @@
 // left; the form is read again until the keys run out.
 #include <string>
 
+#include "fuzz/entry.h"
 #include "fuzz/harness.h"
 
 namespace {

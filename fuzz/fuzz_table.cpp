@@ -20,6 +20,7 @@
 #include "expr/evaluator.h"
 #include "expr/format.h"
 #include "expr/term.h"
+#include "fuzz/entry.h"
 #include "fuzz/harness.h"
 
 namespace {

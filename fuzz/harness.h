@@ -1,22 +1,53 @@
 // harness: what every fuzz target shares -- the interpreter brought up once
 // as start-up does (headless, keys from the input, output discarded), a
-// scratch directory that is the current directory and the only place files
-// may be read or written (platform/fs confinement), one input run under a
-// catch frame, and the whole reset after it.
+// scratch directory that is the current directory while an input runs and
+// the only place files may be read or written (platform/fs confinement),
+// one input run under a catch frame, and the whole reset after it.
 //
 // Invariants checked after every input (a failure aborts, which libFuzzer
 // reports as a crash with the input):
 //   - an input run twice from the same state leaves the arena's live blocks
 //     (per tag: count and bytes) the same after both runs, so no input leaks
 //     arena memory (see runInput);
-//   - no catch frame, command level, program or READ is left behind.
+//   - no catch frame, command level, program, READ or variable level is
+//     left behind (the reset leaves the one public level);
+//   - the scratch directory is empty again when the next input starts.
 // An input ends when it is done, when its keys run out (end of input) or
 // when it has run kStatementBudget statements (an endless loop is a valid
 // program, not a finding).
+//
+// Speed (measured on the sanitized build: the reset is a few per cent of a
+// typical input, the rest is the input's own work and the fuzzer's):
+//   - the arena check runs an input a second time only when the arena picture
+//     after it differs from the one the previous input left;
+//   - the scratch directory lives on a memory file system where there is one
+//     (/dev/shm), and is read only when an inotify watch on it saw a file made
+//     since the last look (names are then read with getdents64 into a buffer
+//     of the harness, not through opendir's heap block);
+//   - past the budget a program gets kAfterBudget more statements (each one
+//     raising "Interrupt occurred") before it is stopped, enough to run its ON
+//     ERROR code a few times, not another budget's worth of the same raise.
+// The current directory is the scratch directory only while an input runs:
+// between inputs it is the one the process started in, so that relative
+// corpus, artifact and log names given to the fuzzer keep working.
+// SIGINT, SIGTERM and SIGHUP keep the fuzzer's handlers (the platform's
+// would wait for a safe point that some targets never reach).
+//
+// Stopping (raiseStop) unwinds through the interpreter's own handlers as a
+// real error does, so stopped inputs are leak-checked like any other; an
+// earlier harness threw its own exception there, which skipped the programs'
+// clean-up and left variable levels (with their PUBLIC variables) to later
+// inputs -- the seed stop-in-nested-programs of fuzz_command shows it.
 #pragma once
-#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <array>
+#include <climits>
 
 #include <cstddef>
 #include <cstdint>
@@ -49,30 +80,42 @@
 
 namespace qbfuzz {
 
-// Thrown through the interpreter by the harness's own hooks to end an input
-// early; owners and catch frames unwind as for an error.
+// Thrown by the harness's own hooks when an input goes on after kStopRaises
+// stop errors (see raiseStop).  It skips every handler of the interpreter
+// (they catch qb::Raised), so the state after it is not sound: runOnce
+// reports it as a finding.
 struct StopInput {};
 
 constexpr long kStatementBudget = 20000;
+constexpr long kAfterBudget = 100;
+constexpr int kEndsBeforeStop = 50;
+constexpr int kStopRaises = 1000;
+
+using ArenaPicture = std::array<std::uint32_t, 2 * qb::kMemTagCount>;
 
 struct HarnessState {
-    std::string dir;                      // the scratch directory (current)
-    std::vector<std::uint32_t> baseline;  // arena picture after the last input
-    long statements = 0;                  // run by the current input
-    int ends = 0;                         // end-of-keys reached by the current input
-    bool stopped = false;                 // the current input was stopped (StopInput)
+    std::string dir;        // the scratch directory (current while an input runs)
+    int scratchFd = -1;     // open on `dir`
+    int homeFd = -1;        // open on the directory the process started in
+    int watchFd = -1;       // inotify on `dir` (files made in it); -1: none
+    bool dirty = true;      // `dir` may hold files (no watch: always)
+    ArenaPicture baseline;  // arena picture after the last input
+    long statements = 0;    // run by the current input
+    int ends = 0;           // end-of-keys reached by the current input
+    bool stopping = false;  // the current input is being stopped (raiseStop)
+    int stopRaises = 0;     // stop errors raised for it
 };
 inline HarnessState& harness() {
     static HarnessState h;
     return h;
 }
 
-inline std::vector<std::uint32_t> arenaPicture() {
-    std::vector<std::uint32_t> v;
+inline ArenaPicture arenaPicture() {
+    ArenaPicture v{};
     for (unsigned tag = 0; tag < qb::kMemTagCount; ++tag) {
         qb::MemUsage u = qb::memUsage(tag);
-        v.push_back(static_cast<std::uint32_t>(u.count));
-        v.push_back(static_cast<std::uint32_t>(u.storage));
+        v[2 * tag] = static_cast<std::uint32_t>(u.count);
+        v[2 * tag + 1] = static_cast<std::uint32_t>(u.storage);
     }
     return v;
 }
@@ -84,34 +127,84 @@ inline bool echoing() {
     return echo && *echo == '1';
 }
 inline void echoOutput(const char* text, std::size_t n) { std::fwrite(text, 1, n, stderr); }
+// Stopping an input: from the first stop on, every statement and every end
+// of the keys raises "Program cancelled" as CANCEL does (QUIT's code inside
+// a command loop), which no ON ERROR takes and every program passes on, so
+// the programs unwind through their own clean-up (levels, frames, files)
+// as for a real error; runLines runs no further line.  An input that still
+// goes on after kStopRaises of them is thrown out with StopInput.
+inline void raiseStop() {
+    HarnessState& h = harness();
+    h.stopping = true;
+    if (++h.stopRaises > kStopRaises) throw StopInput{};
+    qb::raiseError(qb::commandLoopDepth() > 0 ? qb::kErrQuit : qb::kErrCancelled);
+}
 // The end of the keys raises "End of file" in readKey as the hook's default
 // does (a real run would end the process here); a run that keeps asking
-// for keys after that many times is stopped.
+// for keys after kEndsBeforeStop times is stopped.
 // In a command loop (SUSPEND) the end of the keys ends the loop as QUIT
 // does, where a real run would end the process.
 inline void endOfKeys() {
-    if (++harness().ends > 50) throw StopInput{};
+    if (harness().stopping || ++harness().ends > kEndsBeforeStop) raiseStop();
     if (qb::commandLoopDepth() > 0) qb::raiseError(qb::kErrQuit);
 }
 // Past the budget every statement raises "Interrupt occurred", as Esc would;
-// a program that goes on after that (ON ERROR) is stopped at twice the budget.
+// a program that goes on after that (ON ERROR) is stopped kAfterBudget
+// statements later.
 inline void countStatement() {
     long n = ++harness().statements;
-    if (n > 2 * kStatementBudget) throw StopInput{};
+    if (harness().stopping || n > kStatementBudget + kAfterBudget) raiseStop();
     if (n > kStatementBudget) qb::raiseError(qb::kErrInterrupt);
 }
 
+// True when the watch saw a file made in the scratch directory since the
+// last call (or there is no watch); reads every pending event.
+inline bool scratchTouched() {
+    HarnessState& h = harness();
+    if (h.watchFd < 0) return true;
+    alignas(inotify_event) char events[4096];
+    while (read(h.watchFd, events, sizeof events) > 0) h.dirty = true;
+    bool touched = h.dirty;
+    h.dirty = false;
+    return touched;
+}
+
 // Removes every file the input made in the scratch directory (the targets
-// make no subdirectories: the language has no command that does).
+// make no subdirectories: the language has no command that does).  The
+// names are read in rounds until a round finds none, so a directory of any
+// size is emptied.
 inline void emptyScratch() {
-    DIR* d = opendir(".");
-    if (!d) return;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    closedir(d);
-    for (const std::string& n : names) unlink(n.c_str());
+    if (!scratchTouched()) return;
+    int fd = harness().scratchFd;
+    alignas(8) char buffer[8192];
+    for (bool removed = true; removed;) {
+        removed = false;
+        if (lseek(fd, 0, SEEK_SET) != 0) return;
+        for (;;) {
+            long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (long pos = 0; pos < n;) {
+                // linux_dirent64: inode (8), offset (8), record length (2),
+                // type (1), then the name with its NUL.
+                unsigned short length = 0;
+                std::memcpy(&length, buffer + pos + 16, sizeof length);
+                const char* name = buffer + pos + 19;
+                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+                    unlinkat(fd, name, 0) == 0)
+                    removed = true;
+                pos += length;
+            }
+        }
+    }
+}
+
+// At exit: the scratch directory goes (files the last input left first).
+inline void removeScratch() {
+    HarnessState& h = harness();
+    if (h.scratchFd < 0) return;
+    h.dirty = true;
+    emptyScratch();
+    if (fchdir(h.homeFd) == 0) rmdir(h.dir.c_str());
 }
 
 [[noreturn]] inline void fail(const char* what) {
@@ -151,17 +244,40 @@ inline void init() {
     static bool done = false;
     if (done) return;
     done = true;
-    char pattern[] = "/tmp/qb_fuzz_XXXXXX";
-    if (!mkdtemp(pattern)) fail("no scratch directory");
-    harness().dir = pattern;
-    if (chdir(pattern) != 0) fail("cannot enter the scratch directory");
+    HarnessState& h = harness();
+    h.homeFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (h.homeFd < 0) fail("cannot open the current directory");
+    // A memory file system where there is one: files are made and removed
+    // for nearly every input.
+    char shm[] = "/dev/shm/qb_fuzz_XXXXXX";
+    char tmp[] = "/tmp/qb_fuzz_XXXXXX";
+    const char* made = mkdtemp(shm);
+    if (!made) made = mkdtemp(tmp);
+    if (!made) fail("no scratch directory");
+    char real[PATH_MAX];
+    if (!realpath(made, real)) fail("no scratch directory");
+    h.dir = real;
+    h.scratchFd = open(real, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (h.scratchFd < 0 || fchdir(h.scratchFd) != 0) fail("cannot enter the scratch directory");
+    h.watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (h.watchFd >= 0 && inotify_add_watch(h.watchFd, real, IN_CREATE | IN_MOVED_TO) < 0) {
+        close(h.watchFd);
+        h.watchFd = -1;
+    }
+    std::atexit(removeScratch);
     setenv("TMPDIR", ".", 1);
     setenv("QB_CLOCK", "2026-03-23T10:00:00", 1);
     if (qb::arenaCreate(40000) == 0) fail("no arena");
     qb::setTempSpaceSize(qb::kDefaultTempSpace);
     qb::PlatformOptions opts;
     opts.headless = true;
+    // The platform takes SIGINT, SIGTERM and SIGHUP for its own shutdown at
+    // a safe point; the fuzzer's handlers (stop and report) are put back.
+    const int kept[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction fuzzerHandlers[3];
+    for (int i = 0; i < 3; ++i) sigaction(kept[i], nullptr, &fuzzerHandlers[i]);
     qb::platformInit(opts);
+    for (int i = 0; i < 3; ++i) sigaction(kept[i], &fuzzerHandlers[i], nullptr);
     qb::setTranscriptSink(echoing() ? echoOutput : discardOutput);
     qb::setToneWaits(false);
     qb::installHooks();
@@ -172,17 +288,27 @@ inline void init() {
     qb::createScreenWindows();
     qb::platformSetKeyInput("", 0);
     resetAll();
+    emptyScratch();
     harness().baseline = arenaPicture();
     qb::fsConfine(harness().dir.c_str());
+    if (fchdir(h.homeFd) != 0) fail("cannot go back to the starting directory");
 }
 
-// One run of `work` with `keys` as the whole key input, and the reset after
-// it; returns the arena picture the reset leaves.
+// One run of `work` with `keys` as the whole key input, in the scratch
+// directory, and the reset after it; returns the arena picture the reset
+// leaves.
 template <class Work>
-std::vector<std::uint32_t> runOnce(const char* keys, std::size_t keyCount, Work& work) {
+ArenaPicture runOnce(const char* keys, std::size_t keyCount, Work& work) {
+    if (fchdir(harness().scratchFd) != 0) fail("cannot enter the scratch directory");
+    // Removed from outside, it would make every file an input writes fail
+    // quietly: a run in that state checks nothing worth having.
+    struct stat dirState {};
+    if (fstat(harness().scratchFd, &dirState) != 0 || dirState.st_nlink == 0)
+        fail("the scratch directory was removed from outside");
     harness().statements = 0;
     harness().ends = 0;
-    harness().stopped = false;
+    harness().stopping = false;
+    harness().stopRaises = 0;
     qb::platformSetKeyInput(keys, keyCount);
     try {
         qb::CatchFrame frame;
@@ -192,7 +318,7 @@ std::vector<std::uint32_t> runOnce(const char* keys, std::size_t keyCount, Work&
             if (!frame.caught(r)) throw;
         }
     } catch (StopInput&) {
-        harness().stopped = true;
+        fail("the input went on after being cancelled again and again");
     }
     resetAll();
     if (qb::currentProgram() != nullptr || qb::programDepth() != 0)
@@ -205,7 +331,12 @@ std::vector<std::uint32_t> runOnce(const char* keys, std::size_t keyCount, Work&
         fail("temporary space is left in use");
     }
     if (qb::currentContext() != nullptr) fail("a code run is left");
+    if (qb::levelCount() != 1) {
+        std::fprintf(stderr, "%d variable levels after the reset\n", qb::levelCount());
+        fail("a variable level is left");
+    }
     emptyScratch();
+    if (fchdir(harness().homeFd) != 0) fail("cannot go back to the starting directory");
     return arenaPicture();
 }
 
@@ -217,12 +348,10 @@ std::vector<std::uint32_t> runOnce(const char* keys, std::size_t keyCount, Work&
 template <class Work>
 void runInput(const char* keys, std::size_t keyCount, Work&& work) {
     init();
-    std::vector<std::uint32_t> now = runOnce(keys, keyCount, work);
-    std::vector<std::uint32_t>& last = harness().baseline;
-    // A stopped input unwound through code that only a real error passes
-    // in a real run (the process would have ended), so it is not compared.
-    if (now != last && !harness().stopped) {
-        std::vector<std::uint32_t> again = runOnce(keys, keyCount, work);
+    ArenaPicture now = runOnce(keys, keyCount, work);
+    ArenaPicture& last = harness().baseline;
+    if (now != last) {
+        ArenaPicture again = runOnce(keys, keyCount, work);
         if (again != now) {
             for (unsigned tag = 0; tag < qb::kMemTagCount; ++tag)
                 if (again[2 * tag] != now[2 * tag] || again[2 * tag + 1] != now[2 * tag + 1])
@@ -242,7 +371,8 @@ void runInput(const char* keys, std::size_t keyCount, Work&& work) {
 inline void runLines(const std::string& text, bool untilKeysEnd = false) {
     std::size_t pos = 0;
     int lines = 0;
-    while (pos <= text.size() && lines++ < 64 && !(untilKeysEnd && harness().ends > 0)) {
+    while (pos <= text.size() && lines++ < 64 && !harness().stopping &&
+           !(untilKeysEnd && harness().ends > 0)) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(pos, end - pos);
