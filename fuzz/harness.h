@@ -86,7 +86,7 @@ namespace qbfuzz {
 // reports it as a finding.
 struct StopInput {};
 
-constexpr long kStatementBudget = 20000;
+constexpr long kStatementBudget = 2000;
 constexpr long kAfterBudget = 100;
 constexpr int kEndsBeforeStop = 50;
 constexpr int kStopRaises = 1000;
