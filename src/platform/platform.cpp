@@ -95,6 +95,10 @@ void installHandler(int sig, void (*handler)(int), int flags) {
 
 void installSignals(bool interactive) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) installHandler(sig, onTerminationSignal, 0);
+    // Under a file-size limit a write past it fails (EFBIG) and is reported
+    // as the operating system's error, with the file as it was before it,
+    // instead of the signal ending the process halfway.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!interactive) return;
     installHandler(SIGWINCH, onResizeSignal, 0);
     installHandler(SIGCONT, onResizeSignal, 0);

@@ -586,8 +586,9 @@ bool ptyHostStart(const char* program, const char* greeting) {
         dup2(slave, 1);
         dup2(slave, 2);
         closefrom(3);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGWINCH, SIGCONT,
-                        SIGTSTP, SIGTTIN, SIGTTOU, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        for (int sig :
+             {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGWINCH, SIGCONT, SIGTSTP,
+              SIGTTIN, SIGTTOU, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXFSZ})
             signal(sig, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);

@@ -3,8 +3,9 @@
 
     test_faults.py QUILL
 
-- A full disk (a file-size limit in the child, SIGXFSZ ignored so that the
-  write fails with EFBIG) during APPEND BLANK: the operating-system error is
+- A full disk (a file-size limit in the child; the interpreter ignores
+  SIGXFSZ itself, so the write fails with EFBIG) during APPEND BLANK: the
+  operating-system error is
   reported, the table's earlier records and header stay as they were and it
   opens and counts afterwards.  Once with no byte to spare, once with room
   for more than one read-ahead window of new records.
@@ -41,7 +42,7 @@ def run(quill, scratch, env, text, limit=None):
 
     def child():
         if limit is not None:
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)  # the interpreter's own doing
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     p = subprocess.run([quill, "--headless", prog], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
                        capture_output=True, timeout=60, preexec_fn=child)
