@@ -101,6 +101,7 @@ void setSwapFile(std::uint16_t, std::uint16_t, ArgSlots& slots) {
 
 void setIntBuffer(std::uint16_t, std::uint16_t, ArgSlots& slots) {
     const char* text = slotString(slots, kSetValueSlot);
+    if (!text) raiseError(kErrDamagedCode);  // the grammar requires it: damaged code
     char* buffer = popUpBuffer();
     std::size_t n = std::strlen(text);
     if (n > kPopUpBufferSize - 1) n = kPopUpBufferSize - 1;

@@ -17,21 +17,26 @@ IF .F.
 ?? "abc"
 ENDIF
 ?? "end"
+--- file bad_set.prg
+SET INTBUFFER TO "hello"
 --- compile bad_slot
 --- compile bad_macro
 --- compile bad_skip
+--- compile bad_set
 --- patch bad_slot.qbb 15 0x33 0x15 the assignment's SLOT 1 mark (its target X) becomes NULL: a missing slot
 --- patch bad_macro.qbb 9 0x13 0x15 the macro line's SLOT 0 mark (its text) becomes NULL: a deferred line without text
 --- patch bad_skip.qbb 25 0x04 0xff the skipped "abc" literal's length word 0x0004 ...
 --- patch bad_skip.qbb 26 0x00 0x7f ... becomes 0x7fff, far past the end of the code
+--- patch bad_set.qbb 9 0x13 0x15 SET INTBUFFER's SLOT 0 mark (its text) becomes NULL: no text
 --- file p.prg
 ON ERROR ?? "[" + LTRIM(STR(ERROR())) + "]"
 DO bad_slot.qbb
 DO bad_macro.qbb
 DO bad_skip.qbb
+DO bad_set.qbb
 ?? "done"
 --- expect
-[24579][16417][16417][16417][16417]done
+[24579][16417][16417][16417][16417][16417]done
 
 === QUIT in a SUSPEND loop keeps the paged-out code of the suspended program
 --- file long.prg
