@@ -804,9 +804,7 @@ void exitCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
 }
 
 void caseCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {
-    requireProgram();
-    if (g_program.caseNest > 0) return;
-    caseWith(!g_program.caseTaken && evaluateCondition(slots));
+    caseWith(caseWantsCondition() && evaluateCondition(slots));
 }
 
 bool caseWantsCondition() {
