@@ -62,10 +62,10 @@ struct FieldHooks {
     // false sends the name down the full resolution (memory variables,
     // errors).  nullptr: always the full resolution.
     bool (*readNamedField)(const char* name, const char* alias, Term& out);
-    // Changes whenever a table is opened or closed or another area is
-    // selected; nullptr: the answers above may change at any time (nothing
-    // learnt from them is kept).
-    std::uint32_t (*bindingEpoch)();
+    // A counter that changes whenever a table is opened or closed or
+    // another area is selected; nullptr: the answers above may change at
+    // any time (nothing learnt from them is kept).
+    const std::uint32_t* bindingEpoch;
 };
 
 // Record scopes around a command (lang/cmdparse): without a table engine

@@ -129,8 +129,8 @@ void installTableState() {
     hooks.recordSize = size;
     hooks.scopeInUse = scopeGiven;
     services().tableState = hooks;
-    services().fields =
-        FieldHooks{fieldTable, aliasTable, findIn, recordData, readNamedField, fieldBindingEpoch};
+    services().fields = FieldHooks{fieldTable, aliasTable,     findIn,
+                                   recordData, readNamedField, fieldBindingCounter()};
     installIndexEngine();
 }
 

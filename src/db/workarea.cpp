@@ -268,6 +268,7 @@ void useTable(const char* fullName, const char* alias) {
 }
 
 std::uint32_t fieldBindingEpoch() { return g_work.epoch; }
+const std::uint32_t* fieldBindingCounter() { return &g_work.epoch; }
 void invalidateFieldBindings() { bump(); }
 
 }  // namespace qb

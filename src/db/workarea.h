@@ -83,6 +83,7 @@ void useTable(const char* fullName, const char* alias);
 
 // Bumped whenever tables open or close or the current area changes.
 std::uint32_t fieldBindingEpoch();
+const std::uint32_t* fieldBindingCounter();  // where fieldBindingEpoch() is kept
 // Bumps it for another reason (the table field names refer to changed).
 void invalidateFieldBindings();
 

@@ -5,11 +5,12 @@
 // Invariants:
 //   - g_eval.top points at the current top slot (g_eval.stack[0] is the floor);
 //     g_eval.base is the top as it was at the innermost pushTemp;
+//   - g_eval.markUsed is the innermost mark's TempSpace use (0 without marks);
 //   - TempSpace bytes [0, g_eval.tempUsed) are in use; g_eval.lastStart is where the
 //     most recent allocation began (kNoAllocation after a mark is popped);
-//   - g_eval.ctx is the innermost run; each run's context, slots and statement
+//   - evaldetail::innermost is the innermost run; each run's context, slots and statement
 //     frame live in that run's machine-stack frame, linked through `outer`;
-//   - a run restores g_eval.top, g_eval.base, g_eval.tempUsed, the mark count and g_eval.ctx on
+//   - a run restores g_eval.top, g_eval.base, g_eval.tempUsed, the mark count and the innermost run on
 //     every way out, so a failed run leaves the shared state as it found it;
 //   - literals are referenced in place in memory streams; from a paged
 //     stream they are copied into TempSpace, because the block they live in
@@ -35,6 +36,10 @@
 #include "expr/stmtcache.h"
 
 namespace qb {
+
+namespace evaldetail {
+ExecContext* innermost = nullptr;
+}  // namespace evaldetail
 
 namespace {
 
@@ -62,9 +67,11 @@ struct EvaluatorState {
     std::size_t lastStart = kNoAllocation;  // the last piece handed out (tempGiveBack)
     TempMark marks[kTempStackDepth - 1];
     int markCount = 0;
-    ExecContext* ctx = nullptr;  // the innermost running stream
+    std::size_t markUsed = 0;  // marks[markCount - 1].used, 0 without a mark
 };
 EvaluatorState g_eval;
+
+std::size_t markUsedNow() { return g_eval.markCount ? g_eval.marks[g_eval.markCount - 1].used : 0; }
 
 char* tempAllocator(std::size_t n) { return tempAlloc(n); }
 
@@ -493,10 +500,50 @@ void opCall(unsigned argc, std::uint8_t function) {
     g_eval.top = first;
 }
 
-void runStatementCheck() {
+[[gnu::always_inline]] inline void runStatementCheck() {
     if (auto check = services().statementCheck) check();
     else pollKeyboard();
 }
+
+// FormCount: the counter stepped in the variable itself, as the decoded
+// expression and its store would leave it; false (nothing done) when the
+// variable is not a number known to both use sites, or the stack has no
+// room for the value the general run pushes.
+bool countInPlace(DecodedStatement& d) {
+    const FastOp& op = d.ops[0];
+    Term* v = siteVariable(d.sites[op.index], d.name(op.index));
+    const VarSite& store = d.sites[kMaxFastNames];
+    if (!v || v->type != TermType::Numeric || store.var != v ||
+        store.varEpoch != mvarsdetail::varEpoch || g_eval.top + 1 >= evalStackEnd())
+        return false;
+    v->number = arith(op.code == FastDecVar ? Arith::Sub : Arith::Add, v->number, op.arg + 1);
+    v->width = static_cast<std::int8_t>(clampWidth(v->width + 1));
+    normaliseStoredWidth(*v);
+    return true;
+}
+
+// FormCompareNum: the comparison of a numeric variable with the number;
+// -1 when the general run must do it.
+int compareInPlace(DecodedStatement& d) {
+    const FastOp& op = d.ops[0];
+    Term* v = siteVariable(d.sites[op.index], d.name(op.index));
+    if (!v || v->type != TermType::Numeric || g_eval.top + 2 >= evalStackEnd()) return -1;
+    return (op.arg & static_cast<unsigned>(compareNumbers(v->number, d.consts[op.extra].number))) !=
+           0;
+}
+
+// Holds the gotos of a decoded statement's block logic (ExecContext::gotoHeld)
+// until it returns or raises.
+class GotoHeld {
+public:
+    explicit GotoHeld(ExecContext& ctx) : ctx_(ctx) { ctx_.gotoHeld = 1; }
+    ~GotoHeld() { ctx_.gotoHeld = 0; }
+    GotoHeld(const GotoHeld&) = delete;
+    GotoHeld& operator=(const GotoHeld&) = delete;
+
+private:
+    ExecContext& ctx_;
+};
 
 // --- the run loop ----------------------------------------------------------------------------------
 
@@ -520,7 +567,7 @@ private:
 
     void relimit() { end_ = readLimit(s_); }
 
-    void beginStatement(std::uint16_t headerOffset);
+    [[gnu::always_inline]] inline void beginStatement(std::uint16_t headerOffset);
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
     void xsegChecks(std::uint8_t*& pc, std::uint16_t segment);
     enum class Step { Done, General, InBody };
@@ -549,7 +596,7 @@ void Run::callOut(std::uint8_t*& pc, F&& f) {
     relimit();
 }
 
-void Run::beginStatement(std::uint16_t headerOffset) {
+inline void Run::beginStatement(std::uint16_t headerOffset) {
     ctx_.inStatement = 1;
     ctx_.frame->statementStart = headerOffset;
     ++ctx_.statements;
@@ -584,8 +631,10 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
                 relimit();
                 return;
             }
+            // d is pinned no more but stays in its slot: nothing decoded since.
+            DecodedStatement& next =
+                nextHeader_ == d->next ? *d->nextSlot : stmtdetail::slotOf(owner, nextHeader_);
             header = nextHeader_;
-            DecodedStatement& next = stmtdetail::slotOf(owner, header);
             known = nullptr;
             if (next.owner == owner && next.header == header && next.epoch == codeChangeEpoch() &&
                 next.next) {
@@ -680,19 +729,24 @@ Run::Step Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
     const StatementHooks& hooks = services().statements;
     nextHeader_ = d.next;
     if (d.shape == ShapeAssign) {
-        Term* result = evaluateDecoded(d);
-        Term& value = result->type == TermType::Numeric ? *result : resolveValue(*result);
-        siteStore(d.sites[kMaxFastNames], d.name(d.target), value);
+        if (d.form != FormCount || !countInPlace(d)) {
+            Term* result = evaluateDecoded(d);
+            Term& value = result->type == TermType::Numeric ? *result : resolveValue(*result);
+            siteStore(d.sites[kMaxFastNames], d.name(d.target), value);
+        }
         if (hooks.assigned) hooks.assigned();
     } else {
-        bool condition = d.shape == ShapeCondition &&
-                         (!hooks.wantsCondition || hooks.wantsCondition(d.kind)) &&
-                         termLogical(*evaluateDecoded(d));
-        // A goto (gotoOffset) sets the position and the statement start:
-        // the run goes on at that statement.
-        ctx_.position = nullptr;
+        bool condition = false;
+        if (d.shape == ShapeCondition &&
+            (d.kind != KindCase || !hooks.wantsCondition || hooks.wantsCondition(d.kind))) {
+            int known = d.form == FormCompareNum ? compareInPlace(d) : -1;
+            condition = known >= 0 ? known != 0 : termLogical(*evaluateDecoded(d));
+        }
+        // A goto (gotoOffset) sets the statement start: the run goes on at
+        // that statement.
+        GotoHeld held(ctx_);
         hooks.control(d.kind, d.flags, condition);
-        if (ctx_.position) nextHeader_ = ctx_.frame->statementStart;
+        if (ctx_.gotoHeld == 2) nextHeader_ = ctx_.frame->statementStart;
     }
     resetToMark();
     return Step::Done;
@@ -894,7 +948,8 @@ struct SavedState {
 };
 
 SavedState saveState() {
-    return SavedState{g_eval.top, g_eval.base, g_eval.tempUsed, g_eval.markCount, g_eval.ctx};
+    return SavedState{g_eval.top, g_eval.base, g_eval.tempUsed, g_eval.markCount,
+                      evaldetail::innermost};
 }
 
 void restoreState(const SavedState& s) {
@@ -903,7 +958,8 @@ void restoreState(const SavedState& s) {
     g_eval.tempUsed = s.used;
     g_eval.lastStart = kNoAllocation;
     if (g_eval.markCount > s.marks) g_eval.markCount = s.marks;
-    g_eval.ctx = s.ctx;
+    g_eval.markUsed = markUsedNow();
+    evaldetail::innermost = s.ctx;
 }
 
 // Calls the handler with an error under a catch frame of its own; an error
@@ -966,14 +1022,14 @@ Term* runWithoutHandler(CodeStream* s, bool mark) {
     StatementFrame frame{};
     frame.stream = s;
     frame.statementStart = s->start;
-    ExecContext ctx{&slots, nullptr, s, &frame, nullptr, 0, 0, 0, g_eval.ctx, 0};
-    g_eval.ctx = &ctx;
+    ExecContext ctx{&slots, nullptr, s, &frame, nullptr, 0, 0, 0, 0, evaldetail::innermost, 0};
+    evaldetail::innermost = &ctx;
     ctx.position = beginRead(s);
     Run(s, nullptr, ctx).execute();
     guard.disarm();
     if (mark) popTemp();
-    g_eval.ctx = guard.saved().ctx;
-    if (ctx.codeMoved && g_eval.ctx) g_eval.ctx->codeMoved = 1;
+    evaldetail::innermost = guard.saved().ctx;
+    if (ctx.codeMoved && evaldetail::innermost) evaldetail::innermost->codeMoved = 1;
     return result;
 }
 
@@ -1015,12 +1071,12 @@ Term* evaluateExpression(CodeStream* s) {
             StatementFrame frame{};
             frame.stream = s;
             frame.statementStart = s->start;
-            ExecContext ctx{&slots, pc, s, &frame, nullptr, 0, 0, 0, g_eval.ctx, 0};
-            g_eval.ctx = &ctx;
+            ExecContext ctx{&slots, pc, s, &frame, nullptr, 0, 0, 0, 0, evaldetail::innermost, 0};
+            evaldetail::innermost = &ctx;
             Run(s, nullptr, ctx).execute();
             guard.disarm();
-            g_eval.ctx = guard.saved().ctx;
-            if (ctx.codeMoved && g_eval.ctx) g_eval.ctx->codeMoved = 1;
+            evaldetail::innermost = guard.saved().ctx;
+            if (ctx.codeMoved && evaldetail::innermost) evaldetail::innermost->codeMoved = 1;
             return result;
         }
         }
@@ -1040,8 +1096,8 @@ Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
     StatementFrame frame{};
     frame.stream = s;
     frame.statementStart = s->start;
-    ExecContext ctx{&slots, nullptr, s, &frame, h, 0, 0, 0, g_eval.ctx, 0};
-    g_eval.ctx = &ctx;
+    ExecContext ctx{&slots, nullptr, s, &frame, h, 0, 0, 0, 0, evaldetail::innermost, 0};
+    evaldetail::innermost = &ctx;
     CatchFrame catcher;
     // Where the last skip left the run: skipping to the same place twice
     // without a statement starting in between would loop for ever (damaged
@@ -1091,15 +1147,9 @@ Term* runStream(CodeStream* s, SegFaultHandler h, bool mark) {
         }
     }
     if (mark) popTemp();
-    g_eval.ctx = saved.ctx;
-    if (ctx.codeMoved && g_eval.ctx) g_eval.ctx->codeMoved = 1;
+    evaldetail::innermost = saved.ctx;
+    if (ctx.codeMoved && evaldetail::innermost) evaldetail::innermost->codeMoved = 1;
     return result;
-}
-
-ExecContext* currentRun() {
-    for (ExecContext* c = g_eval.ctx; c; c = c->outer)
-        if (c->inStatement) return c;
-    raiseError(kErrNoSegment);
 }
 
 // A result that points into `stream`'s buffer is copied into TempSpace.
@@ -1174,6 +1224,7 @@ bool inTempSpace(const void* p) {
 void pushTemp() {
     if (g_eval.markCount >= kTempStackDepth - 1) raiseError(kErrTempOverflow);
     g_eval.marks[g_eval.markCount++] = TempMark{g_eval.base, g_eval.tempUsed};
+    g_eval.markUsed = g_eval.tempUsed;
     g_eval.base = g_eval.top;
 }
 
@@ -1181,13 +1232,14 @@ void popTemp() {
     if (g_eval.markCount == 0) raiseError(kErrTempUnderflow);
     const TempMark& m = g_eval.marks[--g_eval.markCount];
     g_eval.tempUsed = m.used;
+    g_eval.markUsed = markUsedNow();
     g_eval.lastStart = kNoAllocation;
     g_eval.top = g_eval.base;
     g_eval.base = m.base;
 }
 
 void resetToMark() {
-    g_eval.tempUsed = g_eval.markCount ? g_eval.marks[g_eval.markCount - 1].used : 0;
+    g_eval.tempUsed = g_eval.markUsed;
     g_eval.lastStart = kNoAllocation;
     g_eval.top = g_eval.base;
 }
@@ -1200,7 +1252,8 @@ void resetEvaluator() {
     g_eval.tempUsed = 0;
     g_eval.lastStart = kNoAllocation;
     g_eval.markCount = 0;
-    g_eval.ctx = nullptr;
+    g_eval.markUsed = 0;
+    evaldetail::innermost = nullptr;
 }
 
 // --- running --------------------------------------------------------------------------------------
@@ -1232,18 +1285,22 @@ Term* evaluateText(const char* text) {
 
 // --- run services -----------------------------------------------------------------------------------
 
+ExecContext* currentRunSlow() {
+    for (ExecContext* c = evaldetail::innermost; c; c = c->outer)
+        if (c->inStatement) return c;
+    raiseError(kErrNoSegment);
+}
+
 void gotoOffset(CodeStream* stream, std::uint16_t offset) {
     ExecContext* run = currentRun();
     if (stream != run->stream && ownerOf(stream) != ownerOf(run->stream))
         raiseError(kErrGotoStream);
-    run->position = positionAt(run->stream, offset);
     run->frame->statementStart = offset;
+    if (run->gotoHeld) run->gotoHeld = 2;
+    else run->position = positionAt(run->stream, offset);
 }
 
-StatementFrame* currentFrame() { return currentRun()->frame; }
-void setSkipMode(std::uint8_t mask) { currentRun()->skipMode = mask; }
-std::uint8_t getSkipMode() { return currentRun()->skipMode; }
-ExecContext* currentContext() { return g_eval.ctx; }
+ExecContext* currentContext() { return evaldetail::innermost; }
 
 // --- floating point -----------------------------------------------------------------------------------
 

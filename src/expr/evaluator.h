@@ -115,6 +115,10 @@ struct ExecContext {
     std::uint8_t skipMode;
     std::uint8_t inStatement;
     std::uint8_t codeMoved;
+    // 1 while the runner runs a decoded statement's block logic: a goto
+    // then only sets the statement start and makes it 2 (the runner goes
+    // on at that statement by its offset, without the position).
+    std::uint8_t gotoHeld;
     ExecContext* outer;
     std::uint32_t statements;  // statements started in this run
 };
@@ -136,10 +140,18 @@ Term* evaluateText(const char* text);
 // --- run services -------------------------------------------------------------------------------
 // The current run: the innermost one that has executed a statement header
 // (0x402B "No current segment" when there is none).
+namespace evaldetail {
+extern ExecContext* innermost;  // evaluator.cpp: the innermost run, nullptr when none
+}  // namespace evaldetail
+ExecContext* currentRunSlow();
+inline ExecContext* currentRun() {
+    ExecContext* c = evaldetail::innermost;
+    return c && c->inStatement ? c : currentRunSlow();
+}
 void gotoOffset(CodeStream* stream, std::uint16_t offset);  // 0x4029: not the run's stream
-StatementFrame* currentFrame();
-void setSkipMode(std::uint8_t mask);
-std::uint8_t getSkipMode();
+inline StatementFrame* currentFrame() { return currentRun()->frame; }
+inline void setSkipMode(std::uint8_t mask) { currentRun()->skipMode = mask; }
+inline std::uint8_t getSkipMode() { return currentRun()->skipMode; }
 ExecContext* currentContext();  // innermost run, nullptr when none
 
 // --- hooks ------------------------------------------------------------------------------------------

@@ -547,7 +547,7 @@ bool findField(const SymbolRef& ref, VarRef& out) {
 static bool fieldEpochNow(std::uint32_t& epoch) {
     const FieldHooks& h = services().fields;
     if (h.bindingEpoch) {
-        epoch = h.bindingEpoch();
+        epoch = *h.bindingEpoch;
         return true;
     }
     epoch = 0;

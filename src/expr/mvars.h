@@ -137,7 +137,7 @@ Term* siteVariableSlow(VarSite& site, const char* name);
 inline Term* siteVariable(VarSite& site, const char* name) {
     if (site.var && site.varEpoch == mvarsdetail::varEpoch) {
         const FieldHooks& h = services().fields;
-        if (h.bindingEpoch ? h.bindingEpoch() == site.fieldEpoch : h.currentTable == nullptr)
+        if (h.bindingEpoch ? *h.bindingEpoch == site.fieldEpoch : h.currentTable == nullptr)
             return site.var;
     }
     return siteVariableSlow(site, name);

@@ -268,6 +268,19 @@ bool ExpressionDecoder::add(const Instruction& i) {
     return true;
 }
 
+// The form of a decoded statement (see StatementForm).
+std::uint8_t formOf(const DecodedStatement& d) {
+    if (d.opCount != 1) return FormPlain;
+    const FastOp& op = d.ops[0];
+    if (d.shape == ShapeAssign && (op.code == FastIncVar || op.code == FastDecVar) &&
+        std::strcmp(d.name(op.index), d.name(d.target)) == 0)
+        return FormCount;
+    if (d.shape == ShapeCondition && (op.code == FastCmpVarConst || op.code == FastCmpxVarConst) &&
+        d.consts[op.extra].type == TermType::Numeric)
+        return FormCompareNum;
+    return FormPlain;
+}
+
 // The statement's instructions after its header, matched against the
 // shapes the runner runs itself.
 void decodeShape(DecodedStatement& d, const StatementWalk& w) {
@@ -311,6 +324,7 @@ void decodeShape(DecodedStatement& d, const StatementWalk& w) {
     fuseOperations(d);
     d.shape = shape;
     d.kind = kind;
+    d.form = formOf(d);
 }
 
 void decode(DecodedStatement& d, CodeStream* s, std::uint16_t header) {
@@ -319,6 +333,7 @@ void decode(DecodedStatement& d, CodeStream* s, std::uint16_t header) {
     d.header = header;
     d.next = 0;
     d.shape = ShapeGeneral;
+    d.form = FormPlain;
     d.kind = KindGeneral;
     d.opCount = 0;
     d.nameCount = 0;
@@ -340,6 +355,7 @@ void decode(DecodedStatement& d, CodeStream* s, std::uint16_t header) {
     else if (!isOp(h, OpStmt)) return;  // no statement starts here: no successor
     d.headerByte = h.bytes[0];
     d.next = w.next;
+    d.nextSlot = &stmtdetail::slotOf(d.owner, d.next);
     decodeShape(d, w);
     if (d.shape == ShapeGeneral) d.opCount = 0;
 }

@@ -67,6 +67,15 @@ enum StatementShape : std::uint8_t {
     ShapeBare,         // a block statement that takes nothing
 };
 
+// Statements whose one operation the runner does in place (their shape's
+// general run gives the same result; it takes over whenever a check fails).
+enum StatementForm : std::uint8_t {
+    FormPlain = 0,
+    FormCount,       // ShapeAssign: `name = name + k` / `name - k` (one FastIncVar / FastDecVar
+                     // of the target's own name)
+    FormCompareNum,  // ShapeCondition: one FastCmpVarConst / FastCmpxVarConst with a number
+};
+
 constexpr int kMaxFastOps = 16;
 constexpr int kMaxFastConsts = 6;
 constexpr int kMaxFastNames = 4;
@@ -81,12 +90,14 @@ struct DecodedStatement {
     std::uint16_t next;       // the following header or the closing END; 0: unknown
     std::uint8_t headerByte;  // STMT or XSEG with its class mask
     std::uint8_t shape;
+    std::uint8_t form;  // StatementForm
     std::uint8_t kind;  // StatementKind (core/services.h)
     std::uint8_t pins;  // running statements using the entry
     std::uint8_t opCount;
-    std::uint16_t flags;  // the command record's flags
-    XsegOperands xseg;    // XSEG headers: the operands
-    std::uint8_t target;  // ShapeAssign: names index of the target
+    std::uint16_t flags;         // the command record's flags
+    XsegOperands xseg;           // XSEG headers: the operands
+    DecodedStatement* nextSlot;  // the table slot of `next` (whatever it holds now)
+    std::uint8_t target;         // ShapeAssign: names index of the target
     std::uint8_t nameCount;
     FastOp ops[kMaxFastOps];
     Term consts[kMaxFastConsts];

@@ -691,14 +691,14 @@ int errorOnlyHandler(int code, ErrorCode error, const char*) {
 
 // --- block stack and skip mode --------------------------------------------------------
 
-void pushBlock(std::uint16_t flags) {
-    ProgramFrame* p = requireProgram();
+// pushBlock and popBlock for the running program `p`, inline in the block
+// statements the runner runs from its table.
+[[gnu::always_inline]] inline void pushBlockOf(ProgramFrame* p, std::uint16_t flags) {
     if (p->blockDepth >= kMaxBlocks) raiseError(kErrTooManyBlocks);
     p->blocks[p->blockDepth++] = BlockEntry{flags, currentFrame()->statementStart};
 }
 
-std::uint16_t popBlock(std::uint16_t mask) {
-    ProgramFrame* p = requireProgram();
+[[gnu::always_inline]] inline std::uint16_t popBlockOf(ProgramFrame* p, std::uint16_t mask) {
     if (p->blockDepth == 0) raiseError(kErrExtraEnd);
     BlockEntry entry = p->blocks[--p->blockDepth];
     if (!(entry.flags & mask & FlagClassMask)) {
@@ -709,6 +709,9 @@ std::uint16_t popBlock(std::uint16_t mask) {
     if (mask & kMoveBack) gotoOffset(p->code, entry.offset);
     return entry.flags;
 }
+
+void pushBlock(std::uint16_t flags) { pushBlockOf(requireProgram(), flags); }
+std::uint16_t popBlock(std::uint16_t mask) { return popBlockOf(requireProgram(), mask); }
 
 void setSkip(std::uint8_t mode) {
     requireProgram();
@@ -745,8 +748,8 @@ void ifCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
 
 void doWhileWith(std::uint16_t flags, bool running) {
     g_program.loopNest = 0;
-    pushBlock(flags);
-    if (!running) setSkip(kSkipLoop);
+    pushBlockOf(requireProgram(), flags);
+    if (!running) setSkipMode(kSkipLoop);
 }
 
 void ifWith(std::uint16_t flags, bool running) {
@@ -786,12 +789,12 @@ void enddoCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
 }
 
 void enddoOutsideSkip() {
-    requireProgram();
+    ProgramFrame* p = requireProgram();
     if (g_program.loopNest > 0) {
         --g_program.loopNest;
         return;
     }
-    popBlock(FlagLoop | kMoveBack);
+    popBlockOf(p, FlagLoop | kMoveBack);
 }
 
 void loopCommand(std::uint16_t, std::uint16_t, ArgSlots&) { popToLoop(kMoveBack); }

@@ -63,6 +63,46 @@ ENDDO
 --- expect
   5 36 37| 38
 
+=== counters and comparisons done in place give what the stored sum and the comparison give
+--- file p.prg
+n = 9999999998
+DO WHILE n < 10000000001
+  n = n + 1
+  ? n
+ENDDO
+d = 3.25
+d = d - 2
+? d
+k = 5
+DO WHILE k > 0.5
+  k = k - 2
+  ?? k
+ENDDO
+t = 0.1
+DO WHILE t < 3.1
+  t = t + 1
+ENDDO
+? t
+ON ERROR ?? " error" + STR(ERROR(), 6)
+c = "x"
+c = c + 1
+? c
+s = DATE()
+DO WHILE s < 5
+  ? "never"
+ENDDO
+? "end"
+--- expect
+
+9999999999
+10000000000
+ 10000000001
+        1.25         3         1        -1
+        3.1 error 16386
+x error 16386
+never error 24583
+end
+
 === the type of a variable changes between passes
 --- file p.prg
 i = 0

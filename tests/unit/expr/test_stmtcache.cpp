@@ -102,6 +102,14 @@ TEST_F(StatementCacheTest, DecodesAssignmentsConditionsAndBareBlockWords) {
     ASSERT_EQ(d->opCount, 1);
     EXPECT_EQ(d->ops[0].code, FastIncVar);
     EXPECT_STREQ(d->name(d->target), "I");
+    EXPECT_EQ(d->form, FormCount);
+    // Another variable's counter is stored, not stepped in place.
+    d = decode(assignment("J", [](Bytes& b) {
+        name(b, "I");
+        add(b, {opByte(OpInc, 0)});
+    }));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->form, FormPlain);
 
     Bytes loop;
     add(loop, {opByte(OpStmt), opByte(OpSlot, 6), opByte(OpBlock)});
@@ -115,6 +123,7 @@ TEST_F(StatementCacheTest, DecodesAssignmentsConditionsAndBareBlockWords) {
     EXPECT_EQ(d->kind, KindDoWhile);
     ASSERT_EQ(d->opCount, 1);
     EXPECT_EQ(d->ops[0].code, FastCmpVarConst);
+    EXPECT_EQ(d->form, FormCompareNum);
 
     Bytes enddo;
     add(enddo, {opByte(OpStmt)});
