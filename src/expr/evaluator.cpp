@@ -522,14 +522,16 @@ bool countInPlace(DecodedStatement& d) {
     return true;
 }
 
-// FormCompareNum: the comparison of a numeric variable with the number;
-// -1 when the general run must do it.
+// FormCompareNum and FormCompareWhole: the comparison of a numeric
+// variable with the number; -1 when the general run must do it.
 int compareInPlace(DecodedStatement& d) {
     const FastOp& op = d.ops[0];
     Term* v = siteVariable(d.sites[op.index], d.name(op.index));
     if (!v || v->type != TermType::Numeric || g_eval.top + 2 >= evalStackEnd()) return -1;
-    return (op.arg & static_cast<unsigned>(compareNumbers(v->number, d.consts[op.extra].number))) !=
-           0;
+    double c = d.consts[op.extra].number;
+    int rel =
+        d.form == FormCompareWhole ? compareWithWhole(v->number, c) : compareNumbers(v->number, c);
+    return (op.arg & static_cast<unsigned>(rel)) != 0;
 }
 
 // Holds the gotos of a decoded statement's block logic (ExecContext::gotoHeld)
@@ -567,12 +569,15 @@ private:
 
     void relimit() { end_ = readLimit(s_); }
 
-    [[gnu::always_inline]] inline void beginStatement(std::uint16_t headerOffset);
+    [[gnu::always_inline]] inline void beginStatement(StatementFrame* frame,
+                                                      std::uint16_t headerOffset);
+    void beginStatement(std::uint16_t headerOffset) { beginStatement(ctx_.frame, headerOffset); }
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
     void xsegChecks(std::uint8_t*& pc, std::uint16_t segment);
-    enum class Step { Done, General, InBody };
-    Step decodedStep(std::uint8_t*& pc, DecodedStatement& d);
-    Step runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg);
+    enum class Step { Done, Stop, General, InBody };
+    Step runChain(std::uint8_t*& pc, DecodedStatement* d);
+    [[gnu::always_inline]] inline Step runDecoded(std::uint8_t*& pc, DecodedStatement& d,
+                                                  StatementFrame* frame, std::uint16_t& next);
     Term* evaluateDecoded(DecodedStatement& d);
     void command(std::uint8_t*& pc, unsigned n);
     // Calls out (handler, dispatcher) and finds the position again: where a
@@ -596,9 +601,9 @@ void Run::callOut(std::uint8_t*& pc, F&& f) {
     relimit();
 }
 
-inline void Run::beginStatement(std::uint16_t headerOffset) {
+inline void Run::beginStatement(StatementFrame* frame, std::uint16_t headerOffset) {
     ctx_.inStatement = 1;
-    ctx_.frame->statementStart = headerOffset;
+    frame->statementStart = headerOffset;
     ++ctx_.statements;
     for (int i = 0; i < slotsSet_; ++i) ctx_.slots->slot[i] = nullptr;
     slotsSet_ = 0;
@@ -607,43 +612,26 @@ inline void Run::beginStatement(std::uint16_t headerOffset) {
 
 // STMT and XSEG.  After the statement check (which may run commands) the
 // position is found again from the header's offset.  A program's statements
-// go through the table of decoded statements first (decodedStep), and the
-// run goes straight on from one to the next by their offsets while the table
-// knows them (the code is not read meanwhile); the first one it does not
-// run goes back to the run loop at its header, whose checks every
-// instruction passes.
+// go through the table of decoded statements first (runChain): it runs them
+// one after the other by their offsets while it knows them, without reading
+// the code; a statement it does not run goes back to the run loop at its
+// header, whose checks every instruction passes.
 void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     std::uint16_t header = offsetOf(s_, pc - 1);
     if (h_) {
-        const CodeStream* owner = ownerOf(s_);
-        DecodedStatement* known = nullptr;  // the entry of `header`, found already
-        for (bool first = true;; first = false) {
+        for (;;) {
             bool decodedNow = false;
-            DecodedStatement* d = known ? known : decodedStatement(s_, header, decodedNow);
-            Step step = d && d->next ? decodedStep(pc, *d) : Step::General;
+            DecodedStatement* d = decodedStatement(s_, header, decodedNow);
+            Step step = d && d->next ? runChain(pc, d) : Step::General;
             if (step == Step::InBody) return;
             if (step == Step::General) {
-                if (first) {
-                    if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
-                    break;  // the general path below, just after the header byte
-                }
-                pc = positionAt(s_, header);
-                relimit();
-                return;
+                if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
+                break;  // the general path below, just after the header byte
             }
-            // d is pinned no more but stays in its slot: nothing decoded since.
-            DecodedStatement& next =
-                nextHeader_ == d->next ? *d->nextSlot : stmtdetail::slotOf(owner, nextHeader_);
-            header = nextHeader_;
-            known = nullptr;
-            if (next.owner == owner && next.header == header && next.epoch == codeChangeEpoch() &&
-                next.next) {
-                known = &next;  // its header byte is in the entry
-                continue;
-            }
-            pc = positionAt(s_, header);
+            pc = positionAt(s_, nextHeader_);
             relimit();
-            if (pc >= end_ || !isStatementHeader(*pc)) return;
+            if (step == Step::Stop || pc >= end_ || !isStatementHeader(*pc)) return;
+            header = nextHeader_;
             ++pc;
         }
     }
@@ -671,23 +659,36 @@ void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     xsegChecks(pc, x.segment);
 }
 
-// The statement of entry `d` by the table: stepped over by its `next` when
-// a skip mode passes it, or run by runDecoded.  Done: the run goes on at
-// nextHeader_ (pc is not set); General: the statement is the general path's,
-// untouched; InBody: the general path goes on inside it from pc.
-Run::Step Run::decodedStep(std::uint8_t*& pc, DecodedStatement& d) {
-    std::uint8_t byte = d.headerByte;
-    if (ctx_.skipMode) {
-        if (ctx_.skipMode & argOf(byte)) return Step::General;
-        ctx_.frame->skipMode = ctx_.skipMode;
-        nextHeader_ = d.next;
-        return Step::Done;
+// The decoded statements from entry `d` on: each run by runDecoded, or
+// stepped over by its `next` when a skip mode passes it, and followed by
+// their offsets while the table knows them.  General: `d` itself is the
+// general path's (pc untouched); InBody: the general path goes on inside a
+// statement from pc; Done: the run goes on at nextHeader_, which the table
+// does not know; Stop: at nextHeader_, a statement for the general path.
+Run::Step Run::runChain(std::uint8_t*& pc, DecodedStatement* d) {
+    ExecContext& ctx = ctx_;
+    StatementFrame* const frame = ctx.frame;
+    const CodeStream* const owner = d->owner;
+    Step notHere = Step::General;  // what a statement the table does not run answers
+    for (;;) {
+        std::uint16_t next;
+        if (ctx.skipMode) {
+            if (ctx.skipMode & argOf(d->headerByte)) return notHere;
+            frame->skipMode = ctx.skipMode;
+            next = d->next;
+        } else {
+            if (!d->direct) return notHere;
+            frame->skipMode = 0;
+            if (runDecoded(pc, *d, frame, next) == Step::InBody) return Step::InBody;
+        }
+        // d is pinned no more but stays in its slot: nothing was decoded since.
+        DecodedStatement* n = next == d->next ? d->nextSlot : &stmtdetail::slotOf(owner, next);
+        nextHeader_ = next;
+        if (n->owner != owner || n->header != next || n->epoch != codeChangeEpoch() || !n->next)
+            return Step::Done;
+        d = n;
+        notHere = Step::Stop;
     }
-    if (d.shape == ShapeGeneral) return Step::General;
-    bool xseg = opOf(byte) == OpXseg;
-    if (xseg && d.xseg.segment) return Step::General;  // it runs its replacement code
-    ctx_.frame->skipMode = 0;
-    return runDecoded(pc, d, xseg);
 }
 
 // What an XSEG header does after the statement check: echo, single step,
@@ -707,27 +708,27 @@ void Run::xsegChecks(std::uint8_t*& pc, std::uint16_t segment) {
 
 // Runs a decoded statement as its code and command would: the header's
 // frame and statement check, the expression, then the store or the block
-// logic (services().statements).  When the statement check changed the
-// code, or echo or single step is on, the statement goes on by the general
-// path from after its header (InBody).
-Run::Step Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
+// logic (services().statements); `next` is where the run goes on.  When the
+// statement check changed the code, or echo or single step is on, the
+// statement goes on by the general path from after its header (InBody).
+inline Run::Step Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, StatementFrame* frame,
+                                 std::uint16_t& next) {
     StatementPin pin(d);
-    if (xseg) {
-        ctx_.frame->value32 = d.xseg.value32;
-        ctx_.frame->value16 = d.xseg.value16;
-        ctx_.frame->segment = 0;
+    if (d.xsegHeader) {
+        frame->value32 = d.xseg.value32;
+        frame->value16 = d.xseg.value16;
+        frame->segment = 0;
     }
-    std::uint32_t epoch = d.epoch;
-    beginStatement(d.header);
-    if (epoch != codeChangeEpoch() || (xseg && (setOn(SetEcho) || setOn(SetStep)))) {
-        pc = positionAt(s_,
-                        static_cast<std::uint16_t>(d.header + 1 + (xseg ? kXsegOperandBytes : 0)));
+    beginStatement(frame, d.header);
+    if (d.epoch != codeChangeEpoch() || (d.xsegHeader && (setOn(SetEcho) || setOn(SetStep)))) {
+        pc = positionAt(
+            s_, static_cast<std::uint16_t>(d.header + 1 + (d.xsegHeader ? kXsegOperandBytes : 0)));
         relimit();
-        if (xseg) xsegChecks(pc, 0);
+        if (d.xsegHeader) xsegChecks(pc, 0);
         return Step::InBody;
     }
     const StatementHooks& hooks = services().statements;
-    nextHeader_ = d.next;
+    next = d.next;
     if (d.shape == ShapeAssign) {
         if (d.form != FormCount || !countInPlace(d)) {
             Term* result = evaluateDecoded(d);
@@ -739,14 +740,14 @@ Run::Step Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, bool xseg) {
         bool condition = false;
         if (d.shape == ShapeCondition &&
             (d.kind != KindCase || !hooks.wantsCondition || hooks.wantsCondition(d.kind))) {
-            int known = d.form == FormCompareNum ? compareInPlace(d) : -1;
+            int known = d.form >= FormCompareNum ? compareInPlace(d) : -1;
             condition = known >= 0 ? known != 0 : termLogical(*evaluateDecoded(d));
         }
         // A goto (gotoOffset) sets the statement start: the run goes on at
         // that statement.
         GotoHeld held(ctx_);
         hooks.control(d.kind, d.flags, condition);
-        if (ctx_.gotoHeld == 2) nextHeader_ = ctx_.frame->statementStart;
+        if (ctx_.gotoHeld == 2) next = frame->statementStart;
     }
     resetToMark();
     return Step::Done;
@@ -1291,7 +1292,7 @@ ExecContext* currentRunSlow() {
     raiseError(kErrNoSegment);
 }
 
-void gotoOffset(CodeStream* stream, std::uint16_t offset) {
+void gotoOffsetSlow(CodeStream* stream, std::uint16_t offset) {
     ExecContext* run = currentRun();
     if (stream != run->stream && ownerOf(stream) != ownerOf(run->stream))
         raiseError(kErrGotoStream);

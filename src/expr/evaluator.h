@@ -148,7 +148,17 @@ inline ExecContext* currentRun() {
     ExecContext* c = evaldetail::innermost;
     return c && c->inStatement ? c : currentRunSlow();
 }
-void gotoOffset(CodeStream* stream, std::uint16_t offset);  // 0x4029: not the run's stream
+// Goes on at the statement at `offset` (0x4029: not the run's stream).
+void gotoOffsetSlow(CodeStream* stream, std::uint16_t offset);
+inline void gotoOffset(CodeStream* stream, std::uint16_t offset) {
+    ExecContext* run = currentRun();
+    if (run->gotoHeld && stream == run->stream) {  // the runner goes there by the offset
+        run->frame->statementStart = offset;
+        run->gotoHeld = 2;
+        return;
+    }
+    gotoOffsetSlow(stream, offset);
+}
 inline StatementFrame* currentFrame() { return currentRun()->frame; }
 inline void setSkipMode(std::uint8_t mask) { currentRun()->skipMode = mask; }
 inline std::uint8_t getSkipMode() { return currentRun()->skipMode; }

@@ -277,7 +277,7 @@ std::uint8_t formOf(const DecodedStatement& d) {
         return FormCount;
     if (d.shape == ShapeCondition && (op.code == FastCmpVarConst || op.code == FastCmpxVarConst) &&
         d.consts[op.extra].type == TermType::Numeric)
-        return FormCompareNum;
+        return isSmallWhole(d.consts[op.extra].number) ? FormCompareWhole : FormCompareNum;
     return FormPlain;
 }
 
@@ -334,6 +334,8 @@ void decode(DecodedStatement& d, CodeStream* s, std::uint16_t header) {
     d.next = 0;
     d.shape = ShapeGeneral;
     d.form = FormPlain;
+    d.xsegHeader = 0;
+    d.direct = 0;
     d.kind = KindGeneral;
     d.opCount = 0;
     d.nameCount = 0;
@@ -358,6 +360,8 @@ void decode(DecodedStatement& d, CodeStream* s, std::uint16_t header) {
     d.nextSlot = &stmtdetail::slotOf(d.owner, d.next);
     decodeShape(d, w);
     if (d.shape == ShapeGeneral) d.opCount = 0;
+    d.xsegHeader = isOp(h, OpXseg);
+    d.direct = d.shape != ShapeGeneral && !(d.xsegHeader && d.xseg.segment);
 }
 
 }  // namespace

@@ -71,9 +71,10 @@ enum StatementShape : std::uint8_t {
 // general run gives the same result; it takes over whenever a check fails).
 enum StatementForm : std::uint8_t {
     FormPlain = 0,
-    FormCount,       // ShapeAssign: `name = name + k` / `name - k` (one FastIncVar / FastDecVar
-                     // of the target's own name)
-    FormCompareNum,  // ShapeCondition: one FastCmpVarConst / FastCmpxVarConst with a number
+    FormCount,         // ShapeAssign: `name = name + k` / `name - k` (one FastIncVar / FastDecVar
+                       // of the target's own name)
+    FormCompareNum,    // ShapeCondition: one FastCmpVarConst / FastCmpxVarConst with a number
+    FormCompareWhole,  // FormCompareNum with a small whole number (isSmallWhole)
 };
 
 constexpr int kMaxFastOps = 16;
@@ -90,9 +91,11 @@ struct DecodedStatement {
     std::uint16_t next;       // the following header or the closing END; 0: unknown
     std::uint8_t headerByte;  // STMT or XSEG with its class mask
     std::uint8_t shape;
-    std::uint8_t form;  // StatementForm
-    std::uint8_t kind;  // StatementKind (core/services.h)
-    std::uint8_t pins;  // running statements using the entry
+    std::uint8_t form;        // StatementForm
+    std::uint8_t xsegHeader;  // the header is an XSEG
+    std::uint8_t direct;      // the runner runs it itself (a shape, no replacement segment)
+    std::uint8_t kind;        // StatementKind (core/services.h)
+    std::uint8_t pins;        // running statements using the entry
     std::uint8_t opCount;
     std::uint16_t flags;         // the command record's flags
     XsegOperands xseg;           // XSEG headers: the operands

@@ -197,9 +197,13 @@ inline bool isSmallWhole(double x) {
     return x < kExactWhole && x > -kExactWhole &&
            static_cast<double>(static_cast<std::int64_t>(x)) == x;
 }
+// Two numbers of which `right` is known to be a small whole one.
+inline int compareWithWhole(double left, double right) {
+    if (isSmallWhole(left)) return left < right ? RelLess : (left == right ? RelEqual : RelGreater);
+    return compareNumbersByMantissa(left, right);
+}
 inline int compareNumbers(double left, double right) {
-    if (isSmallWhole(left) && isSmallWhole(right))
-        return left < right ? RelLess : (left == right ? RelEqual : RelGreater);
+    if (isSmallWhole(right)) return compareWithWhole(left, right);
     return compareNumbersByMantissa(left, right);
 }
 constexpr double kMantissaTolerance = 1e-14;

@@ -123,7 +123,7 @@ TEST_F(StatementCacheTest, DecodesAssignmentsConditionsAndBareBlockWords) {
     EXPECT_EQ(d->kind, KindDoWhile);
     ASSERT_EQ(d->opCount, 1);
     EXPECT_EQ(d->ops[0].code, FastCmpVarConst);
-    EXPECT_EQ(d->form, FormCompareNum);
+    EXPECT_EQ(d->form, FormCompareWhole);
 
     Bytes enddo;
     add(enddo, {opByte(OpStmt)});
