@@ -69,11 +69,15 @@ namespace keyboarddetail {
 extern std::uintptr_t stackLimit;
 }  // namespace keyboarddetail
 void pollKeyboardSlow();
+// Whether a frame at address `here` has the room the check asks for (the
+// frame address, not a local's: locals may live on a side stack under
+// instrumentation).
+inline bool stackRoomAt(std::uintptr_t here) {
+    return here >= keyboarddetail::stackLimit && keyboarddetail::stackLimit;
+}
 inline void pollKeyboard() {
-    // The frame address, not a local's: locals may live on a side stack
-    // under instrumentation.
-    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (here >= keyboarddetail::stackLimit && keyboarddetail::stackLimit && platformKeysQuiet())
+    if (stackRoomAt(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))) &&
+        platformKeysQuiet())
         return;
     pollKeyboardSlow();
 }

@@ -120,11 +120,13 @@ struct StatementHooks {
     bool (*wantsCondition)(std::uint8_t kind);
     // Runs a block statement of `kind` as its command does, with the value
     // its condition had (false when it has none or was not evaluated), and
-    // what the dispatcher does around a command.
-    void (*control)(std::uint8_t kind, std::uint16_t flags, bool condition);
+    // what the dispatcher does around a command.  True when that ran the
+    // user's code (the trace hook), which may change settings and code.
+    bool (*control)(std::uint8_t kind, std::uint16_t flags, bool condition);
     // Runs after the runner stored an assignment: the rest of what the
-    // command does (the output window under SET TALK, the trace hook).
-    void (*assigned)();
+    // command does (the output window under SET TALK, the trace hook); true
+    // as for control.
+    bool (*assigned)();
 };
 
 // The current window as COL(), ROW(), WCOL(), WROW(), WWIDTH() and WHEIGHT()

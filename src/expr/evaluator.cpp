@@ -505,6 +505,23 @@ void opCall(unsigned argc, std::uint8_t function) {
     else pollKeyboard();
 }
 
+// Whether echo or single step is on (XSEG statements go the general way).
+bool watching() { return setOn(SetEcho) || setOn(SetStep); }
+
+// The statement check of a run of decoded statements, all in one frame:
+// `roomy` is that frame's stack room, looked at again after a slow check.
+// True when nothing ran (no hook, nothing waiting).
+[[gnu::always_inline]] inline bool quietStatementCheck(bool& roomy) {
+    if (auto check = services().statementCheck) {
+        check();
+        return false;
+    }
+    if (roomy && platformKeysQuiet()) return true;
+    pollKeyboardSlow();
+    roomy = stackRoomAt(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+    return false;
+}
+
 // FormCount: the counter stepped in the variable itself, as the decoded
 // expression and its store would leave it; false (nothing done) when the
 // variable is not a number known to both use sites, or the stack has no
@@ -571,10 +588,24 @@ private:
 
     [[gnu::always_inline]] inline void beginStatement(StatementFrame* frame,
                                                       std::uint16_t headerOffset);
-    void beginStatement(std::uint16_t headerOffset) { beginStatement(ctx_.frame, headerOffset); }
+    // The statement start: the frame, the count, no slots, the statement check.
+    void beginStatement(std::uint16_t headerOffset) {
+        beginStatement(ctx_.frame, headerOffset);
+        clearSlots();
+        runStatementCheck();
+    }
+    [[gnu::always_inline]] inline void clearSlots();
     void statementHeader(std::uint8_t*& pc, std::uint8_t byte);
     void xsegChecks(std::uint8_t*& pc, std::uint16_t segment);
     enum class Step { Done, Stop, General, InBody };
+    // What a run of decoded statements (runChain) keeps from one to the
+    // next: its frame's stack room, and whether echo or single step is on
+    // (looked at again whenever something may have run the user's code).
+    struct ChainState {
+        bool roomy;
+        bool watched;
+    };
+    ChainState chain_{};
     Step runChain(std::uint8_t*& pc, DecodedStatement* d);
     [[gnu::always_inline]] inline Step runDecoded(std::uint8_t*& pc, DecodedStatement& d,
                                                   StatementFrame* frame, std::uint16_t& next);
@@ -601,13 +632,15 @@ void Run::callOut(std::uint8_t*& pc, F&& f) {
     relimit();
 }
 
+inline void Run::clearSlots() {
+    for (int i = 0; i < slotsSet_; ++i) ctx_.slots->slot[i] = nullptr;
+    slotsSet_ = 0;
+}
+
 inline void Run::beginStatement(StatementFrame* frame, std::uint16_t headerOffset) {
     ctx_.inStatement = 1;
     frame->statementStart = headerOffset;
     ++ctx_.statements;
-    for (int i = 0; i < slotsSet_; ++i) ctx_.slots->slot[i] = nullptr;
-    slotsSet_ = 0;
-    runStatementCheck();
 }
 
 // STMT and XSEG.  After the statement check (which may run commands) the
@@ -619,14 +652,19 @@ inline void Run::beginStatement(StatementFrame* frame, std::uint16_t headerOffse
 void Run::statementHeader(std::uint8_t*& pc, std::uint8_t byte) {
     std::uint16_t header = offsetOf(s_, pc - 1);
     if (h_) {
-        for (;;) {
+        for (bool first = true;; first = false) {
             bool decodedNow = false;
             DecodedStatement* d = decodedStatement(s_, header, decodedNow);
             Step step = d && d->next ? runChain(pc, d) : Step::General;
             if (step == Step::InBody) return;
             if (step == Step::General) {
-                if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
-                break;  // the general path below, just after the header byte
+                if (first) {
+                    if (decodedNow) pc = positionAt(s_, static_cast<std::uint16_t>(header + 1));
+                    break;  // the general path below, just after the header byte
+                }
+                pc = positionAt(s_, header);  // back to the run loop at the header
+                relimit();
+                return;
             }
             pc = positionAt(s_, nextHeader_);
             relimit();
@@ -670,10 +708,14 @@ Run::Step Run::runChain(std::uint8_t*& pc, DecodedStatement* d) {
     StatementFrame* const frame = ctx.frame;
     const CodeStream* const owner = d->owner;
     Step notHere = Step::General;  // what a statement the table does not run answers
+    // Its statements use no slots, and all run in this frame.
+    clearSlots();
+    chain_ = ChainState{stackRoomAt(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))),
+                        watching()};
     for (;;) {
         std::uint16_t next;
         if (ctx.skipMode) {
-            if (ctx.skipMode & argOf(d->headerByte)) return notHere;
+            if ((ctx.skipMode & argOf(d->headerByte)) || !d->next) return notHere;
             frame->skipMode = ctx.skipMode;
             next = d->next;
         } else {
@@ -682,9 +724,10 @@ Run::Step Run::runChain(std::uint8_t*& pc, DecodedStatement* d) {
             if (runDecoded(pc, *d, frame, next) == Step::InBody) return Step::InBody;
         }
         // d is pinned no more but stays in its slot: nothing was decoded since.
+        // (An entry whose `next` is unknown is not `direct` either.)
         DecodedStatement* n = next == d->next ? d->nextSlot : &stmtdetail::slotOf(owner, next);
         nextHeader_ = next;
-        if (n->owner != owner || n->header != next || n->epoch != codeChangeEpoch() || !n->next)
+        if (n->owner != owner || n->header != next || n->epoch != codeChangeEpoch())
             return Step::Done;
         d = n;
         notHere = Step::Stop;
@@ -713,14 +756,19 @@ void Run::xsegChecks(std::uint8_t*& pc, std::uint16_t segment) {
 // statement goes on by the general path from after its header (InBody).
 inline Run::Step Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, StatementFrame* frame,
                                  std::uint16_t& next) {
+    ChainState& chain = chain_;
     StatementPin pin(d);
     if (d.xsegHeader) {
         frame->value32 = d.xseg.value32;
         frame->value16 = d.xseg.value16;
         frame->segment = 0;
     }
-    beginStatement(frame, d.header);
-    if (d.epoch != codeChangeEpoch() || (d.xsegHeader && (setOn(SetEcho) || setOn(SetStep)))) {
+    beginStatement(frame, d.header);  // the chain cleared the slots
+    // The entry was current when the chain reached it: only a check that
+    // ran something can have changed the code or the settings since.
+    bool quiet = quietStatementCheck(chain.roomy);
+    if (!quiet) chain.watched = watching();
+    if ((!quiet && d.epoch != codeChangeEpoch()) || (d.xsegHeader && chain.watched)) {
         pc = positionAt(
             s_, static_cast<std::uint16_t>(d.header + 1 + (d.xsegHeader ? kXsegOperandBytes : 0)));
         relimit();
@@ -729,24 +777,33 @@ inline Run::Step Run::runDecoded(std::uint8_t*& pc, DecodedStatement& d, Stateme
     }
     const StatementHooks& hooks = services().statements;
     next = d.next;
+    // chain.watched is looked at again wherever the user's code may have
+    // run: in a built-in of the expression (one that reads keys runs their
+    // commands) or the trace hook.
     if (d.shape == ShapeAssign) {
         if (d.form != FormCount || !countInPlace(d)) {
             Term* result = evaluateDecoded(d);
             Term& value = result->type == TermType::Numeric ? *result : resolveValue(*result);
             siteStore(d.sites[kMaxFastNames], d.name(d.target), value);
+            chain.watched = watching();
         }
-        if (hooks.assigned) hooks.assigned();
+        if (hooks.assigned && hooks.assigned()) chain.watched = watching();
     } else {
         bool condition = false;
         if (d.shape == ShapeCondition &&
             (d.kind != KindCase || !hooks.wantsCondition || hooks.wantsCondition(d.kind))) {
             int known = d.form >= FormCompareNum ? compareInPlace(d) : -1;
-            condition = known >= 0 ? known != 0 : termLogical(*evaluateDecoded(d));
+            if (known >= 0) {
+                condition = known != 0;
+            } else {
+                condition = termLogical(*evaluateDecoded(d));
+                chain.watched = watching();
+            }
         }
         // A goto (gotoOffset) sets the statement start: the run goes on at
         // that statement.
         GotoHeld held(ctx_);
-        hooks.control(d.kind, d.flags, condition);
+        if (hooks.control(d.kind, d.flags, condition)) chain.watched = watching();
         if (ctx_.gotoHeld == 2) next = frame->statementStart;
     }
     resetToMark();

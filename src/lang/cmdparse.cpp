@@ -31,12 +31,14 @@
 
 namespace qb {
 
+namespace cmdparsedetail {
+int depth = 0;
+}  // namespace cmdparsedetail
+
 namespace {
 
 // Characters that end a word argument (besides blank and tab).
 constexpr const char kWordDelimiters[] = ",=|\";<>[] \t";
-
-int g_depth = 0;
 
 void* noTableScope(const ScopeRequest& request) {
     if (request.worksWithoutTable) return nullptr;
@@ -198,19 +200,19 @@ std::uint16_t compileErrorLine(CodeStream* stream, ErrorCode code) {
 
 void executeCommandText(const char* text, std::uint8_t mask) {
     CodeStream* stream = createStream(kMemoryStreamHandle, true);
-    int savedDepth = g_depth;
-    g_depth = 0;
+    int savedDepth = cmdparsedetail::depth;
+    cmdparsedetail::depth = 0;
     CatchFrame frame;
     try {
         std::uint16_t result = compileCommandLine(stream, text, true);
         if (result != 0 && (mask == 0 || (mask & result) != 0)) runCode(stream);
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        g_depth = savedDepth;
+        cmdparsedetail::depth = savedDepth;
         releaseStream(stream);
         reraise(frame);
     }
-    g_depth = savedDepth;
+    cmdparsedetail::depth = savedDepth;
     releaseStream(stream);
 }
 
@@ -242,13 +244,13 @@ class PlainCommand {
 public:
     PlainCommand() : hooks_(services().scope) {
         pushTemp();
-        ++g_depth;
+        ++cmdparsedetail::depth;
         flag_ = hooks_.saveFlag ? hooks_.saveFlag() : false;
     }
     ~PlainCommand() {
         if (tempDepth() > 0) popTemp();
         if (hooks_.restoreFlag) hooks_.restoreFlag(flag_);
-        --g_depth;
+        --cmdparsedetail::depth;
     }
     PlainCommand(const PlainCommand&) = delete;
     PlainCommand& operator=(const PlainCommand&) = delete;
@@ -265,7 +267,7 @@ void runPlainCommand(std::uint8_t command, std::uint16_t flags, std::uint16_t op
         if (handler == nullptr) raiseNotSupported(commandKeyword(command));
         handler(flags, option, slots);
     }
-    if (g_depth == 0 && services().trace) services().trace();
+    traceAfterCommand();
 }
 
 void endCommand(CommandState& state) {
@@ -274,7 +276,7 @@ void endCommand(CommandState& state) {
     state.scope = nullptr;
     popTemp();
     scope.restoreFlag(state.scopeFlag);
-    --g_depth;
+    --cmdparsedetail::depth;
 }
 
 }  // namespace
@@ -306,7 +308,7 @@ void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots,
 
     pushTemp();
     CommandState state;
-    ++g_depth;
+    ++cmdparsedetail::depth;
     state.scopeFlag = scopeHooks().saveFlag();
     CatchFrame frame;
     try {
@@ -323,7 +325,7 @@ void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots,
     // The trace hook runs after the command: its errors go to the caller's
     // frames, not to this command's frame (no longer in its try block).
     frame.pop();
-    if (g_depth == 0 && services().trace) services().trace();
+    traceAfterCommand();
 }
 
 // --- statements the runner runs without dispatching them ----------------------------
@@ -349,45 +351,14 @@ std::uint8_t statementKindOf(const std::uint8_t* record) {
     }
 }
 
-void runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition) {
-    // The command depth as dispatch keeps it around a command, restored on
-    // every way out.
-    struct Depth {
-        Depth() { ++g_depth; }
-        ~Depth() { --g_depth; }
-        Depth(const Depth&) = delete;
-        Depth& operator=(const Depth&) = delete;
-    };
-    // These commands take no arguments: no slot is read (or written).
-    static ArgSlots none{};
-    {
-        Depth depth;
-        switch (kind) {
-        case KindDoWhile: doWhileWith(flags, condition); break;
-        case KindIf: ifWith(flags, condition); break;
-        case KindEnddo: enddoOutsideSkip(); break;  // decoded statements run at skip mode 0
-        case KindElse: elseCommand(flags, 0, none); break;
-        case KindEndif: endifCommand(flags, 0, none); break;
-        case KindLoop: loopCommand(flags, 0, none); break;
-        case KindExit: exitCommand(flags, 0, none); break;
-        case KindDoCase: doCommand(flags, DoCase, none); break;
-        case KindOtherwise: otherwiseCommand(flags, 0, none); break;
-        case KindEndcase: endcaseCommand(flags, 0, none); break;
-        case KindCase: caseWith(condition); break;
-        default: internalCheck(kErrNull, "cmdparse", __LINE__);
-        }
-    }
-    if (g_depth == 0 && services().trace) services().trace();
-}
-
 bool statementWantsCondition(std::uint8_t kind) { return kind != KindCase || caseWantsCondition(); }
 
-void afterAssignment() {
+bool afterAssignment() {
     talkWindow();
-    if (g_depth == 0 && services().trace) services().trace();
+    return traceAfterCommand();
 }
 
-int commandDepth() { return g_depth; }
-void resetCommandDepth() { g_depth = 0; }
+int commandDepth() { return cmdparsedetail::depth; }
+void resetCommandDepth() { cmdparsedetail::depth = 0; }
 
 }  // namespace qb

@@ -52,13 +52,32 @@ void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots,
 // a kind with its condition's value, and what follows a stored assignment;
 // each does what dispatch does around the command (the command depth, the
 // trace hook).
+// (runStatementKind, the block logic, is lang/program's.)
 std::uint8_t statementKindOf(const std::uint8_t* record);
 bool statementWantsCondition(std::uint8_t kind);
-void runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition);
-void afterAssignment();
+bool afterAssignment();
 
 // Commands in progress (0 at the command loop).
+namespace cmdparsedetail {
+extern int depth;  // cmdparse.cpp: commandDepth()
+}  // namespace cmdparsedetail
 int commandDepth();
+// What dispatch does around a command it does not run itself: the command
+// depth, restored on every way out, and the trace hook after a command at
+// the command loop.
+class CommandDepth {
+public:
+    CommandDepth() { ++cmdparsedetail::depth; }
+    ~CommandDepth() { --cmdparsedetail::depth; }
+    CommandDepth(const CommandDepth&) = delete;
+    CommandDepth& operator=(const CommandDepth&) = delete;
+};
+// True when it ran the hook.
+inline bool traceAfterCommand() {
+    if (cmdparsedetail::depth != 0 || !services().trace) return false;
+    services().trace();
+    return true;
+}
 void resetCommandDepth();  // panic recovery
 
 // --- record scopes (a hook of the services record) --------------------------------

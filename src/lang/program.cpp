@@ -746,16 +746,21 @@ void ifCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
     ifWith(flags, evaluateCondition(slots));
 }
 
-void doWhileWith(std::uint16_t flags, bool running) {
-    g_program.loopNest = 0;
+// The block logic of DO WHILE and IF with their condition, inline in
+// runStatementKind.
+[[gnu::always_inline]] inline void startBlock(std::uint16_t flags, bool running,
+                                              std::uint16_t& nest, std::uint8_t skip) {
+    nest = 0;
     pushBlockOf(requireProgram(), flags);
-    if (!running) setSkipMode(kSkipLoop);
+    if (!running) setSkipMode(skip);
+}
+
+void doWhileWith(std::uint16_t flags, bool running) {
+    startBlock(flags, running, g_program.loopNest, kSkipLoop);
 }
 
 void ifWith(std::uint16_t flags, bool running) {
-    g_program.ifNest = 0;
-    pushBlock(flags);
-    if (!running) setSkip(kSkipIf);
+    startBlock(flags, running, g_program.ifNest, kSkipIf);
 }
 
 void elseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
@@ -788,7 +793,8 @@ void enddoCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     popBlock(FlagLoop | kMoveBack);
 }
 
-void enddoOutsideSkip() {
+// ENDDO outside a skip mode (what enddoCommand does there).
+[[gnu::always_inline]] inline void enddoOutsideSkip() {
     ProgramFrame* p = requireProgram();
     if (g_program.loopNest > 0) {
         --g_program.loopNest;
@@ -846,6 +852,29 @@ void endcaseCommand(std::uint16_t, std::uint16_t, ArgSlots&) {
     popBlock(FlagCase);
     setSkip(0);
     g_program.caseTaken = true;
+}
+
+bool runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition) {
+    // These commands take no arguments: no slot is read (or written).
+    static ArgSlots none{};
+    {
+        CommandDepth depth;
+        switch (kind) {
+        case KindDoWhile: startBlock(flags, condition, g_program.loopNest, kSkipLoop); break;
+        case KindIf: startBlock(flags, condition, g_program.ifNest, kSkipIf); break;
+        case KindEnddo: enddoOutsideSkip(); break;  // decoded statements run at skip mode 0
+        case KindElse: elseCommand(flags, 0, none); break;
+        case KindEndif: endifCommand(flags, 0, none); break;
+        case KindLoop: loopCommand(flags, 0, none); break;
+        case KindExit: exitCommand(flags, 0, none); break;
+        case KindDoCase: doCommand(flags, DoCase, none); break;
+        case KindOtherwise: otherwiseCommand(flags, 0, none); break;
+        case KindEndcase: endcaseCommand(flags, 0, none); break;
+        case KindCase: caseWith(condition); break;
+        default: internalCheck(kErrNull, "program", __LINE__);
+        }
+    }
+    return traceAfterCommand();
 }
 
 void returnCommand(std::uint16_t flags, std::uint16_t, ArgSlots&) {

@@ -211,9 +211,13 @@ void ifWith(std::uint16_t flags, bool running);
 // block taken yet, not nested in a skipped block), and the CASE with its
 // value (false when it was not evaluated).
 bool caseWantsCondition();
-// ENDDO outside a skip mode (what enddoCommand does there).
-void enddoOutsideSkip();
 void caseWith(bool taken);
+// The block logic of a decoded statement of `kind` (core/services.h)
+// outside a skip mode, with its condition's value as above (false when it
+// has none or was not evaluated): what its command does, with what dispatch
+// does around it (services().statements.control: true when the trace hook
+// ran).
+bool runStatementKind(std::uint8_t kind, std::uint16_t flags, bool condition);
 void elseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void endifCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void enddoCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);

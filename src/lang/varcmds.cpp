@@ -65,10 +65,6 @@ void releaseAllPrivate() {
 
 }  // namespace
 
-void talkWindow() {
-    if (setOn(SetTalk) && !outputWindowCurrent()) useOutputWindow();
-}
-
 void storeCommand(std::uint16_t flags, std::uint16_t, ArgSlots& slots) {
     int nv = slotListCount(slots, StoreValues);
     Term* values = slotTerm(slots, StoreValues);

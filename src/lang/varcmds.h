@@ -16,7 +16,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/settings.h"
 #include "expr/slots.h"
+#include "screen/output.h"
 
 namespace qb {
 
@@ -38,7 +40,9 @@ void privateCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 void releaseCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 // After a variable was stored: under SET TALK the output window becomes
 // the current one (when it is not already).
-void talkWindow();
+inline void talkWindow() {
+    if (setOn(SetTalk) && !outputWindowCurrent()) useOutputWindow();
+}
 // name = value (grammar 61, NameAssign of lang/synonyms.h).
 void assignCommand(std::uint16_t flags, std::uint16_t option, ArgSlots& slots);
 

@@ -28,7 +28,7 @@ std::uint8_t testKind(const std::uint8_t* record) {
     default: return KindGeneral;
     }
 }
-void noControl(std::uint8_t, std::uint16_t, bool) {}
+bool noControl(std::uint8_t, std::uint16_t, bool) { return false; }
 
 using Bytes = std::vector<std::uint8_t>;
 
