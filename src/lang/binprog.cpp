@@ -60,10 +60,14 @@ bool compileNames(const char* name, char* source, char* output, int size) {
         return false;
     std::strcpy(source, name);
     if (!hasExtension(source)) std::strcat(source, ".prg");
-    std::strcpy(output, source);
-    std::strcpy(output + extensionPart(output), ".qbb");
+    // A name ending in a dot keeps ".prg" as part of its name (a dot after a
+    // dot starts no extension): the output is then 4 longer than the source.
+    std::size_t stem = extensionPart(source);
+    if (stem + 5 > static_cast<std::size_t>(size)) return false;
+    std::memcpy(output, source, stem);
+    std::strcpy(output + stem, ".qbb");
     return std::strlen(source) <= static_cast<std::size_t>(kCompileNameMax) &&
-           std::strlen(output) <= static_cast<std::size_t>(kCompileNameMax);
+           stem + 4 <= static_cast<std::size_t>(kCompileNameMax);
 }
 
 void compileCommand(std::uint16_t, std::uint16_t, ArgSlots& slots) {

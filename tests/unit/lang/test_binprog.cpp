@@ -31,6 +31,7 @@ TEST(CompileNames, SourceAndOutputNames) {
         {"menu.txt", "menu.txt", "menu.qbb"},
         {"dir/a.b.prg", "dir/a.b.prg", "dir/a.b.qbb"},
         {".hidden", ".hidden.prg", ".hidden.qbb"},
+        {"a..", "a...prg", "a...prg.qbb"},  // a dot after a dot starts no extension
     };
     for (const auto& c : cases) {
         char source[140], output[140];
@@ -40,6 +41,11 @@ TEST(CompileNames, SourceAndOutputNames) {
     }
     char source[140], output[140];
     EXPECT_FALSE(compileNames(std::string(125, 'n').c_str(), source, output, sizeof source));
+    // The buffers COMPILE gives: a name of dots whose output outgrows them is
+    // refused before anything is written past them.
+    char shortSource[kCompileNameMax + 6], shortOutput[kCompileNameMax + 6];
+    std::string dots = "c" + std::string(kCompileNameMax - 1, '.');
+    EXPECT_FALSE(compileNames(dots.c_str(), shortSource, shortOutput, sizeof shortSource));
 }
 
 TEST_F(ProgramTest, CompiledProgramRunsLikeItsSource) {
