@@ -173,6 +173,32 @@ ENDDO
 --- expect
 [16386]1[16385]no[24602][24583][16386]loop[24583]end
 
+=== a key run by the statement check that switches SET ECHO on is seen by the next statements
+# F2 typed ahead runs its definition at the check of the first statement
+# after SET KEY, inside the loop's run of decoded statements.
+--- file p.prg
+SET KEY -1 TO "SET ECHO ON"
+i = 0
+DO WHILE i < 2
+  i = i + 1
+ENDDO
+SET ECHO OFF
+?? "end"
+--- stdin
+\eOQ
+--- expect
+
+i = 0
+DO WHILE i < 2
+  i = i + 1
+ENDDO
+DO WHILE i < 2
+  i = i + 1
+ENDDO
+DO WHILE i < 2
+ENDDO
+SET ECHO OFFend
+
 === SET ECHO switched on inside a loop shows the statements from then on
 --- file p.prg
 i = 0
