@@ -162,17 +162,20 @@ void runSynonym(SynonymEntry* entry, const Term* values, const char* argText) {
     case SynonymText: executeCommandText(entry->text, 0); return;
     default: break;
     }
-    entry->inUse = 1;
+    // A count, not a flag: the code runs again inside itself (a program it
+    // calls uses the synonym), and the outer run still needs it when the
+    // inner one ends.
+    ++entry->inUse;
     CatchFrame frame;
     try {
         runCompiledProgram(entry->code, values, argText);
         frame.pop();
     } catch (Raised& r) {
         if (!frame.caught(r)) throw;
-        entry->inUse = 0;
+        --entry->inUse;
         reraise(frame);
     }
-    entry->inUse = 0;
+    --entry->inUse;
 }
 
 void callSynonym(ArgSlots& slots) {

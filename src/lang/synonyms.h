@@ -22,7 +22,7 @@ struct Term;
 enum SynonymKind : std::uint16_t { SynonymProgram = 1, SynonymText = 2, SynonymResident = 3 };
 
 struct SynonymEntry {
-    std::uint8_t inUse;
+    std::uint16_t inUse;  // runs of its resident code in progress (a nested run counts too)
     std::uint16_t kind;
     char* text;        // kinds 1 and 2 ("Syn")
     CodeStream* code;  // kind 3

@@ -52,6 +52,27 @@ SET SYNONYM r TO "?? 2"
 --- expect
 r 24639r 24639
 
+=== a resident synonym run inside itself stays in use until the outer run ends
+# The inner run's end must not free the code the outer run still runs.
+--- file p.prg
+PUBLIC depth
+depth = 0
+SET SYNONYM r TO PROGRAM rp RESIDENT
+ON ERROR ?? STR(ERROR(), 6)
+r
+SET SYNONYM r TO "?? 2"
+r
+--- file rp.prg
+depth = depth + 1
+?? "<" + STR(depth, 1)
+IF depth = 1
+  r
+ENDIF
+SET SYNONYM r TO "?? 2"
+?? ">"
+--- expect
+<1<2 24639> 24639>2
+
 === _PROMPT shows the time of day, and falls back to ". " after an error
 --- file qb.ini
 SET SYNONYM _PROMPT TO '?? TIME() + "> "'
