@@ -6,6 +6,8 @@
 // and clipped to it.
 #include "screen/saycmd.h"
 
+#include <cmath>
+
 #include "core/errcodes.h"
 #include "core/errors.h"
 #include "expr/format.h"
@@ -19,8 +21,10 @@ namespace qb {
 namespace {
 
 // A position number as an integer, clamped to a range no screen exceeds so
-// that huge values cannot overflow the conversion.
+// that huge values cannot overflow the conversion; a number that is none
+// (NaN, from damaged compiled code) is no position.
 int position(double v) {
+    if (std::isnan(v)) raiseError(kErrBadPosition);
     if (v > 10000) return 10000;
     if (v < -10000) return -10000;
     return static_cast<int>(v);

@@ -2,6 +2,7 @@
 // on the virtual screen with a scripted key source.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -224,6 +225,9 @@ TEST_F(ScreenTest, SayWritesAtThePositionWithPicture) {
     EXPECT_EQ(row(4, 9), "1,234.50 ");
     EXPECT_EQ(raisedBy([&] { atSay(-1, 0, t, nullptr); }), 0x6033);
     EXPECT_EQ(raisedBy([&] { atSay(0, -0.5, t, nullptr); }), 0x6033);
+    // A NaN (damaged compiled code) is no position either; nothing is converted from it.
+    EXPECT_EQ(raisedBy([&] { atSay(std::nan(""), 0, t, nullptr); }), 0x6033);
+    EXPECT_EQ(raisedBy([&] { atBox({0, std::nan(""), false, false, 0, 0, false}); }), 0x6033);
 }
 
 TEST_F(ScreenTest, BoxFormsClearAndFrame) {
