@@ -47,12 +47,6 @@ struct FormsState {
 };
 FormsState g_forms;
 
-int position(double v) {
-    if (v > 10000) return 10000;
-    if (v < -10000) return -10000;
-    return static_cast<int>(v);
-}
-
 void freeRecord(GetRecord* get) {
     releaseTerm(&get->variable);
     if (get->picture) memFree(get->picture);
@@ -276,8 +270,8 @@ void createGet(double row, double col, const Term& variable, const char* picture
     char text[kEditBufferSize];
     CatchFrame frame;
     try {
-        get->column = static_cast<std::int16_t>(position(col));
-        get->row = static_cast<std::int16_t>(position(row));
+        get->column = static_cast<std::int16_t>(screenPosition(col));
+        get->row = static_cast<std::int16_t>(screenPosition(row));
         copyTermInto(&get->variable, variable, TagAtGet);
         if (validCode) {
             CodeStream* view = streamFromCodeTerm(*validCode);

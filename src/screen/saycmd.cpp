@@ -1,12 +1,10 @@
 // saycmd: @ SAY, the @ box / clear / scroll forms and CLEAR.
 //
 // All positions are numbers already evaluated by the handler; they are
-// truncated toward zero here.  Every form works on the output window, made
+// truncated toward zero by screenPosition.  Every form works on the output window, made
 // current first; boxes are drawn with drawBox relative to its client area
 // and clipped to it.
 #include "screen/saycmd.h"
-
-#include <cmath>
 
 #include "core/errcodes.h"
 #include "core/errors.h"
@@ -18,20 +16,6 @@
 
 namespace qb {
 
-namespace {
-
-// A position number as an integer, clamped to a range no screen exceeds so
-// that huge values cannot overflow the conversion; a number that is none
-// (NaN, from damaged compiled code) is no position.
-int position(double v) {
-    if (std::isnan(v)) raiseError(kErrBadPosition);
-    if (v > 10000) return 10000;
-    if (v < -10000) return -10000;
-    return static_cast<int>(v);
-}
-
-}  // namespace
-
 void atSay(double row, double col, const Term& value, const char* picture) {
     useOutputWindow();
     if (row < 0 || col < 0) raiseError(kErrBadPosition);
@@ -39,7 +23,7 @@ void atSay(double row, double col, const Term& value, const char* picture) {
                 TermType::Numeric | TermType::Date | TermType::Logical | TermType::Character))
         raiseError(kErrIncompatible);
     Window* w = currentWindow();
-    setCursor(w, position(col), position(row));
+    setCursor(w, screenPosition(col), screenPosition(row));
     if (picture) writeText(pictureFormat(value, picture));
     else printValue(value);
 }
@@ -47,12 +31,12 @@ void atSay(double row, double col, const Term& value, const char* picture) {
 void atBox(const AtBox& box) {
     useOutputWindow();
     Window* w = currentWindow();
-    int row = position(box.row), col = position(box.col);
+    int row = screenPosition(box.row), col = screenPosition(box.col);
     int height, width;
     unsigned style = 0;
     if (box.hasTo) {
-        height = position(box.row2) - row + 1;
-        width = position(box.col2) - col + 1;
+        height = screenPosition(box.row2) - row + 1;
+        width = screenPosition(box.col2) - col + 1;
         if (!box.clear) style = (box.doubleFrame ? FrameDouble : FrameSingle) | kBoxFrameOnly;
     } else if (box.clear) {
         height = w->height - row;
@@ -66,8 +50,9 @@ void atBox(const AtBox& box) {
 
 void atScroll(double row, double col, double row2, double col2, double lines) {
     useOutputWindow();
-    int r = position(row), c = position(col);
-    scrollArea(r, c, position(row2) - r + 1, position(col2) - c + 1, position(lines));
+    int r = screenPosition(row), c = screenPosition(col);
+    scrollArea(r, c, screenPosition(row2) - r + 1, screenPosition(col2) - c + 1,
+               screenPosition(lines));
 }
 
 void clearCommand() {

@@ -11,6 +11,7 @@
 // Every public operation checks its arguments before it changes anything.
 #include "screen/window.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -341,6 +342,13 @@ void setFlag(Window* w, std::uint16_t flag, bool on) {
 }  // namespace
 
 // === start and activation ===========================================================
+
+int screenPosition(double v) {
+    if (std::isnan(v)) raiseError(kErrBadPosition);
+    if (v > 10000) return 10000;
+    if (v < -10000) return -10000;
+    return static_cast<int>(v);
+}
 
 void windowsInit() {
     g = ManagerState{};

@@ -89,6 +89,12 @@ struct Window {
     char* frameText;
 };
 
+// A row or column number of @ SAY, @ GET and the box forms as an integer,
+// truncated toward zero and clamped to a range no screen exceeds, so that
+// huge values cannot overflow the conversion; a number that is none (NaN,
+// from damaged compiled code) raises 0x6033 like a position off the screen.
+int screenPosition(double v);
+
 // --- start and activation --------------------------------------------------
 // Creates screenWindow and desktopWindow and selects screenWindow.  Resets
 // every global of the manager, so tests call it after arenaCreate.
