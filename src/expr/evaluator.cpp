@@ -500,11 +500,6 @@ void opCall(unsigned argc, std::uint8_t function) {
     g_eval.top = first;
 }
 
-[[gnu::always_inline]] inline void runStatementCheck() {
-    if (auto check = services().statementCheck) check();
-    else pollKeyboard();
-}
-
 // Whether echo or single step is on (XSEG statements go the general way).
 bool watching() { return setOn(SetEcho) || setOn(SetStep); }
 
@@ -520,6 +515,12 @@ bool watching() { return setOn(SetEcho) || setOn(SetStep); }
     pollKeyboardSlow();
     roomy = stackRoomAt(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     return false;
+}
+
+// The statement check of a statement on its own.
+[[gnu::always_inline]] inline void runStatementCheck() {
+    bool roomy = stackRoomAt(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+    quietStatementCheck(roomy);
 }
 
 // FormCount: the counter stepped in the variable itself, as the decoded

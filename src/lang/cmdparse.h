@@ -48,11 +48,10 @@ void dispatchCommandWith(const std::uint8_t* record, int n, ArgSlots& slots,
                          CommandHandler handler);
 
 // The statements the runner runs without dispatching them (the hooks of
-// services().statements): the kind of a command record, the block logic of
-// a kind with its condition's value, and what follows a stored assignment;
-// each does what dispatch does around the command (the command depth, the
-// trace hook).
-// (runStatementKind, the block logic, is lang/program's.)
+// services().statements): the kind of a command record, whether a kind
+// evaluates its condition, and what follows a stored assignment (with the
+// trace hook, as dispatch runs it after a command).  The block logic of a
+// kind is lang/program's runStatementKind.
 std::uint8_t statementKindOf(const std::uint8_t* record);
 bool statementWantsCondition(std::uint8_t kind);
 bool afterAssignment();

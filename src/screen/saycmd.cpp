@@ -1,9 +1,9 @@
 // saycmd: @ SAY, the @ box / clear / scroll forms and CLEAR.
 //
 // All positions are numbers already evaluated by the handler; they are
-// truncated toward zero by screenPosition.  Every form works on the output window, made
-// current first; boxes are drawn with drawBox relative to its client area
-// and clipped to it.
+// truncated toward zero by screenPosition.  Every form works on the output
+// window, made current first; boxes are drawn with drawBox relative to its
+// client area and clipped to it.
 #include "screen/saycmd.h"
 
 #include "core/errcodes.h"
